@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <string>
@@ -15,6 +16,11 @@
 namespace tarvenix::pluginsdk::value {
 
 enum class Kind { kString, kNumber, kBool, kList, kSet, kMap, kObject, kDynamic };
+
+class Type;
+namespace internal {
+int CompareTypes(Type const& a, Type const& b);
+}  // namespace internal
 
 class Type {
  public:
@@ -40,29 +46,48 @@ class Type {
 
   friend bool operator==(Type const& a, Type const& b);
 
+  // A short human name for messages: "string", "list of number", "object".
+  std::string FriendlyName() const;
+
  private:
+  friend int internal::CompareTypes(Type const& a, Type const& b);
   struct Rep;
-  std::shared_ptr<Rep const> rep_;
+  std::shared_ptr<Rep const> rep_;  // nullptr for dynamic
 };
 
 // A number as the host sends it: an integer when it fits in 64 bits, else a
-// double. Decimal text beyond either (the host's numbers are arbitrary
-// precision) is kept as the nearest double.
+// double. The host's numbers are arbitrary precision: a decimal that is
+// neither an exact int64 nor an exact double (0.1 written in a configuration,
+// integers beyond 64 bits) is kept losslessly as its decimal text, so that it
+// goes back to the host exactly as it came.
+//
+// Every value has exactly one form: an integral double that fits in int64
+// becomes an int, and decimal text that is exact as either becomes that; so
+// equality is a plain comparison of forms.
 class Number {
  public:
   Number() = default;
   static Number Int(int64_t v);
-  static Number Float(double v);
+  static Number Float(double v);  // NaN is not a number the host can hold
+  // Decimal text: optional sign, digits with an optional fraction, optional
+  // exponent ("-12", "0.1", "1.5e300", ".5").
+  static Result<Number> Parse(std::string_view text);
+
   bool IsInt() const { return isInt_; }
-  int64_t AsInt() const;    // truncates a non-integral double
-  double AsDouble() const;
-  std::string ToString() const;  // shortest text that reads back the same value
+  bool IsDecimal() const { return !text_.empty(); }  // kept as decimal text
+  int64_t AsInt() const;    // truncates a non-integral value; saturates out of range
+  double AsDouble() const;  // nearest double
+  // Shortest text that reads back the same value, without exponent where the
+  // text stays reasonably short ("5", "0.1", "1e+400" only for huge values);
+  // infinities are "+Inf" and "-Inf".
+  std::string ToString() const;
   friend bool operator==(Number const& a, Number const& b);
 
  private:
   bool isInt_ = true;
   int64_t i_ = 0;
   double f_ = 0;
+  std::string text_;  // canonical decimal text when neither int nor double is exact
 };
 
 class Value {
@@ -100,19 +125,62 @@ class Value {
   Value const* Attribute(std::string_view name) const;      // object; nullptr when absent
   size_t Length() const;                                    // list, set, map
 
+  // An object's attribute with the host's rules: of a null object a null, of
+  // an unknown object an unknown, each of the attribute's type; a name the
+  // type lacks (or a value that is no object) gives a null of dynamic type.
+  Value GetAttr(std::string_view name) const;
+
   // Structural equality: same type, same nullness/unknownness, same contents.
   friend bool operator==(Value const& a, Value const& b);
 
  private:
+  friend int Compare(Value const& a, Value const& b);
   struct Rep;
   std::shared_ptr<Rep const> rep_;
 };
 
-// Codecs. Unknown values are the msgpack extension type 0 with an empty (or
-// zero) payload; the JSON form cannot hold unknowns.
+// A total order of values, consistent with ==: <0, 0 or >0. Sets keep their
+// elements in this order (strings by bytes, numbers by value, bools false
+// first; unknown before null before known).
+int Compare(Value const& a, Value const& b);
+
+// The value as one of the given type, by the host's safe conversions: to
+// dynamic unchanged; a null or unknown keeps its state; number and bool to
+// string; string to number (decimal text) and to bool ("true", "false", "1",
+// "0"); list and set into each other; map and object into each other;
+// elements and attributes converted in turn. An object target gets null for
+// attributes the source lacks; a source attribute the target lacks is an
+// error. Errors name the path, e.g. `.tags[0]: a number is required`.
+Result<Value> Convert(Value const& v, Type const& type);
+
+// Codecs, driven by the schema type.
+//
+// msgpack (the host's DynamicValue): nil is null at any level; any extension
+// value decodes as unknown and unknowns are written as fixext1 type 0
+// (d4 00 00); a dynamic-typed slot holding a value of a known type is the
+// two-element array [bin(type JSON), value]; objects are maps with exactly one
+// entry per attribute; numbers are written as integers when integral, else
+// float64, else (arbitrary precision) as decimal text. Encoding converts a
+// value that does not conform to the type (see Convert); what cannot be
+// converted is written by its own type, so the host reports the mismatch.
 Result<Value> DecodeMsgpack(std::string_view bytes, Type const& type);
 std::string EncodeMsgpack(Value const& v, Type const& type);
+
+// JSON (DynamicValue json and the raw state): objects get null for absent
+// attributes; numbers may also come as decimal strings, bools as "true" /
+// "false" strings, strings as numbers or bools; a dynamic slot is
+// {"value":V,"type":T}. Unknown values cannot be written.
 Result<Value> DecodeJSON(std::string_view json, Type const& type);
-Result<std::string> EncodeJSON(Value const& v);
+// As DecodeJSON, but object attributes the type lacks are dropped, at any
+// depth, instead of failing: the stored state of an older schema.
+Result<Value> DecodeJSONLenient(std::string_view json, Type const& type);
+Result<std::string> EncodeJSON(Value const& v);                     // by the value's own type
+Result<std::string> EncodeJSON(Value const& v, Type const& type);  // dynamic slots wrapped
+
+// Readable renderings for logs and test failures, e.g.
+// {"name":"a","ports":[80,443],"id":<unknown>}.
+std::ostream& operator<<(std::ostream& os, Type const& t);
+std::ostream& operator<<(std::ostream& os, Number const& n);
+std::ostream& operator<<(std::ostream& os, Value const& v);
 
 }  // namespace tarvenix::pluginsdk::value

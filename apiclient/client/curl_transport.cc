@@ -1,0 +1,320 @@
+#include "apiclient/client/curl_transport.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+#include <curl/curl.h>
+#include <fmt/format.h>
+
+namespace tarvenix::apiclient::client {
+namespace {
+
+std::string getenvString(char const* name) {
+  char const* v = std::getenv(name);
+  return v ? std::string(v) : std::string();
+}
+
+std::string_view trim(std::string_view s) {
+  auto const b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string_view::npos) return {};
+  auto const e = s.find_last_not_of(" \t\r\n");
+  return s.substr(b, e - b + 1);
+}
+
+bool validHeaderName(std::string_view name) {
+  if (name.empty()) return false;
+  for (unsigned char c : name) {
+    bool const token = std::isalnum(c) || std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) !=
+                                               std::string_view::npos;
+    if (!token) return false;
+  }
+  return true;
+}
+
+// A header value may not end a header line early or smuggle in another one.
+bool validHeaderValue(std::string_view value) {
+  for (unsigned char c : value) {
+    if (c == '\r' || c == '\n' || c == '\0') return false;
+  }
+  return true;
+}
+
+struct SList {
+  curl_slist* list = nullptr;
+  ~SList() { curl_slist_free_all(list); }
+  bool append(std::string const& line) {
+    auto* next = curl_slist_append(list, line.c_str());
+    if (next == nullptr) return false;
+    list = next;
+    return true;
+  }
+};
+
+// What the callbacks collect while one transfer runs.
+struct Transfer {
+  HTTPResponse response;
+  Context const* context = nullptr;
+};
+
+size_t writeBody(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  t->response.Body.append(data, size * count);
+  return size * count;
+}
+
+size_t writeHeader(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  std::string_view line(data, size * count);
+  line = trim(line);
+  if (line.empty()) return size * count;
+  if (line.starts_with("HTTP/")) {
+    // A status line starts a new response (after "100 Continue", for one).
+    auto& r = t->response;
+    r.Header = Header();
+    auto const sp = line.find(' ');
+    r.Proto = std::string(line.substr(0, sp));
+    auto rest = sp == std::string_view::npos ? std::string_view() : trim(line.substr(sp + 1));
+    r.Status = std::string(rest);
+    r.StatusCode = std::atoi(std::string(rest.substr(0, rest.find(' '))).c_str());
+    return size * count;
+  }
+  auto const colon = line.find(':');
+  if (colon != std::string_view::npos && colon > 0)
+    t->response.Header.Add(trim(line.substr(0, colon)), std::string(trim(line.substr(colon + 1))));
+  return size * count;
+}
+
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* t = static_cast<Transfer*>(user);
+  // Cancellation ends the transfer; the deadline is curl's own time-out.
+  auto err = t->context->Err(Context::Clock::time_point::min());
+  return err ? 1 : 0;
+}
+
+class CurlTransport final : public Transport {
+ public:
+  explicit CurlTransport(TransportOptions options) : options_(std::move(options)) {
+    static std::once_flag globalInit;
+    std::call_once(globalInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    if (!options_.Proxy) options_.Proxy = ProxyConfig::FromEnvironment();
+    if (options_.CAFile.empty()) options_.CAFile = getenvString("SSL_CERT_FILE");
+    if (options_.CAPath.empty()) options_.CAPath = getenvString("SSL_CERT_DIR");
+    int limit = std::max(1, options_.MaxIdleConnsPerHost);
+    if (options_.MaxIdleConns > 0) limit = std::min(limit, options_.MaxIdleConns);
+    poolLimit_ = static_cast<size_t>(limit);
+
+    share_ = curl_share_init();
+    if (share_ != nullptr) {
+      curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &CurlTransport::lock);
+      curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &CurlTransport::unlock);
+      curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
+      curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+      curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    }
+  }
+
+  ~CurlTransport() override {
+    for (CURL* h : pool_) curl_easy_cleanup(h);
+    if (share_ != nullptr) curl_share_cleanup(share_);
+  }
+
+  Result<HTTPResponse> RoundTrip(HTTPRequest const& request) override;
+
+ private:
+  static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+    static_cast<CurlTransport*>(user)->locks_[static_cast<size_t>(data) % kLocks].lock();
+  }
+  static void unlock(CURL*, curl_lock_data data, void* user) {
+    static_cast<CurlTransport*>(user)->locks_[static_cast<size_t>(data) % kLocks].unlock();
+  }
+
+  // Easy handles keep their own connection caches; a handle that goes back to
+  // the pool keeps its connections open for the next request on any thread.
+  CURL* acquire() {
+    {
+      std::lock_guard lock(poolMu_);
+      if (!pool_.empty()) {
+        CURL* h = pool_.back();
+        pool_.pop_back();
+        return h;
+      }
+    }
+    return curl_easy_init();
+  }
+
+  void release(CURL* h) {
+    {
+      std::lock_guard lock(poolMu_);
+      if (pool_.size() < poolLimit_) {
+        pool_.push_back(h);
+        return;
+      }
+    }
+    curl_easy_cleanup(h);
+  }
+
+  Status configure(CURL* h, HTTPRequest const& request, Transfer& transfer, SList& headers, std::string const& url,
+                   char* errorBuffer);
+
+  static constexpr size_t kLocks = 8;
+  TransportOptions options_;
+  size_t poolLimit_ = 1;
+  CURLSH* share_ = nullptr;
+  std::array<std::mutex, kLocks> locks_;
+  std::mutex poolMu_;
+  std::vector<CURL*> pool_;
+};
+
+Status CurlTransport::configure(CURL* h, HTTPRequest const& request, Transfer& transfer, SList& headers,
+                                std::string const& url, char* errorBuffer) {
+  auto set = [&](CURLoption option, auto value) -> bool { return curl_easy_setopt(h, option, value) == CURLE_OK; };
+  bool ok = true;
+  ok &= set(CURLOPT_URL, url.c_str());
+  ok &= set(CURLOPT_ERRORBUFFER, errorBuffer);
+  ok &= set(CURLOPT_NOSIGNAL, 1L);
+  if (share_ != nullptr) ok &= set(CURLOPT_SHARE, share_);
+  ok &= set(CURLOPT_PROTOCOLS_STR, "http,https");
+  ok &= set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  ok &= set(CURLOPT_PATH_AS_IS, 1L);    // the path goes out exactly as built
+  ok &= set(CURLOPT_FOLLOWLOCATION, 0L);  // HTTPClient follows redirects
+  ok &= set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+
+  // TLS: always verify the peer and its name.
+  ok &= set(CURLOPT_SSL_VERIFYPEER, 1L);
+  ok &= set(CURLOPT_SSL_VERIFYHOST, 2L);
+  ok &= set(CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
+  ok &= set(CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
+  ok &= set(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  if (!options_.CAFile.empty()) {
+    ok &= set(CURLOPT_CAINFO, options_.CAFile.c_str());
+    ok &= set(CURLOPT_PROXY_CAINFO, options_.CAFile.c_str());
+  }
+  if (!options_.CAPath.empty()) {
+    ok &= set(CURLOPT_CAPATH, options_.CAPath.c_str());
+    ok &= set(CURLOPT_PROXY_CAPATH, options_.CAPath.c_str());
+  }
+
+  // Connections.
+  auto connectBudget = options_.DialTimeout;
+  if (request.URL.Scheme == "https") connectBudget += options_.TLSHandshakeTimeout;
+  if (connectBudget.count() > 0) ok &= set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectBudget.count()));
+  if (options_.KeepAlive.count() > 0) {
+    long const secs = std::max(1L, static_cast<long>(options_.KeepAlive.count() / 1000));
+    ok &= set(CURLOPT_TCP_KEEPALIVE, 1L);
+    ok &= set(CURLOPT_TCP_KEEPIDLE, secs);
+    ok &= set(CURLOPT_TCP_KEEPINTVL, secs);
+  }
+  if (options_.IdleConnTimeout.count() > 0)
+    ok &= set(CURLOPT_MAXAGE_CONN, std::max(1L, static_cast<long>(options_.IdleConnTimeout.count() / 1000)));
+  if (options_.ExpectContinueTimeout.count() > 0)
+    ok &= set(CURLOPT_EXPECT_100_TIMEOUT_MS, static_cast<long>(options_.ExpectContinueTimeout.count()));
+  auto proxy = options_.Proxy->ProxyFor(request.URL);
+  ok &= set(CURLOPT_PROXY, proxy ? proxy->c_str() : "");  // "" also ignores curl's own proxy variables
+
+  // Deadline and cancellation.
+  if (auto deadline = request.Context.Deadline()) {
+    auto const left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Context::Clock::now()).count();
+    if (left <= 0) return ErrContextDeadlineExceeded();
+    ok &= set(CURLOPT_TIMEOUT_MS, static_cast<long>(left));
+  }
+  ok &= set(CURLOPT_NOPROGRESS, 0L);
+  ok &= set(CURLOPT_XFERINFOFUNCTION, &onProgress);
+  ok &= set(CURLOPT_XFERINFODATA, &transfer);
+
+  // Method and body.
+  std::string_view const method = request.Method;
+  bool const methodWantsBody = method == kMethodPost || method == kMethodPut || method == kMethodPatch;
+  if (method == kMethodGet && !request.Body) {
+    ok &= set(CURLOPT_HTTPGET, 1L);
+  } else if (method == kMethodHead) {
+    ok &= set(CURLOPT_NOBODY, 1L);
+  } else {
+    ok &= set(CURLOPT_CUSTOMREQUEST, request.Method.c_str());
+  }
+  if (request.Body || (methodWantsBody && method != kMethodHead)) {
+    static char const kEmpty[] = "";
+    char const* data = request.Body ? request.Body->data() : kEmpty;
+    curl_off_t const size = request.Body ? static_cast<curl_off_t>(request.Body->size()) : 0;
+    ok &= set(CURLOPT_POSTFIELDSIZE_LARGE, size);
+    ok &= set(CURLOPT_POSTFIELDS, data);
+  }
+
+  // Headers, exactly as given: nothing of curl's own but Host and Content-Length.
+  for (auto const& [name, values] : request.Header.map()) {
+    if (!validHeaderName(name)) return Errorf("invalid header field name {:?}", name);
+    for (auto const& value : values) {
+      if (!validHeaderValue(value)) return Errorf("invalid header field value for {:?}", name);
+      ok &= headers.append(value.empty() ? name + ";" : name + ": " + value);
+    }
+  }
+  if (!request.Header.Has("Accept")) ok &= headers.append("Accept:");
+  if (!request.Header.Has("Expect")) ok &= headers.append("Expect:");
+  if (!request.Header.Has("Content-Type") && (request.Body || methodWantsBody)) ok &= headers.append("Content-Type:");
+  if (!request.Header.Has("Accept-Encoding") && method != kMethodHead) ok &= set(CURLOPT_ACCEPT_ENCODING, "gzip");
+  ok &= set(CURLOPT_HTTPHEADER, headers.list);
+
+  ok &= set(CURLOPT_WRITEFUNCTION, &writeBody);
+  ok &= set(CURLOPT_WRITEDATA, &transfer);
+  ok &= set(CURLOPT_HEADERFUNCTION, &writeHeader);
+  ok &= set(CURLOPT_HEADERDATA, &transfer);
+  if (!ok) return Error("failed to set up the HTTP request");
+  return {};
+}
+
+Result<HTTPResponse> CurlTransport::RoundTrip(HTTPRequest const& request) {
+  if (auto err = request.Context.Err()) return *err;
+  CURL* h = acquire();
+  if (h == nullptr) return Error("failed to create an HTTP handle", ErrorKind::kTransport);
+  curl_easy_reset(h);
+
+  URL wire = request.URL;
+  wire.Path = EscapePath(wire.Path);
+  std::string const url = wire.String();
+  Transfer transfer;
+  transfer.context = &request.Context;
+  SList headers;
+  char errorBuffer[CURL_ERROR_SIZE] = {0};
+
+  if (auto s = configure(h, request, transfer, headers, url, errorBuffer); !s) {
+    curl_easy_reset(h);
+    release(h);
+    return Error(s.error().message(), ErrorKind::kTransport);
+  }
+  CURLcode const rc = curl_easy_perform(h);
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
+  release(h);
+
+  if (rc != CURLE_OK) {
+    if (rc == CURLE_ABORTED_BY_CALLBACK) {
+      if (auto err = request.Context.Err()) return *err;
+    }
+    if (rc == CURLE_OPERATION_TIMEDOUT && request.Context.Deadline() && request.Context.Err())
+      return ErrContextDeadlineExceeded();
+    std::string reason = errorBuffer[0] != '\0' ? std::string(errorBuffer) : curl_easy_strerror(rc);
+    return Error(std::move(reason), ErrorKind::kTransport);
+  }
+
+  HTTPResponse response = std::move(transfer.response);
+  // The body came decompressed: its encoding and length no longer describe it.
+  if (!request.Header.Has("Accept-Encoding") && !response.Header.Get("Content-Encoding").empty()) {
+    response.Header.Del("Content-Encoding");
+    response.Header.Del("Content-Length");
+  }
+  response.Header.Del("Transfer-Encoding");
+  response.RequestMethod = request.Method;
+  response.RequestURL = request.URL;
+  return response;
+}
+
+}  // namespace
+
+std::shared_ptr<Transport> NewCurlTransport(TransportOptions options) {
+  return std::make_shared<CurlTransport>(std::move(options));
+}
+
+}  // namespace tarvenix::apiclient::client

@@ -1,0 +1,102 @@
+// The service's answer envelope and its API errors.
+//
+//   {"request": {"id": "..."},
+//    "response": {"errors": [{"code": "...", "message": "...", "field": "..."}],
+//                 "items": [...]}}
+//
+// Every answer whose status is not 200 becomes an error value: an API error
+// list (kind kApi, one ApiErrorDetail per entry, so callers test codes with
+// err.HasCode("GROUP_DOESNT_EXIST")), or the JSON reader's error (kind
+// kDecode) when the answer carries no envelope.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "apiclient/client/http.h"
+#include "apiclient/util/jsonutil/unmarshal.h"
+#include "common/result.h"
+
+namespace tarvenix::apiclient::client {
+
+struct responseError {
+  std::string Code;
+  std::string Message;
+  std::string Field;
+};
+
+struct Response {
+  struct RequestPart {
+    std::string ID;
+  };
+  struct ResponsePart {
+    std::vector<responseError> Errors;
+    // Kept undecoded; each family decodes them into its own records.
+    std::vector<nlohmann::json> Items;
+  };
+  RequestPart Request;
+  ResponsePart Response;
+};
+
+// One API error, with what its text needs of the answer that carried it.
+// (Named ApiError rather than Error so that it does not hide tarvenix::Error
+// inside this namespace.)
+struct ApiError {
+  // Of the HTTP response: the request's method and URL, and the status.
+  std::string Method;
+  std::string URL;
+  int StatusCode = 0;
+
+  std::string Code;
+  std::string Message;
+  std::string Field;
+  std::string RequestID;
+
+  // "<method> <url>: <status> (request: \"<id>\") <code>: <message>", then
+  // " (field: <field>)" when Field is set.
+  std::string String() const;
+};
+
+using ApiErrors = std::vector<ApiError>;
+
+// Each error's text followed by a line feed; "" for an empty list.
+std::string String(ApiErrors const& errors);
+
+// The error value of an API error list: kind kApi, the list's text as message,
+// one detail per entry.
+tarvenix::Error ToError(ApiErrors const& errors);
+
+// Reads the envelope from an answer body. A body that is not a JSON envelope
+// gives a kDecode error with the JSON reader's words ("EOF" for an empty
+// body, "invalid character '<' looking for beginning of value", ...).
+Result<Response> DecodeResponse(std::string_view body);
+
+// The error value of a failed answer: the API errors of its envelope (or one
+// error with the status code and its reason phrase when the envelope lists
+// none), or the reader's error when the body is no envelope.
+tarvenix::Error ExtractError(HTTPResponse const& response);
+
+// Passes a transport error on unchanged, returns a 200 response and turns any
+// other status into ExtractError's error.
+Result<HTTPResponse> RequireOK(Result<HTTPResponse> response);
+
+// Decodes each item of a 200 answer's envelope, in order, into T; the first
+// failure is returned.
+template <class T>
+Result<std::vector<T>> DecodeItems(HTTPResponse const& response) {
+  auto envelope = DecodeResponse(response.Body);
+  if (!envelope) return std::move(envelope).error();
+  std::vector<T> out;
+  out.reserve(envelope->Response.Items.size());
+  for (auto const& item : envelope->Response.Items) {
+    auto decoded = jsonutil::Unmarshal<T>(item);
+    if (!decoded) return std::move(decoded).error();
+    out.push_back(std::move(*decoded));
+  }
+  return out;
+}
+
+}  // namespace tarvenix::apiclient::client

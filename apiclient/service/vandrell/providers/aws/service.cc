@@ -1,0 +1,408 @@
+#include "apiclient/service/vandrell/providers/aws/service.h"
+
+#include <cctype>
+#include <string_view>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "apiclient/util/uritemplates/uritemplates.h"
+
+namespace tarvenix::apiclient::vandrell::aws {
+namespace {
+
+constexpr std::string_view kGroupPath = "/aws/ec2/group";
+constexpr std::string_view kGroupIDPath = "/aws/ec2/group/{groupId}";
+
+// ---- Path values ------------------------------------------------------------
+
+// A value that goes into a path segment must name something: an empty value
+// would address the collection itself, and "." or ".." another path
+// altogether once the URL is normalised.
+Status requirePathValue(std::string_view name, std::optional<std::string> const& value) {
+  if (!value || value->empty()) return Errorf(ErrorKind::kValidation, "{} must not be empty", name);
+  if (*value == "." || *value == "..") {
+    return Errorf(ErrorKind::kValidation, "{} must not be \"{}\"", name, *value);
+  }
+  return OkStatus();
+}
+
+Result<std::string> groupPath(std::string_view tmpl, std::string_view variable,
+                              std::optional<std::string> const& groupId) {
+  if (auto st = requirePathValue(variable, groupId); !st) return st.error();
+  return uritemplates::Expand(tmpl, {{std::string(variable), *groupId}});
+}
+
+Result<std::string> groupRollPath(std::string_view tmpl, std::optional<std::string> const& groupId,
+                                  std::optional<std::string> const& rollId) {
+  if (auto st = requirePathValue("groupId", groupId); !st) return st.error();
+  if (auto st = requirePathValue("rollId", rollId); !st) return st.error();
+  return uritemplates::Expand(tmpl, {{"groupId", *groupId}, {"rollId", *rollId}});
+}
+
+std::string boolText(bool b) { return b ? "true" : "false"; }
+
+// ---- Times set by the service -----------------------------------------------
+
+bool digits(std::string_view s, size_t pos, size_t n, int& out) {
+  if (pos + n > s.size()) return false;
+  out = 0;
+  for (size_t i = pos; i < pos + n; ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(s[i]))) return false;
+    out = out * 10 + (s[i] - '0');
+  }
+  return true;
+}
+
+int daysIn(int year, int month) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  bool const leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+// RFC 3339 date-time: "2006-01-02T15:04:05" with optional fractional seconds
+// and "Z" or a "+hh:mm"/"-hh:mm" offset.
+bool isRFC3339(std::string_view s) {
+  int year, month, day, hour, minute, second;
+  if (!digits(s, 0, 4, year) || s.size() < 20 || s[4] != '-' || !digits(s, 5, 2, month) || s[7] != '-' ||
+      !digits(s, 8, 2, day) || s[10] != 'T' || !digits(s, 11, 2, hour) || s[13] != ':' ||
+      !digits(s, 14, 2, minute) || s[16] != ':' || !digits(s, 17, 2, second)) {
+    return false;
+  }
+  if (month < 1 || month > 12 || day < 1 || day > daysIn(year, month) || hour > 23 || minute > 59 || second > 59) {
+    return false;
+  }
+  size_t pos = 19;
+  if (s[pos] == '.') {
+    size_t const start = ++pos;
+    while (pos < s.size() && std::isdigit(static_cast<unsigned char>(s[pos]))) ++pos;
+    if (pos == start) return false;
+  }
+  if (pos < s.size() && s[pos] == 'Z') return pos + 1 == s.size();
+  int offHour, offMinute;
+  return pos + 6 == s.size() && (s[pos] == '+' || s[pos] == '-') && digits(s, pos + 1, 2, offHour) &&
+         s[pos + 3] == ':' && digits(s, pos + 4, 2, offMinute) && offHour <= 23 && offMinute <= 59;
+}
+
+Status checkTime(std::optional<std::string> const& value) {
+  if (!value || isRFC3339(*value)) return OkStatus();
+  return Errorf(ErrorKind::kDecode, "parsing time \"{}\" as RFC 3339: not a valid point in time", *value);
+}
+
+// Answer items whose records hold points in time are checked after decoding;
+// other records decode as they are.
+template <class T>
+Status checkTimes(T const&) {
+  return OkStatus();
+}
+Status checkTimes(Group const& g) {
+  if (auto st = checkTime(g.CreatedAt); !st) return st;
+  return checkTime(g.UpdatedAt);
+}
+Status checkTimes(Instance const& i) { return checkTime(i.CreatedAt); }
+Status checkTimes(SuspendProcesses const& p) {
+  for (auto const& s : p.Suspensions) {
+    if (auto st = checkTime(s.ExpiresAt); !st) return st;
+  }
+  return OkStatus();
+}
+
+template <class T>
+Result<std::vector<T>> decodeItems(client::HTTPResponse const& response) {
+  auto items = client::DecodeItems<T>(response);
+  if (!items) return items;
+  for (auto const& item : *items) {
+    if (auto st = checkTimes(item); !st) return st.error();
+  }
+  return items;
+}
+
+template <class T>
+std::optional<T> firstOf(std::vector<T>& items) {
+  if (items.empty()) return std::nullopt;
+  return std::move(items.front());
+}
+
+// ---- The service ------------------------------------------------------------
+
+class ServiceOp final : public Service {
+ public:
+  explicit ServiceOp(client::Client apiClient) : Client(std::move(apiClient)) {}
+
+  Result<ListGroupsOutput> List(client::Context const& ctx, ListGroupsInput const&) override {
+    auto response = send(ctx, client::NewRequest(client::kMethodGet, kGroupPath));
+    if (!response) return response.error();
+    auto groups = decodeItems<Group>(*response);
+    if (!groups) return groups.error();
+    return ListGroupsOutput{.Groups = std::move(*groups)};
+  }
+
+  Result<CreateGroupOutput> Create(client::Context const& ctx, CreateGroupInput const& input) override {
+    auto group = sendForGroup(ctx, client::NewRequest(client::kMethodPost, kGroupPath, input));
+    if (!group) return group.error();
+    return CreateGroupOutput{.Group = std::move(*group)};
+  }
+
+  Result<ReadGroupOutput> Read(client::Context const& ctx, ReadGroupInput const& input) override {
+    auto path = groupPath(kGroupIDPath, "groupId", input.GroupID);
+    if (!path) return path.error();
+    auto group = sendForGroup(ctx, client::NewRequest(client::kMethodGet, *path));
+    if (!group) return group.error();
+    return ReadGroupOutput{.Group = std::move(*group)};
+  }
+
+  Result<UpdateGroupOutput> Update(client::Context const& ctx, UpdateGroupInput const& input) override {
+    std::optional<std::string> groupId;
+    if (input.Group) groupId = input.Group->ID;
+    auto path = groupPath(kGroupIDPath, "groupId", groupId);
+    if (!path) return path.error();
+    // The id travels in the path only; cleared by plain assignment, so the
+    // body carries no "id" at all (not a null).
+    UpdateGroupInput body = input;
+    body.Group->ID.reset();
+    auto request = client::NewRequest(client::kMethodPut, *path, std::move(body));
+    if (input.ShouldResumeStateful) request.Params["shouldResumeStateful"] = {boolText(*input.ShouldResumeStateful)};
+    if (input.AutoApplyTags) request.Params["autoApplyTags"] = {boolText(*input.AutoApplyTags)};
+    auto group = sendForGroup(ctx, request);
+    if (!group) return group.error();
+    return UpdateGroupOutput{.Group = std::move(*group)};
+  }
+
+  Result<DeleteGroupOutput> Delete(client::Context const& ctx, DeleteGroupInput const& input) override {
+    auto path = groupPath(kGroupIDPath, "groupId", input.GroupID);
+    if (!path) return path.error();
+    auto request = client::NewRequest(client::kMethodDelete, *path);
+    if (input.StatefulDeallocation) {
+      request.SetObj(DeleteGroupInput{.StatefulDeallocation = input.StatefulDeallocation});
+    }
+    auto response = send(ctx, request);
+    if (!response) return response.error();
+    return DeleteGroupOutput{};
+  }
+
+  Result<StatusGroupOutput> Status(client::Context const& ctx, StatusGroupInput const& input) override {
+    auto path = groupPath("/aws/ec2/group/{groupId}/status", "groupId", input.GroupID);
+    if (!path) return path.error();
+    auto response = send(ctx, client::NewRequest(client::kMethodGet, *path));
+    if (!response) return response.error();
+    auto instances = decodeItems<Instance>(*response);
+    if (!instances) return instances.error();
+    return StatusGroupOutput{.Instances = std::move(*instances)};
+  }
+
+  Result<RollGroupOutput> DeploymentStatus(client::Context const& ctx, DeploymentStatusInput const& input) override {
+    return deploymentStatus(ctx, "/aws/ec2/group/{groupId}/roll/{rollId}", input);
+  }
+
+  Result<RollGroupOutput> DeploymentStatusECS(client::Context const& ctx,
+                                              DeploymentStatusInput const& input) override {
+    return deploymentStatus(ctx, "/aws/ec2/group/{groupId}/clusterRoll/{rollId}", input);
+  }
+
+  Result<StopDeploymentOutput> StopDeployment(client::Context const& ctx, StopDeploymentInput const& input) override {
+    auto path = groupRollPath("/aws/ec2/group/{groupId}/roll/{rollId}", input.GroupID, input.RollID);
+    if (!path) return path.error();
+    StopDeploymentInput body{.Roll = aws::Roll{.Status = "STOPPED"}};
+    auto response = send(ctx, client::NewRequest(client::kMethodPut, *path, std::move(body)));
+    if (!response) return response.error();
+    return StopDeploymentOutput{};
+  }
+
+  Result<DetachGroupOutput> Detach(client::Context const& ctx, DetachGroupInput const& input) override {
+    auto path = groupPath("/aws/ec2/group/{groupId}/detachInstances", "groupId", input.GroupID);
+    if (!path) return path.error();
+    DetachGroupInput body = input;
+    body.GroupID.reset();
+    auto response = send(ctx, client::NewRequest(client::kMethodPut, *path, std::move(body)));
+    if (!response) return response.error();
+    return DetachGroupOutput{};
+  }
+
+  Result<RollGroupOutput> Roll(client::Context const& ctx, RollGroupInput const& input) override {
+    auto path = groupPath("/aws/ec2/group/{groupId}/roll", "groupId", input.GroupID);
+    if (!path) return path.error();
+    RollGroupInput body = input;
+    body.GroupID.reset();
+    return rollStatuses(ctx, client::NewRequest(client::kMethodPut, *path, std::move(body)));
+  }
+
+  Result<RollGroupOutput> RollECS(client::Context const& ctx, RollECSGroupInput const& input) override {
+    auto path = groupPath("/aws/ec2/group/{groupId}/clusterRoll", "groupId", input.GroupID);
+    if (!path) return path.error();
+    RollECSGroupInput body = input;
+    body.GroupID.reset();
+    return rollStatuses(ctx, client::NewRequest(client::kMethodPost, *path, std::move(body)));
+  }
+
+  Result<GetInstanceHealthinessOutput> GetInstanceHealthiness(client::Context const& ctx,
+                                                              GetInstanceHealthinessInput const& input) override {
+    auto path = groupPath("/aws/ec2/group/{groupId}/instanceHealthiness", "groupId", input.GroupID);
+    if (!path) return path.error();
+    auto response = send(ctx, client::NewRequest(client::kMethodGet, *path));
+    if (!response) return response.error();
+    auto instances = decodeItems<InstanceHealth>(*response);
+    if (!instances) return instances.error();
+    return GetInstanceHealthinessOutput{.Instances = std::move(*instances)};
+  }
+
+  Result<GetGroupEventsOutput> GetGroupEvents(client::Context const& ctx, GetGroupEventsInput const& input) override {
+    auto path = groupPath("/aws/ec2/group/{groupId}/events", "groupId", input.GroupID);
+    if (!path) return path.error();
+    // The service takes the input as a body although the method is GET; the
+    // id goes both in the path and in the body.
+    auto request = client::NewRequest(client::kMethodGet, *path, input);
+    if (input.FromDate) request.Params["fromDate"] = {*input.FromDate};
+    auto response = send(ctx, request);
+    if (!response) return response.error();
+    auto events = decodeItems<GroupEvent>(*response);
+    if (!events) return events.error();
+    return GetGroupEventsOutput{.GroupEvents = std::move(*events)};
+  }
+
+  Result<ImportBeanstalkOutput> ImportBeanstalkEnv(client::Context const& ctx,
+                                                   std::optional<ImportBeanstalkInput> const& input) override {
+    if (!input) {
+      return Error("cannot import a Beanstalk environment without an input: an environment id or name is required",
+                   ErrorKind::kValidation);
+    }
+    auto request = client::NewRequest(client::kMethodGet, "/aws/ec2/group/beanstalk/import");
+    if (input->EnvironmentId) {
+      request.Params["environmentId"] = {*input->EnvironmentId};
+    } else if (input->EnvironmentName) {
+      request.Params["environmentName"] = {*input->EnvironmentName};
+    }
+    request.Params["region"] = {input->Region.value_or("")};
+    auto group = sendForGroup(ctx, request);
+    if (!group) return group.error();
+    return ImportBeanstalkOutput{.Group = std::move(*group)};
+  }
+
+  Result<BeanstalkMaintenanceOutput> StartBeanstalkMaintenance(client::Context const& ctx,
+                                                               BeanstalkMaintenanceInput const& input) override {
+    return maintenanceStep(ctx, "/aws/ec2/group/{groupID}/beanstalk/maintenance/start", input);
+  }
+
+  Result<std::optional<std::string>> GetBeanstalkMaintenanceStatus(client::Context const& ctx,
+                                                                   BeanstalkMaintenanceInput const& input) override {
+    auto path = groupPath("/aws/ec2/group/{groupID}/beanstalk/maintenance/status", "groupID", input.GroupID);
+    if (!path) return path.error();
+    auto response = send(ctx, client::NewRequest(client::kMethodGet, *path));
+    if (!response) return response.error();
+    auto items = decodeItems<BeanstalkMaintenanceItem>(*response);
+    if (!items) return items.error();
+    BeanstalkMaintenanceOutput out;
+    for (auto& item : *items) {
+      out.Status = item.Status;
+      out.Items.push_back(std::move(item));
+    }
+    return out.Status;
+  }
+
+  Result<BeanstalkMaintenanceOutput> FinishBeanstalkMaintenance(client::Context const& ctx,
+                                                                BeanstalkMaintenanceInput const& input) override {
+    return maintenanceStep(ctx, "/aws/ec2/group/{groupID}/beanstalk/maintenance/finish", input);
+  }
+
+  Result<ScaleGroupOutput> Scale(client::Context const& ctx, ScaleGroupInput const& input) override {
+    if (auto st = requirePathValue("groupId", input.GroupID); !st) return st.error();
+    if (auto st = requirePathValue("type", input.ScaleType); !st) return st.error();
+    auto path = uritemplates::Expand("/aws/ec2/group/{groupId}/scale/{type}",
+                                     {{"groupId", *input.GroupID}, {"type", *input.ScaleType}});
+    if (!path) return path.error();
+    ScaleGroupInput body = input;
+    body.GroupID.reset();
+    auto request = client::NewRequest(client::kMethodPut, *path, std::move(body));
+    if (input.Adjustment) request.Params["adjustment"] = {fmt::format("{}", *input.Adjustment)};
+    auto response = send(ctx, request);
+    if (!response) return response.error();
+    auto items = decodeItems<ScaleItem>(*response);
+    if (!items) return items.error();
+    return ScaleGroupOutput{.Items = std::move(*items)};
+  }
+
+  Result<CreateSuspensionsOutput> CreateSuspensions(client::Context const& ctx,
+                                                    CreateSuspensionsInput const& input) override {
+    auto path = groupPath("/aws/ec2/group/{groupId}/suspension", "groupId", input.GroupID);
+    if (!path) return path.error();
+    CreateSuspensionsInput body = input;
+    body.GroupID.reset();
+    auto processes = sendForSuspensions(ctx, client::NewRequest(client::kMethodPost, *path, std::move(body)));
+    if (!processes) return processes.error();
+    return CreateSuspensionsOutput{.SuspendProcesses = std::move(*processes)};
+  }
+
+  Result<ListSuspensionsOutput> ListSuspensions(client::Context const& ctx,
+                                                ListSuspensionsInput const& input) override {
+    auto path = groupPath("/aws/ec2/group/{groupId}/suspension", "groupId", input.GroupID);
+    if (!path) return path.error();
+    auto processes = sendForSuspensions(ctx, client::NewRequest(client::kMethodGet, *path));
+    if (!processes) return processes.error();
+    return ListSuspensionsOutput{.SuspendProcesses = std::move(*processes)};
+  }
+
+  Result<DeleteSuspensionsOutput> DeleteSuspensions(client::Context const& ctx,
+                                                    DeleteSuspensionsInput const& input) override {
+    auto path = groupPath("/aws/ec2/group/{groupId}/suspension", "groupId", input.GroupID);
+    if (!path) return path.error();
+    DeleteSuspensionsInput body = input;
+    body.GroupID.reset();
+    auto response = send(ctx, client::NewRequest(client::kMethodDelete, *path, std::move(body)));
+    if (!response) return response.error();
+    return DeleteSuspensionsOutput{};
+  }
+
+ private:
+  Result<client::HTTPResponse> send(client::Context const& ctx, client::Request const& request) const {
+    return client::RequireOK(Client.Do(ctx, request));
+  }
+
+  // Single-group answers: the first item, or no group without an error.
+  Result<std::optional<Group>> sendForGroup(client::Context const& ctx, client::Request const& request) const {
+    auto response = send(ctx, request);
+    if (!response) return response.error();
+    auto groups = decodeItems<Group>(*response);
+    if (!groups) return groups.error();
+    return firstOf(*groups);
+  }
+
+  Result<std::optional<SuspendProcesses>> sendForSuspensions(client::Context const& ctx,
+                                                             client::Request const& request) const {
+    auto response = send(ctx, request);
+    if (!response) return response.error();
+    auto items = decodeItems<SuspendProcesses>(*response);
+    if (!items) return items.error();
+    return firstOf(*items);
+  }
+
+  Result<RollGroupOutput> rollStatuses(client::Context const& ctx, client::Request const& request) const {
+    auto response = send(ctx, request);
+    if (!response) return response.error();
+    auto statuses = decodeItems<RollGroupStatus>(*response);
+    if (!statuses) return statuses.error();
+    return RollGroupOutput{.RollGroupStatus = std::move(*statuses)};
+  }
+
+  Result<RollGroupOutput> deploymentStatus(client::Context const& ctx, std::string_view tmpl,
+                                           DeploymentStatusInput const& input) const {
+    auto path = groupRollPath(tmpl, input.GroupID, input.RollID);
+    if (!path) return path.error();
+    return rollStatuses(ctx, client::NewRequest(client::kMethodGet, *path));
+  }
+
+  Result<BeanstalkMaintenanceOutput> maintenanceStep(client::Context const& ctx, std::string_view tmpl,
+                                                     BeanstalkMaintenanceInput const& input) const {
+    auto path = groupPath(tmpl, "groupID", input.GroupID);
+    if (!path) return path.error();
+    auto response = send(ctx, client::NewRequest(client::kMethodPut, *path));
+    if (!response) return response.error();
+    return BeanstalkMaintenanceOutput{};
+  }
+
+  client::Client Client;
+};
+
+}  // namespace
+
+std::shared_ptr<Service> New(client::Client apiClient) { return std::make_shared<ServiceOp>(std::move(apiClient)); }
+
+}  // namespace tarvenix::apiclient::vandrell::aws

@@ -1,0 +1,29 @@
+#include "apiclient/service/vandrell/service.h"
+
+#include <utility>
+
+namespace tarvenix::apiclient::vandrell {
+namespace {
+
+// One API client shared by the services of every cloud.
+class ServiceOp final : public Service {
+ public:
+  explicit ServiceOp(client::Client apiClient) : Client(std::move(apiClient)) {}
+
+  std::shared_ptr<aws::Service> CloudProviderAWS() const override { return aws::New(Client); }
+
+ private:
+  client::Client Client;
+};
+
+}  // namespace
+
+std::unique_ptr<Service> New(session::Session const& session,
+                             std::span<std::shared_ptr<apiclient::Config const> const> configs) {
+  auto config = std::make_shared<apiclient::Config>();
+  config->Merge({session.Config});
+  config->Merge(configs);
+  return std::make_unique<ServiceOp>(client::Client(std::move(config)));
+}
+
+}  // namespace tarvenix::apiclient::vandrell

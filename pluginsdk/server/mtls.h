@@ -1,0 +1,31 @@
+// Automatic mutual TLS: the one-off certificate a plugin (or a test host)
+// makes for itself at start, and the checks on the host's certificate.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "common/result.h"
+
+namespace tarvenix::pluginsdk::server {
+
+// A self-signed certificate and its private key, made the way the host's
+// plugin system makes them: ECDSA on P-521 signed with SHA-512, subject
+// CN=localhost O=HashiCorp, DNS name localhost, usable as its own root for
+// both client and server authentication.
+struct Certificate {
+  std::string certPem;
+  std::string keyPem;  // PKCS#8, unencrypted; never logged
+  std::string certDer;
+};
+
+Result<Certificate> GenerateCertificate();
+
+// Ok when the text holds at least one PEM certificate and nothing else that
+// fails to parse.
+Status CheckCertificatesPem(std::string_view pem);
+
+Result<std::string> CertificateDerToPem(std::string_view der);
+Result<std::string> CertificatePemToDer(std::string_view pem);
+
+}  // namespace tarvenix::pluginsdk::server
