@@ -40,7 +40,8 @@ struct BaseURL {
 
   static BaseURL Parse(std::string_view text);
   bool ok() const { return !ParseError.has_value(); }
-  std::string String() const { return ok() ? URL.String() : Raw; }
+  // The address as configured.
+  std::string String() const { return Raw; }
 };
 
 struct Config {

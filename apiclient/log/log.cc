@@ -34,8 +34,9 @@ class stdLogger final : public Logger {
 
 }  // namespace
 
-Logger const& DefaultStdLogger() {
-  static stdLogger const* const logger = new stdLogger();  // lives for the whole process
+std::shared_ptr<Logger const> const& DefaultStdLogger() {
+  // Lives for the whole process, so that loggers outlive every client.
+  static auto const* const logger = new std::shared_ptr<Logger const>(std::make_shared<stdLogger>());
   return *logger;
 }
 

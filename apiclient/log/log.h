@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <utility>
 
@@ -35,11 +36,12 @@ class LoggerFunc final : public Logger {
 // Type-checked front door: log::Printf(logger, "{} {}", a, b).
 template <typename... Args>
 void Printf(Logger const& logger, fmt::format_string<Args...> format, Args const&... args) {
-  logger.Printf(format.get(), fmt::make_format_args(args...));
+  fmt::string_view const text = format;
+  logger.Printf(std::string_view(text.data(), text.size()), fmt::make_format_args(args...));
 }
 
 // Writes each call as one line to standard error, stamped with the local date
 // and time ("2006/01/02 15:04:05 "). No configuration uses it by default.
-Logger const& DefaultStdLogger();
+std::shared_ptr<Logger const> const& DefaultStdLogger();
 
 }  // namespace tarvenix::apiclient::log

@@ -79,7 +79,9 @@ class RetryError {
   bool retryable_;
 };
 
-// An attempt's outcome: std::nullopt for success, else a RetryError.
+// An attempt's outcome: std::nullopt for success, else a RetryError. A
+// lambda step that returns both needs the explicit return type:
+//   [&]() -> retry::StepResult { ... return retry::RetryableError(err); ... return std::nullopt; }
 using StepResult = std::optional<RetryError>;
 using Step = std::function<StepResult()>;
 

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,6 +47,10 @@ class FieldReader {
   virtual ~FieldReader() = default;
   virtual FieldReadResult ReadField(Address const& address) = 0;
 };
+
+// A value as text the way the legacy SDK's weak decoding makes it: nil "",
+// bools "1"/"0", ints in decimal, floats shortest; nullopt for collections.
+std::optional<std::string> WeakDecodeString(Datum const& d);
 
 // Text of a primitive to its value by the schema type; nil on a parse error.
 Datum StringToPrimitive(std::string const& value, bool computed, ValueType type);
@@ -99,6 +104,7 @@ class DiffFieldReader : public FieldReader {
 };
 
 // Reads through named levels in order, later levels overriding earlier ones.
+// A level may be absent (nullptr); reading up to it still stops there.
 class MultiLevelFieldReader : public FieldReader {
  public:
   void AddLevel(std::string name, FieldReader* reader) { levels_.emplace_back(std::move(name), reader); }

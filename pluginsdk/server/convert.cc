@@ -3,6 +3,28 @@
 namespace tarvenix::pluginsdk::server {
 namespace {
 
+// Length of the valid UTF-8 sequence at the start of `s`, or 0.
+size_t validSequence(std::string_view s) {
+  auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+  auto cont = [&](size_t i) { return i < s.size() && (b(i) & 0xC0) == 0x80; };
+  unsigned char c = b(0);
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
+  if (c >= 0xE0 && c <= 0xEF) {
+    if (!cont(1) || !cont(2)) return 0;
+    if (c == 0xE0 && b(1) < 0xA0) return 0;  // overlong
+    if (c == 0xED && b(1) > 0x9F) return 0;  // surrogates
+    return 3;
+  }
+  if (c >= 0xF0 && c <= 0xF4) {
+    if (!cont(1) || !cont(2) || !cont(3)) return 0;
+    if (c == 0xF0 && b(1) < 0x90) return 0;  // overlong
+    if (c == 0xF4 && b(1) > 0x8F) return 0;  // above U+10FFFF
+    return 4;
+  }
+  return 0;
+}
+
 using google::protobuf::RepeatedPtrField;
 
 // An unset message field is an absent value (the host decodes it as null).
@@ -39,7 +61,7 @@ tfprotov5::StringKind fromProto(pb::StringKind kind) {
 void toProto(tfprotov5::SchemaBlock const& in, pb::Schema::Block* out);
 
 void toProto(tfprotov5::SchemaNestedBlock const& in, pb::Schema::NestedBlock* out) {
-  out->set_type_name(in.typeName);
+  out->set_type_name(ToValidUtf8(in.typeName));
   toProto(in.block, out->mutable_block());  // always present: old hosts do not check
   out->set_nesting(static_cast<pb::Schema::NestedBlock::NestingMode>(in.nesting));
   out->set_min_items(in.minItems);
@@ -51,9 +73,9 @@ void toProto(tfprotov5::SchemaBlock const& in, pb::Schema::Block* out) {
   out->mutable_attributes()->Reserve(static_cast<int>(in.attributes.size()));
   for (auto const& a : in.attributes) {
     auto* attr = out->add_attributes();
-    attr->set_name(a.name);
+    attr->set_name(ToValidUtf8(a.name));
     attr->set_type(a.type);
-    attr->set_description(a.description);
+    attr->set_description(ToValidUtf8(a.description));
     attr->set_required(a.required);
     attr->set_optional(a.optional);
     attr->set_computed(a.computed);
@@ -63,7 +85,7 @@ void toProto(tfprotov5::SchemaBlock const& in, pb::Schema::Block* out) {
   }
   out->mutable_block_types()->Reserve(static_cast<int>(in.blockTypes.size()));
   for (auto const& b : in.blockTypes) toProto(b, out->add_block_types());
-  out->set_description(in.description);
+  out->set_description(ToValidUtf8(in.description));
   out->set_description_kind(toProto(in.descriptionKind));
   out->set_deprecated(in.deprecated);
 }
@@ -101,6 +123,25 @@ tfprotov5::SchemaBlock fromProto(pb::Schema::Block const& in) {
 
 }  // namespace
 
+std::string ToValidUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  bool inBadRun = false;
+  while (!text.empty()) {
+    size_t n = validSequence(text);
+    if (n == 0) {
+      if (!inBadRun) out += "\xEF\xBF\xBD";
+      inBadRun = true;
+      text.remove_prefix(1);
+    } else {
+      out.append(text.substr(0, n));
+      inBadRun = false;
+      text.remove_prefix(n);
+    }
+  }
+  return out;
+}
+
 // ---- shared messages -------------------------------------------------------
 
 tfprotov5::AttributePath FromProto(pb::AttributePath const& in) {
@@ -126,8 +167,8 @@ void ToProto(tfprotov5::AttributePath const& in, pb::AttributePath* out) {
   out->mutable_steps()->Reserve(static_cast<int>(in.size()));
   for (auto const& step : in) {
     auto* s = out->add_steps();
-    if (auto const* a = std::get_if<tfprotov5::AttributeName>(&step)) s->set_attribute_name(a->name);
-    if (auto const* k = std::get_if<tfprotov5::ElementKeyString>(&step)) s->set_element_key_string(k->key);
+    if (auto const* a = std::get_if<tfprotov5::AttributeName>(&step)) s->set_attribute_name(ToValidUtf8(a->name));
+    if (auto const* k = std::get_if<tfprotov5::ElementKeyString>(&step)) s->set_element_key_string(ToValidUtf8(k->key));
     if (auto const* i = std::get_if<tfprotov5::ElementKeyInt>(&step)) s->set_element_key_int(i->index);
   }
 }
@@ -144,8 +185,8 @@ tfprotov5::Diagnostic FromProto(pb::Diagnostic const& in) {
 void ToProto(tfprotov5::Diagnostic const& in, pb::Diagnostic* out) {
   // INVALID means neither error nor warning to the host: never send it.
   out->set_severity(in.severity == tfprotov5::Severity::kWarning ? pb::Diagnostic::WARNING : pb::Diagnostic::ERROR);
-  out->set_summary(in.summary);
-  out->set_detail(in.detail);
+  out->set_summary(ToValidUtf8(in.summary));
+  out->set_detail(ToValidUtf8(in.detail));
   if (in.attribute) ToProto(*in.attribute, out->mutable_attribute());
 }
 
@@ -212,31 +253,31 @@ void ToProto(tfprotov5::PrepareProviderConfigRequest const& in, pb::PrepareProvi
 }
 
 void ToProto(tfprotov5::UpgradeResourceStateRequest const& in, pb::UpgradeResourceState::Request* out) {
-  out->set_type_name(in.typeName);
+  out->set_type_name(ToValidUtf8(in.typeName));
   out->set_version(in.version);
   auto* raw = out->mutable_raw_state();
   raw->set_json(in.rawState.json);
-  raw->mutable_flatmap()->insert(in.rawState.flatmap.begin(), in.rawState.flatmap.end());
+  for (auto const& [key, value] : in.rawState.flatmap) (*raw->mutable_flatmap())[ToValidUtf8(key)] = ToValidUtf8(value);
 }
 
 void ToProto(tfprotov5::ValidateResourceTypeConfigRequest const& in, pb::ValidateResourceTypeConfig::Request* out) {
-  out->set_type_name(in.typeName);
+  out->set_type_name(ToValidUtf8(in.typeName));
   if (in.config) toProto(*in.config, out->mutable_config());
 }
 
 void ToProto(tfprotov5::ConfigureRequest const& in, pb::Configure::Request* out) {
-  out->set_terraform_version(in.terraformVersion);
+  out->set_terraform_version(ToValidUtf8(in.terraformVersion));
   if (in.config) toProto(*in.config, out->mutable_config());
 }
 
 void ToProto(tfprotov5::ReadResourceRequest const& in, pb::ReadResource::Request* out) {
-  out->set_type_name(in.typeName);
+  out->set_type_name(ToValidUtf8(in.typeName));
   if (in.currentState) toProto(*in.currentState, out->mutable_current_state());
   out->set_private_(in.privateData);
 }
 
 void ToProto(tfprotov5::PlanResourceChangeRequest const& in, pb::PlanResourceChange::Request* out) {
-  out->set_type_name(in.typeName);
+  out->set_type_name(ToValidUtf8(in.typeName));
   if (in.priorState) toProto(*in.priorState, out->mutable_prior_state());
   if (in.proposedNewState) toProto(*in.proposedNewState, out->mutable_proposed_new_state());
   if (in.config) toProto(*in.config, out->mutable_config());
@@ -244,7 +285,7 @@ void ToProto(tfprotov5::PlanResourceChangeRequest const& in, pb::PlanResourceCha
 }
 
 void ToProto(tfprotov5::ApplyResourceChangeRequest const& in, pb::ApplyResourceChange::Request* out) {
-  out->set_type_name(in.typeName);
+  out->set_type_name(ToValidUtf8(in.typeName));
   if (in.priorState) toProto(*in.priorState, out->mutable_prior_state());
   if (in.plannedState) toProto(*in.plannedState, out->mutable_planned_state());
   if (in.config) toProto(*in.config, out->mutable_config());
@@ -252,17 +293,18 @@ void ToProto(tfprotov5::ApplyResourceChangeRequest const& in, pb::ApplyResourceC
 }
 
 void ToProto(tfprotov5::ImportResourceStateRequest const& in, pb::ImportResourceState::Request* out) {
-  out->set_type_name(in.typeName);
-  out->set_id(in.id);
+  out->set_type_name(ToValidUtf8(in.typeName));
+  out->set_id(ToValidUtf8(in.id));
 }
 
 // ---- responses -------------------------------------------------------------
 
 void ToProto(tfprotov5::GetProviderSchemaResponse const& in, pb::GetProviderSchema::Response* out) {
   ToProto(in.provider, out->mutable_provider());  // always present
-  for (auto const& [name, schema] : in.resourceSchemas) ToProto(schema, &(*out->mutable_resource_schemas())[name]);
+  for (auto const& [name, schema] : in.resourceSchemas)
+    ToProto(schema, &(*out->mutable_resource_schemas())[ToValidUtf8(name)]);
   for (auto const& [name, schema] : in.dataSourceSchemas)
-    ToProto(schema, &(*out->mutable_data_source_schemas())[name]);
+    ToProto(schema, &(*out->mutable_data_source_schemas())[ToValidUtf8(name)]);
   toProto(in.diagnostics, out->mutable_diagnostics());
   // provider_meta and server_capabilities stay unset: no provider meta schema,
   // and the host keeps asking for destroy plans only when plan_destroy is set.
@@ -313,7 +355,7 @@ void ToProto(tfprotov5::ImportResourceStateResponse const& in, pb::ImportResourc
   out->mutable_imported_resources()->Reserve(static_cast<int>(in.importedResources.size()));
   for (auto const& r : in.importedResources) {
     auto* item = out->add_imported_resources();
-    item->set_type_name(r.typeName);
+    item->set_type_name(ToValidUtf8(r.typeName));
     if (r.state) toProto(*r.state, item->mutable_state());
     item->set_private_(r.privateData);
   }

@@ -10,6 +10,11 @@ namespace tarvenix::pluginsdk::server {
 
 namespace pb = ::tfplugin5;
 
+// Protocol strings must be UTF-8: the host's decoder rejects a whole message
+// over one bad byte. Each run of invalid bytes becomes U+FFFD, as Go's
+// strings.ToValidUTF8 does; valid text comes back unchanged.
+std::string ToValidUtf8(std::string_view text);
+
 // Shared messages.
 tfprotov5::Diagnostic FromProto(pb::Diagnostic const& in);
 void ToProto(tfprotov5::Diagnostic const& in, pb::Diagnostic* out);

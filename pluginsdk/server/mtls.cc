@@ -65,7 +65,7 @@ Status setRandomSerial(X509* cert) {
 }  // namespace
 
 Result<Certificate> GenerateCertificate() {
-  KeyPtr key(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-521"));
+  KeyPtr key(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"));
   if (!key) return Error(opensslError("generating the ECDSA key"));
 
   X509Ptr cert(X509_new());
@@ -93,7 +93,7 @@ Result<Certificate> GenerateCertificate() {
        }) {
     if (auto s = addExtension(cert.get(), nid, value); !s) return s.error();
   }
-  if (X509_sign(cert.get(), key.get(), EVP_sha512()) == 0) return Error(opensslError("signing the certificate"));
+  if (X509_sign(cert.get(), key.get(), EVP_sha256()) == 0) return Error(opensslError("signing the certificate"));
 
   Certificate out;
   BioPtr certBio(BIO_new(BIO_s_mem()));

@@ -9,10 +9,12 @@
 
 namespace tarvenix::pluginsdk::server {
 
-// A self-signed certificate and its private key, made the way the host's
-// plugin system makes them: ECDSA on P-521 signed with SHA-512, subject
-// CN=localhost O=HashiCorp, DNS name localhost, usable as its own root for
-// both client and server authentication.
+// A self-signed certificate and its private key, shaped as the host's plugin
+// system makes them (subject CN=localhost O=HashiCorp, DNS name localhost, a
+// CA usable as its own root for client and server authentication, valid for
+// about 30 years), but on ECDSA P-256 with SHA-256 rather than P-521: the
+// host accepts any ECDSA curve, and P-256 takes a fraction of the time at
+// start-up, which the host waits for.
 struct Certificate {
   std::string certPem;
   std::string keyPem;  // PKCS#8, unencrypted; never logged

@@ -107,7 +107,7 @@ std::unique_ptr<RunningServer> startServer(SharedState& state, int port,
   return running;
 }
 
-Result<std::unique_ptr<RunningServer>> listen(SharedState& state, PortRange range,
+Result<std::unique_ptr<RunningServer>> startListening(SharedState& state, PortRange range,
                                               std::shared_ptr<grpc::ServerCredentials> const& credentials) {
   for (int port = range.min; port <= range.max; ++port) {
     if (port != 0 && !portIsFree(port)) continue;
@@ -196,7 +196,7 @@ int Serve(ProviderFactory factory) {
 
   SharedState state(std::move(factory));
   grpc::EnableDefaultHealthCheckService(true);
-  auto running = listen(state, *range, credentials);
+  auto running = startListening(state, *range, credentials);
   if (!running) {
     LogLine("[ERROR]", fmt::format("plugin init error: {}", running.error()));
     return 1;

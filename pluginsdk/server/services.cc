@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <string>
 #include <vector>
@@ -38,7 +40,7 @@ grpc::Status serveCall(LazyProvider& lazy, std::string_view rpc, Response* out, 
   out->Clear();
   auto* diagnostic = out->add_diagnostics();
   diagnostic->set_severity(pb::Diagnostic::ERROR);
-  diagnostic->set_summary(failure);
+  diagnostic->set_summary(ToValidUtf8(failure));
   return grpc::Status::OK;
 }
 
@@ -250,9 +252,9 @@ grpc::Status ProviderService::Stop(grpc::ServerContext*, pb::Stop::Request const
   auto provider = provider_.IfCreated();
   if (!provider) return grpc::Status::OK;
   try {
-    out->set_error(provider->Stop());
+    out->set_error(ToValidUtf8(provider->Stop()));
   } catch (std::exception const& e) {
-    out->set_error(e.what());
+    out->set_error(ToValidUtf8(e.what()));
   } catch (...) {
     out->set_error("unknown error");
   }

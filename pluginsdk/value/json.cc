@@ -185,8 +185,7 @@ class Decoder {
           path_.resize(mark);
           elements.push_back(std::move(*e));
         }
-        if (isList) return Value::List(type.Element(), std::move(elements));
-        return Value::Set(type.Element(), std::move(elements));
+        return internal::MakeCollection(type, std::move(elements));
       }
       case Kind::kMap: {
         if (n.kind != Node::Kind::kObject) return fail("need JSON object for map");
@@ -199,7 +198,7 @@ class Decoder {
           path_.resize(mark);
           elements.insert_or_assign(key, std::move(*e));
         }
-        return Value::Map(type.Element(), std::move(elements));
+        return internal::MakeMap(type, std::move(elements));
       }
       case Kind::kObject: {
         if (n.kind != Node::Kind::kObject) return fail("need JSON object for object");
@@ -218,7 +217,7 @@ class Decoder {
           path_.resize(mark);
           attributes.insert_or_assign(name, std::move(*a));
         }
-        return Value::Object(types, std::move(attributes));  // absent attributes are null
+        return internal::MakeObject(type, std::move(attributes));  // absent attributes are null
       }
     }
     return fail("unsupported type");

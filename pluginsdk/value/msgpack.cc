@@ -344,8 +344,7 @@ class Decoder {
       path_.resize(mark);
       elements.push_back(std::move(*e));
     }
-    if (isList) return Value::List(type.Element(), std::move(elements));
-    return Value::Set(type.Element(), std::move(elements));
+    return internal::MakeCollection(type, std::move(elements));
   }
 
   Result<Value> decodeMap(Type const& type, int depth) {
@@ -362,7 +361,7 @@ class Decoder {
       path_.resize(mark);
       elements.insert_or_assign(std::string(key), std::move(*e));
     }
-    return Value::Map(type.Element(), std::move(elements));
+    return internal::MakeMap(type, std::move(elements));
   }
 
   Result<Value> decodeObject(Type const& type, int depth) {
@@ -385,7 +384,7 @@ class Decoder {
       path_.resize(mark);
       attributes.emplace(at->first, std::move(*a));
     }
-    return Value::Object(types, std::move(attributes));
+    return internal::MakeObject(type, std::move(attributes));
   }
 
   Result<Value> decodeDynamic(int depth) {

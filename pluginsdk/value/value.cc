@@ -100,72 +100,81 @@ Value Value::Bool(bool b) {
   return v;
 }
 
-Value Value::List(Type element, std::vector<Value> elements) {
-  auto rep = std::make_shared<Rep>();
+Value internal::MakeCollection(Type const& type, std::vector<Value> elements) {
+  assert(type.kind() == Kind::kList || type.kind() == Kind::kSet);
+  auto rep = std::make_shared<Value::Rep>();
   rep->state = State::kKnown;
+  Type const& element = type.Element();
   for (auto& e : elements) {
     e = fitToSlot(std::move(e), element);
     rep->containsUnknown = rep->containsUnknown || e.ContainsUnknown();
   }
+  if (type.kind() == Kind::kSet) {
+    // Elements that hold unknowns cannot be told equal to anything yet, so
+    // only wholly known duplicates are merged.
+    std::sort(elements.begin(), elements.end(), [](Value const& a, Value const& b) { return Compare(a, b) < 0; });
+    elements.erase(std::unique(elements.begin(), elements.end(),
+                               [](Value const& a, Value const& b) {
+                                 return !a.ContainsUnknown() && Compare(a, b) == 0;
+                               }),
+                   elements.end());
+  }
   rep->elements = std::move(elements);
-  rep->type = Type::List(std::move(element));
+  rep->type = type;
   Value v;
   v.rep_ = std::move(rep);
   return v;
 }
 
-Value Value::Set(Type element, std::vector<Value> elements) {
-  auto rep = std::make_shared<Rep>();
-  rep->state = State::kKnown;
-  for (auto& e : elements) {
-    e = fitToSlot(std::move(e), element);
-    rep->containsUnknown = rep->containsUnknown || e.ContainsUnknown();
-  }
-  // Elements that hold unknowns cannot be told equal to anything yet, so only
-  // wholly known duplicates are merged.
-  std::sort(elements.begin(), elements.end(), [](Value const& a, Value const& b) { return Compare(a, b) < 0; });
-  elements.erase(std::unique(elements.begin(), elements.end(),
-                             [](Value const& a, Value const& b) {
-                               return !a.ContainsUnknown() && Compare(a, b) == 0;
-                             }),
-                 elements.end());
-  rep->elements = std::move(elements);
-  rep->type = Type::Set(std::move(element));
-  Value v;
-  v.rep_ = std::move(rep);
-  return v;
-}
-
-Value Value::Map(Type element, std::map<std::string, Value> elements) {
-  auto rep = std::make_shared<Rep>();
+Value internal::MakeMap(Type const& type, std::map<std::string, Value> elements) {
+  assert(type.kind() == Kind::kMap);
+  auto rep = std::make_shared<Value::Rep>();
   rep->state = State::kKnown;
   for (auto& [key, e] : elements) {
-    e = fitToSlot(std::move(e), element);
+    e = fitToSlot(std::move(e), type.Element());
     rep->containsUnknown = rep->containsUnknown || e.ContainsUnknown();
   }
   rep->attributes = std::move(elements);
-  rep->type = Type::Map(std::move(element));
+  rep->type = type;
   Value v;
   v.rep_ = std::move(rep);
   return v;
 }
 
-Value Value::Object(std::map<std::string, Type> attributeTypes, std::map<std::string, Value> attributes) {
-  auto rep = std::make_shared<Rep>();
+Value internal::MakeObject(Type const& type, std::map<std::string, Value> attributes) {
+  assert(type.kind() == Kind::kObject);
+  auto rep = std::make_shared<Value::Rep>();
   rep->state = State::kKnown;
-  for (auto const& [name, at] : attributeTypes) {
+  auto const& types = type.Attributes();
+  for (auto const& [name, at] : types) {
     auto it = attributes.find(name);
-    Value a = it == attributes.end() ? Null(at) : fitToSlot(std::move(it->second), at);
+    Value a = it == attributes.end() ? Value::Null(at) : fitToSlot(std::move(it->second), at);
     rep->containsUnknown = rep->containsUnknown || a.ContainsUnknown();
-    rep->attributes.emplace(name, std::move(a));
+    rep->attributes.emplace_hint(rep->attributes.end(), name, std::move(a));
   }
   // Names the type lacks are a caller's bug; they are left out.
   assert(std::all_of(attributes.begin(), attributes.end(),
-                     [&](auto const& kv) { return attributeTypes.count(kv.first) > 0; }));
-  rep->type = Type::Object(std::move(attributeTypes));
+                     [&](auto const& kv) { return types.count(kv.first) > 0; }));
+  rep->type = type;
   Value v;
   v.rep_ = std::move(rep);
   return v;
+}
+
+Value Value::List(Type element, std::vector<Value> elements) {
+  return internal::MakeCollection(Type::List(std::move(element)), std::move(elements));
+}
+
+Value Value::Set(Type element, std::vector<Value> elements) {
+  return internal::MakeCollection(Type::Set(std::move(element)), std::move(elements));
+}
+
+Value Value::Map(Type element, std::map<std::string, Value> elements) {
+  return internal::MakeMap(Type::Map(std::move(element)), std::move(elements));
+}
+
+Value Value::Object(std::map<std::string, Type> attributeTypes, std::map<std::string, Value> attributes) {
+  return internal::MakeObject(Type::Object(std::move(attributeTypes)), std::move(attributes));
 }
 
 Value Value::Object(std::map<std::string, Value> attributes) {
@@ -332,8 +341,7 @@ Result<Value> convert(Value const& v, Type const& to, std::string& path) {
         path.resize(mark);
         out.push_back(std::move(*e));
       }
-      if (to.kind() == Kind::kList) return Value::List(to.Element(), std::move(out));
-      return Value::Set(to.Element(), std::move(out));
+      return internal::MakeCollection(to, std::move(out));
     }
     case Kind::kMap: {
       if (from != Kind::kMap && from != Kind::kObject) return conversionError(path, "a map is required");
@@ -347,7 +355,7 @@ Result<Value> convert(Value const& v, Type const& to, std::string& path) {
         path.resize(mark);
         out.emplace(key, std::move(*c));
       }
-      return Value::Map(to.Element(), std::move(out));
+      return internal::MakeMap(to, std::move(out));
     }
     case Kind::kObject: {
       if (from != Kind::kMap && from != Kind::kObject) return conversionError(path, "an object is required");
@@ -370,7 +378,7 @@ Result<Value> convert(Value const& v, Type const& to, std::string& path) {
         path.resize(mark);
         out.emplace(name, std::move(*c));
       }
-      return Value::Object(types, std::move(out));
+      return internal::MakeObject(to, std::move(out));
     }
     default:
       return conversionError(path, "unsupported conversion");

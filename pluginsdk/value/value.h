@@ -18,8 +18,14 @@ namespace tarvenix::pluginsdk::value {
 enum class Kind { kString, kNumber, kBool, kList, kSet, kMap, kObject, kDynamic };
 
 class Type;
+class Value;
 namespace internal {
 int CompareTypes(Type const& a, Type const& b);
+// Builders that reuse a complete list, set, map or object type (decoders
+// share one type among all values of a slot).
+Value MakeCollection(Type const& type, std::vector<Value> elements);
+Value MakeMap(Type const& type, std::map<std::string, Value> elements);
+Value MakeObject(Type const& type, std::map<std::string, Value> attributes);
 }  // namespace internal
 
 class Type {
@@ -90,6 +96,10 @@ class Number {
   std::string text_;  // canonical decimal text when neither int nor double is exact
 };
 
+// A value keeps the type it was built with. Children placed into a
+// collection or object take the slot's type when they are null or unknown,
+// and are converted (see Convert) when they are known values of another
+// type; a slot declared dynamic keeps whatever it is given.
 class Value {
  public:
   Value();  // null of dynamic type
@@ -102,9 +112,12 @@ class Value {
   static Value Bool(bool b);
   static Value List(Type element, std::vector<Value> elements);
   // Duplicates (equal values) are removed; elements are kept in a stable,
-  // deterministic order.
+  // deterministic order (that of Compare). Elements that contain unknowns are
+  // never merged: they cannot be told equal yet.
   static Value Set(Type element, std::vector<Value> elements);
   static Value Map(Type element, std::map<std::string, Value> elements);
+  // Attributes absent from `attributes` are null; names the type lacks are a
+  // bug (asserts) and are left out.
   static Value Object(std::map<std::string, Type> attributeTypes, std::map<std::string, Value> attributes);
   static Value Object(std::map<std::string, Value> attributes);  // types taken from the values
 
@@ -135,6 +148,9 @@ class Value {
 
  private:
   friend int Compare(Value const& a, Value const& b);
+  friend Value internal::MakeCollection(Type const& type, std::vector<Value> elements);
+  friend Value internal::MakeMap(Type const& type, std::map<std::string, Value> elements);
+  friend Value internal::MakeObject(Type const& type, std::map<std::string, Value> attributes);
   struct Rep;
   std::shared_ptr<Rep const> rep_;
 };

@@ -8,9 +8,7 @@
 
 namespace tarvenix::apiclient::healthcheck {
 
-Result<HealthCheck> healthCheckFromJSON(std::string_view in) {
-  return jsonutil::UnmarshalText<HealthCheck>(in);
-}
+Result<HealthCheck> healthCheckFromJSON(std::string_view in) { return jsonutil::UnmarshalText<HealthCheck>(in); }
 
 Result<std::vector<HealthCheck>> healthChecksFromJSON(std::string_view in) {
   client::HTTPResponse response;

@@ -8,9 +8,7 @@
 
 namespace tarvenix::apiclient::subscription {
 
-Result<Subscription> subscriptionFromJSON(std::string_view in) {
-  return jsonutil::UnmarshalText<Subscription>(in);
-}
+Result<Subscription> subscriptionFromJSON(std::string_view in) { return jsonutil::UnmarshalText<Subscription>(in); }
 
 Result<std::vector<Subscription>> subscriptionsFromJSON(std::string_view in) {
   client::HTTPResponse response;

@@ -55,7 +55,7 @@ TEST(ParsePortRange, ReadsTheHostsBounds) {
            {"12345", "12345", 12345, 12345},
        }) {
     auto range = ParsePortRange(c.min, c.max);
-    ASSERT_TRUE(range) << range.error();
+    ASSERT_TRUE(range) << range.error().message();
     EXPECT_EQ(range->min, c.wantMin);
     EXPECT_EQ(range->max, c.wantMax);
   }
@@ -90,7 +90,7 @@ TEST(HandshakeLine, FormatsAsThePluginSystemPrintsIt) {
 
 TEST(HandshakeLine, ParsesWhatTheHostAccepts) {
   auto full = ParseHandshakeLine("1|5|unix|/tmp/plugin42|grpc|MIIB\n");
-  ASSERT_TRUE(full) << full.error();
+  ASSERT_TRUE(full) << full.error().message();
   EXPECT_EQ(full->coreVersion, 1);
   EXPECT_EQ(full->protocolVersion, 5);
   EXPECT_EQ(full->network, "unix");
@@ -125,7 +125,7 @@ TEST(Base64Raw, MatchesStandardAlphabetWithoutPadding) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(EncodeBase64Raw(c.bytes), c.text);
     auto back = DecodeBase64Raw(c.text);
-    ASSERT_TRUE(back) << back.error();
+    ASSERT_TRUE(back) << back.error().message();
     EXPECT_EQ(*back, c.bytes);
   }
   for (auto const* bad : {"Zg==", "Z", "Zm9v-", "Zh"}) {  // padding, short, alphabet, stray bits

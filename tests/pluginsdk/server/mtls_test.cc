@@ -49,7 +49,7 @@ class GeneratedCertificate : public ::testing::Test {
  protected:
   void SetUp() override {
     auto made = GenerateCertificate();
-    ASSERT_TRUE(made) << made.error();
+    ASSERT_TRUE(made) << made.error().message();
     cert_ = std::move(*made);
     x509_ = parseDer(cert_.certDer);
     ASSERT_TRUE(x509_);
@@ -80,14 +80,14 @@ TEST_F(GeneratedCertificate, CarriesThePluginSystemsNameAndKey) {
   X509_NAME_get_text_by_NID(X509_get_subject_name(x509_.get()), NID_organizationName, buf, sizeof buf);
   EXPECT_STREQ(buf, "HashiCorp");
   EXPECT_EQ(X509_check_ca(x509_.get()), 1);
-  EXPECT_EQ(X509_get_signature_nid(x509_.get()), NID_ecdsa_with_SHA512);
+  EXPECT_EQ(X509_get_signature_nid(x509_.get()), NID_ecdsa_with_SHA256);
 
   EVP_PKEY* key = X509_get0_pubkey(x509_.get());
   ASSERT_NE(key, nullptr);
   char group[64] = {};
   size_t len = 0;
   ASSERT_EQ(EVP_PKEY_get_group_name(key, group, sizeof group, &len), 1);
-  EXPECT_STREQ(group, "secp521r1");
+  EXPECT_STREQ(group, "prime256v1");
 
   // Valid now, for decades.
   EXPECT_LT(X509_cmp_current_time(X509_get0_notBefore(x509_.get())), 0);

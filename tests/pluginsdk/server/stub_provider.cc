@@ -24,7 +24,20 @@ Diagnostic warning(std::string summary, std::string detail = {}, std::optional<A
                     .attribute = std::move(path)};
 }
 
-std::string presence(std::optional<DynamicValue> const& v) { return v ? "set:" + v->msgpack + "/" + v->json : "unset"; }
+std::string hex(std::string const& bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out += kDigits[c >> 4];
+    out += kDigits[c & 15];
+  }
+  return out;
+}
+
+// What arrived of a value: "unset", or its two encodings in hex.
+std::string presence(std::optional<DynamicValue> const& v) {
+  return v ? "set:" + hex(v->msgpack) + "/" + hex(v->json) : "unset";
+}
 
 void steer(std::string const& typeName) {
   if (typeName == kThrowStd) throw std::runtime_error(kThrownText);
@@ -52,6 +65,7 @@ class StubProvider final : public ProviderServer {
   ValidateResourceTypeConfigResponse ValidateResourceTypeConfig(ValidateResourceTypeConfigRequest const& in) override {
     steer(in.typeName);
     if (in.typeName == kRendezvous) return {.diagnostics = rendezvous(in.config ? in.config->json : "")};
+    if (in.typeName == kBadUtf8) return {.diagnostics = {warning(kBadUtf8Text, "ok", AttributePath{AttributeName{kBadUtf8Text}})}};
     return {.diagnostics = {warning(in.typeName, presence(in.config))}};
   }
 

@@ -16,6 +16,8 @@ inline constexpr char kThrowStd[] = "throw_std";        // throws std::runtime_e
 inline constexpr char kThrowOther[] = "throw_other";    // throws an int
 inline constexpr char kRendezvous[] = "rendezvous";     // waits until config.json (a count) calls are in
 inline constexpr char kWaitForStop[] = "wait_for_stop"; // apply waits until Stop is called
+inline constexpr char kBadUtf8[] = "bad_utf8";          // validate answers with kBadUtf8Text
+inline constexpr char kBadUtf8Text[] = "bad \xff\xfe text \xc3";
 inline constexpr char kThrownText[] = "the handler blew up: bad \"input\"";
 inline constexpr char kWaitingLine[] = "[DEBUG] stub: apply waiting for stop";
 

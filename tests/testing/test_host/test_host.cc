@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -115,7 +115,8 @@ Result<Spawned> spawn(std::string const& binaryPath, std::vector<std::string> co
 }
 
 Result<ExitInfo> waitForExit(pid_t pid, std::chrono::milliseconds timeout) {
-  int pidfd = ::pidfd_open(pid, 0);
+  // Through syscall(): glibc 2.36 declares pidfd_open without C linkage for C++.
+  int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
   if (pidfd < 0) return Error(errnoText("pidfd_open"));
   pollfd p{pidfd, POLLIN, 0};
   int ready;

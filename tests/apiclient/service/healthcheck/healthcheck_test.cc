@@ -1,12 +1,12 @@
 #include "apiclient/service/healthcheck/healthcheck.h"
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "apiclient/util/jsonutil/marshal.h"
 
@@ -35,10 +35,9 @@ TEST(HealthCheckRecord, MarshalsNullAwareWithSortedKeys) {
        },
        R"({"check":{"healthyThreshold":2,"port":80,"protocol":"http","unhealthyThreshold":3},)"
        R"("id":"hc-1","name":"web","proxyAddress":"http://proxy"})"},
-      {"present empty name and zero port are sent",
-       [] { return HealthCheck{}.SetName("").SetProxyPort(0); }, R"({"name":"","proxyPort":0})"},
-      {"check given no value is null", [] { return HealthCheck{}.SetCheck(std::nullopt); },
-       R"({"check":null})"},
+      {"present empty name and zero port are sent", [] { return HealthCheck{}.SetName("").SetProxyPort(0); },
+       R"({"name":"","proxyPort":0})"},
+      {"check given no value is null", [] { return HealthCheck{}.SetCheck(std::nullopt); }, R"({"check":null})"},
       {"null inside the check stays inside it",
        [] { return HealthCheck{}.SetCheck(Check{}.SetEndpoint(std::nullopt).SetTimeout(5)); },
        R"({"check":{"endpoint":null,"timeout":5}})"},
@@ -103,7 +102,8 @@ struct ReadCase {
 
 TEST(HealthCheckReader, DecodesEnvelopeItemsInOrder) {
   std::vector<ReadCase> const cases = {
-      {"three items", R"({"request":{"id":"r"},"response":{"items":[{"id":"a"},{"id":"b"},{"name":"c"}]}})",
+      {"three items",
+       R"({"request":{"id":"r"},"response":{"items":[{"id":"a"},{"id":"b"},{"name":"c"}]}})",
        {"a", "b", ""}},
       {"no items", R"({"request":{"id":"r"},"response":{"items":[]}})", {}},
       {"no items key", R"({"response":{}})", {}},

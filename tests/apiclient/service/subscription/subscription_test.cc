@@ -1,13 +1,13 @@
 #include "apiclient/service/subscription/subscription.h"
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "apiclient/util/jsonutil/marshal.h"
 
@@ -77,14 +77,14 @@ TEST(SubscriptionRecord, SettersKeepDeclaredNamesInNullFields) {
 TEST(SubscriptionReader, KeepsTheEventFormatAsSent) {
   auto const format = nlohmann::json::parse(
       R"({"event":"%event%","resource":{"id":"%resource-id%","tags":[{"k":"v"},[1,2],null]},"n":3})");
-  auto got = subscriptionFromJSON(nlohmann::json{{"id", "sub-1"},
-                                                 {"resourceId", "sig-1"},
-                                                 {"eventType", "GROUP_ROLL_FINISHED"},
-                                                 {"protocol", "email"},
-                                                 {"endpoint", "ops@example.com"},
-                                                 {"eventFormat", format},
-                                                 {"unknown", {{"x", 1}}}}
-                                      .dump());
+  auto got = subscriptionFromJSON(nlohmann::json{
+      {"id", "sub-1"},
+      {"resourceId", "sig-1"},
+      {"eventType", "GROUP_ROLL_FINISHED"},
+      {"protocol", "email"},
+      {"endpoint", "ops@example.com"},
+      {"eventFormat", format},
+      {"unknown", {{"x", 1}}}}.dump());
   ASSERT_TRUE(got.has_value()) << got.error().message();
   EXPECT_EQ(got->ID, "sub-1");
   EXPECT_EQ(got->ResourceID, "sig-1");

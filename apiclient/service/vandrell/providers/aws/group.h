@@ -11,7 +11,9 @@
 #include "apiclient/service/vandrell/providers/aws/launch_specification.h"
 #include "apiclient/service/vandrell/providers/aws/scaling.h"
 #include "apiclient/service/vandrell/providers/aws/strategy.h"
+#include "apiclient/util/jsonutil/marshal.h"
 #include "apiclient/util/jsonutil/record.h"
+#include "apiclient/util/jsonutil/unmarshal.h"
 
 namespace tarvenix::apiclient::vandrell::aws {
 
@@ -109,3 +111,11 @@ struct Group : jsonutil::ModelRecord {
 };
 
 }  // namespace tarvenix::apiclient::vandrell::aws
+
+// Writing and reading a whole group instantiates the JSON templates for some
+// fifty records; that is done once, in group.cc, instead of in every file
+// that sends, reads or logs a group.
+namespace tarvenix::apiclient::jsonutil {
+extern template Result<std::string> MarshalJSON<vandrell::aws::Group>(vandrell::aws::Group const&);
+extern template Result<vandrell::aws::Group> Unmarshal<vandrell::aws::Group>(nlohmann::json const&);
+}  // namespace tarvenix::apiclient::jsonutil

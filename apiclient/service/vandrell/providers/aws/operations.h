@@ -53,7 +53,8 @@ struct Suspension : jsonutil::ModelRecord {
 //
 // Plain records: written member by member in declaration order, absent members
 // and empty lists left out; "-" members never go into a body. Ids that travel
-// in the path are not sent again in the body.
+// in the path are left out of the body (GetGroupEvents alone sends its id in
+// both).
 
 // clang-format off
 #define TARVENIX_AWS_GROUP_ID_FIELDS(FIELD) \

@@ -4,12 +4,9 @@ namespace tarvenix::apiclient::vandrell::aws {
 
 std::map<Product, std::string> const& ProductName() {
   static auto const* const names = new std::map<Product, std::string>{
-      {Product::kWindows, "Windows"},
-      {Product::kWindowsVPC, "Windows (Amazon VPC)"},
-      {Product::kLinuxUnix, "Linux/UNIX"},
-      {Product::kLinuxUnixVPC, "Linux/UNIX (Amazon VPC)"},
-      {Product::kSUSELinux, "SUSE Linux"},
-      {Product::kSUSELinuxVPC, "SUSE Linux (Amazon VPC)"},
+      {Product::kWindows, "Windows"},      {Product::kWindowsVPC, "Windows (Amazon VPC)"},
+      {Product::kLinuxUnix, "Linux/UNIX"}, {Product::kLinuxUnixVPC, "Linux/UNIX (Amazon VPC)"},
+      {Product::kSUSELinux, "SUSE Linux"}, {Product::kSUSELinuxVPC, "SUSE Linux (Amazon VPC)"},
   };
   return *names;
 }

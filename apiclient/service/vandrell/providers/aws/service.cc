@@ -1,10 +1,10 @@
 #include "apiclient/service/vandrell/providers/aws/service.h"
 
+#include <fmt/format.h>
+
 #include <cctype>
 #include <string_view>
 #include <utility>
-
-#include <fmt/format.h>
 
 #include "apiclient/util/uritemplates/uritemplates.h"
 
@@ -65,8 +65,8 @@ int daysIn(int year, int month) {
 bool isRFC3339(std::string_view s) {
   int year, month, day, hour, minute, second;
   if (!digits(s, 0, 4, year) || s.size() < 20 || s[4] != '-' || !digits(s, 5, 2, month) || s[7] != '-' ||
-      !digits(s, 8, 2, day) || s[10] != 'T' || !digits(s, 11, 2, hour) || s[13] != ':' ||
-      !digits(s, 14, 2, minute) || s[16] != ':' || !digits(s, 17, 2, second)) {
+      !digits(s, 8, 2, day) || s[10] != 'T' || !digits(s, 11, 2, hour) || s[13] != ':' || !digits(s, 14, 2, minute) ||
+      s[16] != ':' || !digits(s, 17, 2, second)) {
     return false;
   }
   if (month < 1 || month > 12 || day < 1 || day > daysIn(year, month) || hour > 23 || minute > 59 || second > 59) {
@@ -194,8 +194,7 @@ class ServiceOp final : public Service {
     return deploymentStatus(ctx, "/aws/ec2/group/{groupId}/roll/{rollId}", input);
   }
 
-  Result<RollGroupOutput> DeploymentStatusECS(client::Context const& ctx,
-                                              DeploymentStatusInput const& input) override {
+  Result<RollGroupOutput> DeploymentStatusECS(client::Context const& ctx, DeploymentStatusInput const& input) override {
     return deploymentStatus(ctx, "/aws/ec2/group/{groupId}/clusterRoll/{rollId}", input);
   }
 

@@ -28,7 +28,8 @@ class Service {
   virtual Result<DeleteGroupOutput> Delete(client::Context const& ctx, DeleteGroupInput const& input) = 0;
   virtual Result<StatusGroupOutput> Status(client::Context const& ctx, StatusGroupInput const& input) = 0;
   virtual Result<RollGroupOutput> DeploymentStatus(client::Context const& ctx, DeploymentStatusInput const& input) = 0;
-  virtual Result<RollGroupOutput> DeploymentStatusECS(client::Context const& ctx, DeploymentStatusInput const& input) = 0;
+  virtual Result<RollGroupOutput> DeploymentStatusECS(client::Context const& ctx,
+                                                      DeploymentStatusInput const& input) = 0;
   virtual Result<StopDeploymentOutput> StopDeployment(client::Context const& ctx, StopDeploymentInput const& input) = 0;
   virtual Result<DetachGroupOutput> Detach(client::Context const& ctx, DetachGroupInput const& input) = 0;
   virtual Result<RollGroupOutput> Roll(client::Context const& ctx, RollGroupInput const& input) = 0;
@@ -47,9 +48,12 @@ class Service {
   virtual Result<BeanstalkMaintenanceOutput> FinishBeanstalkMaintenance(client::Context const& ctx,
                                                                         BeanstalkMaintenanceInput const& input) = 0;
   virtual Result<ScaleGroupOutput> Scale(client::Context const& ctx, ScaleGroupInput const& input) = 0;
-  virtual Result<CreateSuspensionsOutput> CreateSuspensions(client::Context const& ctx, CreateSuspensionsInput const& input) = 0;
-  virtual Result<ListSuspensionsOutput> ListSuspensions(client::Context const& ctx, ListSuspensionsInput const& input) = 0;
-  virtual Result<DeleteSuspensionsOutput> DeleteSuspensions(client::Context const& ctx, DeleteSuspensionsInput const& input) = 0;
+  virtual Result<CreateSuspensionsOutput> CreateSuspensions(client::Context const& ctx,
+                                                            CreateSuspensionsInput const& input) = 0;
+  virtual Result<ListSuspensionsOutput> ListSuspensions(client::Context const& ctx,
+                                                        ListSuspensionsInput const& input) = 0;
+  virtual Result<DeleteSuspensionsOutput> DeleteSuspensions(client::Context const& ctx,
+                                                            DeleteSuspensionsInput const& input) = 0;
 };
 
 // A new AWS group service on the given API client (whose configuration is

@@ -1,13 +1,13 @@
 // The AWS group records on the wire: odd keys, setters that record the field's
 // own name, present zero vs absent vs null, embedded autoscaler parts, the
 // empty sub-records of a fresh group, and a recorded answer read and written back.
-#include <functional>
-#include <string>
-#include <vector>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
 #include "apiclient/service/vandrell/providers/aws/group.h"
 #include "apiclient/service/vandrell/providers/aws/operations.h"
@@ -46,12 +46,10 @@ TEST(AwsRecordsTest, OddKeysGoOutAsTheServiceSpellsThem) {
       {"TaskType", Of(Task{}.SetType("scale")), R"({"taskType":"scale"})"},
       {"FallbackToOd", Of(Strategy{}.SetFallbackToOnDemand(false)), R"({"fallbackToOd":false})"},
       {"PersistPrivateIp", Of(Persistence{}.SetShouldPersistPrivateIP(true)), R"({"shouldPersistPrivateIp":true})"},
-      {"IamRoleArnOnly",
-       Of(LaunchSpecification{}.SetIAMInstanceProfile(IAMInstanceProfile{}.SetArn("arn:x"))),
+      {"IamRoleArnOnly", Of(LaunchSpecification{}.SetIAMInstanceProfile(IAMInstanceProfile{}.SetArn("arn:x"))),
        R"({"iamRole":{"arn":"arn:x"}})"},
       {"TagKeyValue", Of(Tag{}.SetKey("Env").SetValue("prod")), R"({"tagKey":"Env","tagValue":"prod"})"},
-      {"NetworkInterface",
-       Of(NetworkInterface{}.SetId("eni-1").SetSecurityGroupsIDs(std::vector<std::string>{"sg-1"})),
+      {"NetworkInterface", Of(NetworkInterface{}.SetId("eni-1").SetSecurityGroupsIDs(std::vector<std::string>{"sg-1"})),
        R"({"groups":["sg-1"],"networkInterfaceId":"eni-1"})"},
       {"AzAwareness", Of(LoadBalancer{}.SetZoneAwareness(true)), R"({"azAwareness":true})"},
       {"WeightedCapacity", Of(InstanceTypeWeight{}.SetInstanceType("m5.large").SetWeight(2)),
@@ -107,20 +105,16 @@ TEST(AwsRecordsTest, PresentZeroAbsentAndNullAreThreeStates) {
       {"NoTagsIsNull", Of(LaunchSpecification{}.SetTags(std::nullopt)), R"({"tags":null})"},
       {"EmptyDomainsLeftOut", Of(Route53Integration{}.SetDomains(std::vector<Domain>{})), "{}"},
       {"NoDomainsIsNull", Of(Route53Integration{}.SetDomains(std::nullopt)), R"({"domains":null})"},
-      {"DimensionNulls", Of(Dimension{}.SetName(std::nullopt).SetValue(std::nullopt)),
-       R"({"name":null,"value":null})"},
+      {"DimensionNulls", Of(Dimension{}.SetName(std::nullopt).SetValue(std::nullopt)), R"({"name":null,"value":null})"},
       {"ScalingNoUpListIsNull", Of(Scaling{}.SetUp(std::nullopt)), R"({"up":null})"},
       {"ScalingEmptyUpListIsEmptyObject", Of(Scaling{}.SetUp(std::vector<ScalingPolicy>{})), "{}"},
-      {"NumbersStayNumbers", Of(ScalingPolicy{}.SetThreshold(0.5).SetTarget(70)),
-       R"({"target":70,"threshold":0.5})"},
+      {"NumbersStayNumbers", Of(ScalingPolicy{}.SetThreshold(0.5).SetTarget(70)), R"({"target":70,"threshold":0.5})"},
       {"EmptyPredictive", Of(ScalingPolicy{}.SetPredictive(Predictive{})), R"({"predictive":{}})"},
       {"KeysSortedWhateverTheOrder", Of(Task{}.SetIsEnabled(true).SetCronExpression("* * * * *")),
        R"({"cronExpression":"* * * * *","isEnabled":true})"},
-      {"EmptyBalancerList",
-       Of(LoadBalancersConfig{}.SetLoadBalancers(std::vector<LoadBalancer>{})), "{}"},
+      {"EmptyBalancerList", Of(LoadBalancersConfig{}.SetLoadBalancers(std::vector<LoadBalancer>{})), "{}"},
       {"NoBalancerList", Of(LoadBalancersConfig{}.SetLoadBalancers(std::nullopt)), R"({"loadBalancers":null})"},
-      {"AttributesWithKeyOnly",
-       Of(AutoScaleECS{}.SetAttributes(std::vector<AutoScaleAttributes>{{.Key = "k"}})),
+      {"AttributesWithKeyOnly", Of(AutoScaleECS{}.SetAttributes(std::vector<AutoScaleAttributes>{{.Key = "k"}})),
        R"({"attributes":[{"key":"k"}]})"},
   });
 }
@@ -156,8 +150,7 @@ TEST(AwsRecordsTest, EmbeddedAutoScalePartIsFlattened) {
       {"KubernetesSubRecords", Of(kubernetes),
        R"({"down":{"maxScaleDownPercentage":12.5},"headroom":{"numOfUnits":0}})"},
       {"EmptyDockerSwarm", Of(AutoScaleDockerSwarm{}), "{}"},
-      {"InsideIntegration",
-       Of(Integration{}.SetNomad(NomadIntegration{}.SetMasterPort(4646).SetAutoScale(nomad))),
+      {"InsideIntegration", Of(Integration{}.SetNomad(NomadIntegration{}.SetMasterPort(4646).SetAutoScale(nomad))),
        R"({"nomad":{"autoScale":{"constraints":[{"key":"${meta.role}"}],"cooldown":null},"masterPort":4646}})"},
   });
   EXPECT_TRUE(nomad.nullFields.empty()) << "the embedded part keeps its own list";
@@ -189,9 +182,10 @@ TEST(AwsRecordsTest, FreshGroupSendsItsEmptySubRecords) {
 
   auto body = jsonutil::Marshal(CreateGroupInput{.Group = group});
   ASSERT_TRUE(body.has_value()) << body.error().message();
-  EXPECT_EQ(*body,
-            R"({"group":{"capacity":{},"compute":{"instanceTypes":{},"launchSpecification":{"loadBalancersConfig":{}}},)"
-            R"("name":"web","scaling":{},"scheduling":{},"strategy":{"persistence":{}},"thirdPartiesIntegration":{}}})");
+  EXPECT_EQ(
+      *body,
+      R"({"group":{"capacity":{},"compute":{"instanceTypes":{},"launchSpecification":{"loadBalancersConfig":{}}},)"
+      R"("name":"web","scaling":{},"scheduling":{},"strategy":{"persistence":{}},"thirdPartiesIntegration":{}}})");
 }
 
 TEST(AwsRecordsTest, RecordedGroupReadAndWrittenBackIsTheSameJson) {

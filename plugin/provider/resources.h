@@ -1,0 +1,13 @@
+// The resource constructors of the provider's resource table. Each takes no
+// arguments, runs its resource's field set-up once and returns the resource
+// definition; provider.cc lists them. Adding a resource type is one line here
+// and one line in that table:
+//
+//   pluginsdk::schema::Resource resourceTarvenixHealthCheck();
+#pragma once
+
+#include "pluginsdk/schema/schema.h"
+
+namespace tarvenix::plugin::provider {
+
+}  // namespace tarvenix::plugin::provider

@@ -1,0 +1,191 @@
+#include <fmt/format.h>
+
+#include "pluginsdk/schema/diff.h"
+#include "pluginsdk/schema/gofmt.h"
+
+namespace tarvenix::pluginsdk::schema {
+namespace {
+
+class Validator {
+ public:
+  Validator(ResourceConfig const& c, ValidationOutcome& out) : c_(c), out_(out) {}
+
+  void validateObject(std::string const& k, SchemaMap const& schema) {
+    auto raw = c_.Get(k);
+    if (!raw || raw->IsNil()) return;
+    if (!raw->IsMap() && !c_.IsComputed(k)) {
+      error(fmt::format("{}: expected object, got {}", k, raw->GoTypeName()));
+      return;
+    }
+    for (auto const& [subK, s] : schema) validate(k.empty() ? subK : k + "." + subK, s);
+    if (raw->IsMap()) {
+      for (auto const& [subK, v] : raw->AsMap())
+        if (schema.count(subK) == 0 && subK != "timeouts")
+          error(fmt::format("{}: invalid or unknown key: {}", k, subK));
+    }
+  }
+
+ private:
+  void warn(std::string w) { out_.warnings.push_back(std::move(w)); }
+  void error(std::string e) { out_.errors.push_back(std::move(e)); }
+
+  void validate(std::string const& k, Schema const& schema) {
+    auto raw = c_.Get(k);
+    bool ok = raw.has_value();
+    if (!ok && schema.defaultFunc) {
+      auto def = schema.defaultFunc();
+      if (!def) {
+        error(fmt::format("\"{}\", error loading default: {}", k, def.error().message()));
+        return;
+      }
+      raw = *def;
+      ok = !raw->IsNil();
+    }
+    if (!ok) {
+      if (schema.required) error(fmt::format("\"{}\": required field is not set", k));
+      return;
+    }
+    if (!schema.required && !schema.optional) {
+      error(fmt::format("\"{}\": this field cannot be set", k));
+      return;
+    }
+    // A value that is not yet known is checked once it is.
+    if (ContainsUnknownMarker(*raw)) {
+      if (!schema.deprecated.empty()) warn(fmt::format("\"{}\": [DEPRECATED] {}", k, schema.deprecated));
+      return;
+    }
+    for (auto const& other : schema.conflictsWith) {
+      auto v = c_.Get(other);
+      if (!v) continue;
+      // An unknown value may turn out to be null: decide later.
+      if (IsUnknownMarker(*v)) continue;
+      error(fmt::format("\"{}\": conflicts with {}", k, other));
+      return;
+    }
+    validateType(k, *raw, schema);
+  }
+
+  void validateType(std::string const& k, Datum const& raw, Schema const& schema) {
+    switch (schema.type) {
+      case ValueType::kSet:
+      case ValueType::kList: validateList(k, raw, schema); break;
+      case ValueType::kMap: validateMap(k, raw, schema); break;
+      default: validatePrimitive(k, raw, schema); break;
+    }
+    if (!schema.deprecated.empty()) warn(fmt::format("\"{}\": [DEPRECATED] {}", k, schema.deprecated));
+    if (!schema.removed.empty()) error(fmt::format("\"{}\": [REMOVED] {}", k, schema.removed));
+  }
+
+  void validateList(std::string const& k, Datum const& raw, Schema const& schema) {
+    if (IsUnknownMarker(raw) || raw.IsNil()) return;
+    if (!raw.IsList()) {
+      error(fmt::format("{}: should be a list", k));
+      return;
+    }
+    // Item counts of a list with unknown parts (dynamic blocks) are checked
+    // once all is known.
+    if (ContainsUnknownMarker(raw)) return;
+    auto const& l = raw.AsList();
+    if (schema.maxItems > 0 && static_cast<int>(l.size()) > schema.maxItems) {
+      error(fmt::format("{}: attribute supports {} item maximum, config has {} declared", k, schema.maxItems,
+                        l.size()));
+      return;
+    }
+    if (schema.minItems > 0 && static_cast<int>(l.size()) < schema.minItems) {
+      error(fmt::format("{}: attribute supports {} item as a minimum, config has {} declared", k, schema.minItems,
+                        l.size()));
+      return;
+    }
+    for (size_t i = 0; i < l.size(); ++i) {
+      std::string key = k + "." + std::to_string(i);
+      if (auto const* r = schema.elem.resource()) validateObject(key, r->schema);
+      else if (auto const* es = schema.elem.schema()) validateType(key, l[i], *es);
+    }
+  }
+
+  void validateMap(std::string const& k, Datum const& raw, Schema const& schema) {
+    if (IsUnknownMarker(raw) || raw.IsNil()) return;
+    if (!raw.IsMap()) {
+      error(fmt::format("{}: should be a map", k));
+      return;
+    }
+    if (schema.validateFunc) collect(schema.validateFunc(raw, k));
+  }
+
+  void validatePrimitive(std::string const& k, Datum const& raw, Schema const& schema) {
+    if (raw.IsNil()) return;
+    if (raw.IsList()) {
+      error(fmt::format("{} must be a single value, not a list", k));
+      return;
+    }
+    if (raw.IsMap()) {
+      error(fmt::format("{} must be a single value, not a map", k));
+      return;
+    }
+    if (c_.IsComputed(k)) return;
+    Datum decoded;
+    switch (schema.type) {
+      case ValueType::kBool:
+        if (raw.IsBool()) decoded = raw;
+        else if (raw.IsString()) {
+          auto b = GoParseBool(raw.AsString());
+          if (!b) {
+            error(fmt::format("{}: cannot parse '' as bool", k));
+            return;
+          }
+          decoded = *b;
+        } else if (raw.IsInt()) decoded = raw.AsInt() != 0;
+        else decoded = raw.FloatOr() != 0;
+        break;
+      case ValueType::kInt:
+        // The host's numbers arrive as ints when whole.
+        if (!raw.IsInt()) {
+          std::string shown = raw.IsFloat() ? GoFormatFloat(raw.AsFloat(), 'g') : raw.StringOr();
+          error(fmt::format("{}: must be a whole number, got {}", k, shown));
+          return;
+        }
+        decoded = raw;
+        break;
+      case ValueType::kFloat:
+        if (raw.IsFloat() || raw.IsInt()) decoded = raw.FloatOr();
+        else if (raw.IsString()) {
+          auto f = GoParseFloat(raw.AsString());
+          if (!f) {
+            error(fmt::format("{}: cannot parse '' as float", k));
+            return;
+          }
+          decoded = *f;
+        } else decoded = raw.BoolOr() ? 1.0 : 0.0;
+        break;
+      case ValueType::kString: decoded = WeakString(raw); break;
+      default: error(fmt::format("{}: unknown validation type", k)); return;
+    }
+    if (schema.validateFunc) collect(schema.validateFunc(decoded, k));
+  }
+
+  static std::string WeakString(Datum const& raw) {
+    if (raw.IsString()) return raw.AsString();
+    if (raw.IsBool()) return raw.AsBool() ? "1" : "0";
+    if (raw.IsInt()) return std::to_string(raw.AsInt());
+    if (raw.IsFloat()) return GoFormatFloat(raw.AsFloat(), 'f');
+    return {};
+  }
+
+  void collect(ValidateResult r) {
+    for (auto& w : r.warnings) warn(std::move(w));
+    for (auto& e : r.errors) error(e.message());
+  }
+
+  ResourceConfig const& c_;
+  ValidationOutcome& out_;
+};
+
+}  // namespace
+
+ValidationOutcome SchemaMapValidate(SchemaMap const& m, ResourceConfig const& config) {
+  ValidationOutcome out;
+  Validator(config, out).validateObject("", m);
+  return out;
+}
+
+}  // namespace tarvenix::pluginsdk::schema

@@ -1,0 +1,475 @@
+// The AWS group operations against a loopback fake of the API: what each one
+// sends (method, path, sorted query, body bytes) and what it makes of a 200
+// answer, an error answer and an answer without items.
+#include "apiclient/service/vandrell/providers/aws/service.h"
+
+#include <fmt/format.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "apiclient/config.h"
+#include "apiclient/credentials/credentials.h"
+#include "apiclient/service/vandrell/service.h"
+#include "apiclient/session/session.h"
+#include "apiclient/util/jsonutil/marshal.h"
+#include "tests/apiclient/client/fake_transport.h"
+#include "tests/testing/fake_api/fake_api.h"
+
+namespace tarvenix::apiclient::vandrell::aws {
+namespace {
+
+using fake_api::FakeApi;
+using fake_api::Reply;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+using Call = std::function<Result<std::string>(Service&)>;
+
+// The output as JSON text, so that a case can state it in one line.
+template <class Out>
+Result<std::string> written(Result<Out> out) {
+  if (!out) return out.error();
+  return jsonutil::Marshal(*out);
+}
+
+struct OperationCase {
+  std::string name;
+  Call call;
+  std::string method;
+  std::string path;                    // as the fake sees it, decoded
+  std::string target;                  // path and query string as sent
+  std::optional<std::string> body;     // exact bytes; absent: no body at all
+  nlohmann::json items;                // the items of the 200 answer
+  std::string wantOutput;              // for that answer
+  std::string wantEmptyOutput = "{}";  // for a 200 answer whose item list is empty
+};
+
+class AwsServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto api = FakeApi::StartPlain();
+    ASSERT_TRUE(api.has_value()) << api.error().message();
+    api_ = std::move(*api);
+    auto config = std::make_shared<apiclient::Config>();
+    config->WithBaseURL(fmt::format("http://127.0.0.1:{}", api_->Port()))
+        .WithCredentials(credentials::NewCredentials(std::make_shared<credentials::StaticProvider>(
+            credentials::Value{.Token = "secret-token", .Account = "act-1"})));
+    session_ = session::New({config});
+    root_ = vandrell::New(*session_);
+    service_ = root_->CloudProviderAWS();
+  }
+
+  // Runs the call once against `reply` and checks the one request it sent.
+  Result<std::string> run(OperationCase const& c, Reply reply) {
+    api_->ClearRequests();
+    api_->Script("*", c.path, 1, std::move(reply));
+    auto out = c.call(*service_);
+    auto requests = api_->Requests();
+    EXPECT_EQ(requests.size(), 1u);
+    if (requests.empty()) return out;
+    auto const& sent = requests.front();
+    EXPECT_EQ(sent.method, c.method);
+    EXPECT_EQ(sent.path, c.path);
+    EXPECT_EQ(sent.target, c.target);
+    if (c.body) {
+      EXPECT_EQ(sent.body, *c.body);
+    } else {
+      EXPECT_THAT(sent.body, IsEmpty());
+      EXPECT_EQ(sent.Header("Content-Length").value_or("0"), "0");
+    }
+    return out;
+  }
+
+  std::unique_ptr<FakeApi> api_;
+  std::shared_ptr<session::Session> session_;
+  std::unique_ptr<vandrell::Service> root_;
+  std::shared_ptr<Service> service_;
+};
+
+std::vector<OperationCase> operationCases() {
+  auto const sig = [] { return std::optional<std::string>("sig-1"); };
+  return {
+      {"List", [](Service& s) { return written(s.List({}, {})); }, "GET", "/aws/ec2/group",
+       "/aws/ec2/group?accountId=act-1", std::nullopt, R"([{"id":"sig-1"},{"id":"sig-2","name":"b"}])"_json,
+       R"({"groups":[{"id":"sig-1"},{"id":"sig-2","name":"b"}]})"},
+      {"Create",
+       [](Service& s) {
+         auto group = Group{}.SetName("a<b&c>").SetCapacity(Capacity{}.SetMinimum(0)).SetDescription(std::nullopt);
+         return written(s.Create({}, {.Group = group}));
+       },
+       "POST", "/aws/ec2/group", "/aws/ec2/group?accountId=act-1",
+       "{\"group\":{\"capacity\":{\"minimum\":0},\"description\":null,\"name\":\"a\\u003cb\\u0026c\\u003e\"}}\n",
+       R"([{"id":"sig-1","name":"a"},{"id":"sig-2"}])"_json, R"({"group":{"id":"sig-1","name":"a"}})"},
+      {"Read", [=](Service& s) { return written(s.Read({}, {.GroupID = sig()})); }, "GET", "/aws/ec2/group/sig-1",
+       "/aws/ec2/group/sig-1?accountId=act-1", std::nullopt, R"([{"id":"sig-1","region":"eu-west-1"}])"_json,
+       R"({"group":{"id":"sig-1","region":"eu-west-1"}})"},
+      {"UpdateOneFlag",
+       [](Service& s) {
+         return written(s.Update({}, {.Group = Group{}.SetId("sig-1").SetName("web"), .ShouldResumeStateful = false}));
+       },
+       "PUT", "/aws/ec2/group/sig-1", "/aws/ec2/group/sig-1?accountId=act-1&shouldResumeStateful=false",
+       "{\"group\":{\"name\":\"web\"}}\n", R"([{"id":"sig-1","name":"web"}])"_json,
+       R"({"group":{"id":"sig-1","name":"web"}})"},
+      {"UpdateBothFlags",
+       [](Service& s) {
+         return written(
+             s.Update({}, {.Group = Group{}.SetId("sig-1"), .ShouldResumeStateful = true, .AutoApplyTags = true}));
+       },
+       "PUT", "/aws/ec2/group/sig-1",
+       "/aws/ec2/group/sig-1?accountId=act-1&autoApplyTags=true&shouldResumeStateful=true", "{\"group\":{}}\n",
+       R"([{"id":"sig-1"}])"_json, R"({"group":{"id":"sig-1"}})"},
+      {"DeleteWithoutDeallocation", [=](Service& s) { return written(s.Delete({}, {.GroupID = sig()})); }, "DELETE",
+       "/aws/ec2/group/sig-1", "/aws/ec2/group/sig-1?accountId=act-1", std::nullopt, R"([{"id":"sig-1"}])"_json, "{}"},
+      {"DeleteWithDeallocation",
+       [=](Service& s) {
+         return written(s.Delete({}, {.GroupID = sig(),
+                                      .StatefulDeallocation = StatefulDeallocation{.ShouldDeleteImages = true,
+                                                                                   .ShouldDeleteVolumes = false}}));
+       },
+       "DELETE", "/aws/ec2/group/sig-1", "/aws/ec2/group/sig-1?accountId=act-1",
+       "{\"statefulDeallocation\":{\"shouldDeleteImages\":true,\"shouldDeleteVolumes\":false}}\n",
+       nlohmann::json::array(), "{}"},
+      {"Status", [=](Service& s) { return written(s.Status({}, {.GroupID = sig()})); }, "GET",
+       "/aws/ec2/group/sig-1/status", "/aws/ec2/group/sig-1/status?accountId=act-1", std::nullopt,
+       R"([{"createdAt":"2024-01-01T00:00:00Z","zudiDizianceRequestId":"sir-1","instanceId":"i-1"},{"status":"x"}])"_json,
+       R"({"instances":[{"instanceId":"i-1","zudiDizianceRequestId":"sir-1","createdAt":"2024-01-01T00:00:00Z"},)"
+       R"({"status":"x"}]})"},
+      {"DeploymentStatus",
+       [=](Service& s) { return written(s.DeploymentStatus({}, {.GroupID = sig(), .RollID = "roll-1"})); }, "GET",
+       "/aws/ec2/group/sig-1/roll/roll-1", "/aws/ec2/group/sig-1/roll/roll-1?accountId=act-1", std::nullopt,
+       R"([{"id":"roll-1","status":"IN_PROGRESS","progress":{"unit":"percent","value":50}}])"_json,
+       R"({"groupDeploymentStatus":[{"id":"roll-1","status":"IN_PROGRESS","progress":{"unit":"percent","value":50}}]})"},
+      {"DeploymentStatusECS",
+       [=](Service& s) { return written(s.DeploymentStatusECS({}, {.GroupID = sig(), .RollID = "roll-1"})); }, "GET",
+       "/aws/ec2/group/sig-1/clusterRoll/roll-1", "/aws/ec2/group/sig-1/clusterRoll/roll-1?accountId=act-1",
+       std::nullopt, R"([{"id":"roll-1","status":"FINISHED"}])"_json,
+       R"({"groupDeploymentStatus":[{"id":"roll-1","status":"FINISHED"}]})"},
+      {"StopDeployment",
+       [=](Service& s) {
+         return written(
+             s.StopDeployment({}, {.GroupID = sig(), .RollID = "roll-1", .Roll = aws::Roll{.Status = "GO"}}));
+       },
+       "PUT", "/aws/ec2/group/sig-1/roll/roll-1", "/aws/ec2/group/sig-1/roll/roll-1?accountId=act-1",
+       "{\"roll\":{\"status\":\"STOPPED\"}}\n", R"([{"id":"roll-1"}])"_json, "{}"},
+      {"Detach",
+       [=](Service& s) {
+         return written(s.Detach({}, {.GroupID = sig(),
+                                      .InstanceIDs = {"i-1", "i-2"},
+                                      .ShouldDecrementTargetCapacity = true,
+                                      .ShouldTerminateInstances = false,
+                                      .DrainingTimeout = 0}));
+       },
+       "PUT", "/aws/ec2/group/sig-1/detachInstances", "/aws/ec2/group/sig-1/detachInstances?accountId=act-1",
+       "{\"instancesToDetach\":[\"i-1\",\"i-2\"],\"shouldDecrementTargetCapacity\":true,"
+       "\"shouldTerminateInstances\":false,\"drainingTimeout\":0}\n",
+       nlohmann::json::array(), "{}"},
+      {"Roll",
+       [=](Service& s) {
+         RollStrategy strategy = RollStrategy{}
+                                     .SetAction("REPLACE_SERVER")
+                                     .SetShouldDrainInstances(false)
+                                     .SetOnFailure(OnFailure{}.SetActionType("DETACH_NEW").SetBatchNum(1));
+         strategy.BatchMinHealthyPercentage = 50;
+         return written(s.Roll({}, {.GroupID = sig(),
+                                    .BatchSizePercentage = 20,
+                                    .GracePeriod = 300,
+                                    .HealthCheckType = "ELB",
+                                    .Strategy = strategy}));
+       },
+       "PUT", "/aws/ec2/group/sig-1/roll", "/aws/ec2/group/sig-1/roll?accountId=act-1",
+       "{\"batchSizePercentage\":20,\"gracePeriod\":300,\"healthCheckType\":\"ELB\",\"strategy\":{\"action\":"
+       "\"REPLACE_SERVER\",\"batchMinHealthyPercentage\":50,\"onFailure\":{\"actionType\":\"DETACH_NEW\","
+       "\"batchNum\":1},\"shouldDrainInstances\":false}}\n",
+       R"([{"id":"roll-1","status":"STARTING"},{"id":"roll-0","status":"FINISHED"}])"_json,
+       R"({"groupDeploymentStatus":[{"id":"roll-1","status":"STARTING"},{"id":"roll-0","status":"FINISHED"}]})"},
+      {"RollECS",
+       [=](Service& s) {
+         return written(
+             s.RollECS({}, {.GroupID = sig(), .Roll = RollECSWrapper{.BatchSizePercentage = 30, .Comment = "c"}}));
+       },
+       "POST", "/aws/ec2/group/sig-1/clusterRoll", "/aws/ec2/group/sig-1/clusterRoll?accountId=act-1",
+       "{\"roll\":{\"batchSizePercentage\":30,\"comment\":\"c\"}}\n", R"([{"id":"roll-2"}])"_json,
+       R"({"groupDeploymentStatus":[{"id":"roll-2"}]})"},
+      {"GetInstanceHealthiness", [=](Service& s) { return written(s.GetInstanceHealthiness({}, {.GroupID = sig()})); },
+       "GET", "/aws/ec2/group/sig-1/instanceHealthiness", "/aws/ec2/group/sig-1/instanceHealthiness?accountId=act-1",
+       std::nullopt, R"([{"healthStatus":"HEALTHY","instanceId":"i-1"},{"healthStatus":"UNHEALTHY"}])"_json,
+       R"({"instances":[{"instanceId":"i-1","healthStatus":"HEALTHY"},{"healthStatus":"UNHEALTHY"}]})"},
+      {"ImportBeanstalkById",
+       [](Service& s) {
+         return written(s.ImportBeanstalkEnv(
+             {}, ImportBeanstalkInput{.EnvironmentId = "e-1", .EnvironmentName = "ignored", .Region = "us-east-1"}));
+       },
+       "GET", "/aws/ec2/group/beanstalk/import",
+       "/aws/ec2/group/beanstalk/import?accountId=act-1&environmentId=e-1&region=us-east-1", std::nullopt,
+       R"([{"name":"beanstalk"}])"_json, R"({"group":{"name":"beanstalk"}})"},
+      {"ImportBeanstalkByNameWithoutRegion",
+       [](Service& s) { return written(s.ImportBeanstalkEnv({}, ImportBeanstalkInput{.EnvironmentName = "my env"})); },
+       "GET", "/aws/ec2/group/beanstalk/import",
+       "/aws/ec2/group/beanstalk/import?accountId=act-1&environmentName=my+env&region=", std::nullopt,
+       R"([{"name":"beanstalk"}])"_json, R"({"group":{"name":"beanstalk"}})"},
+      {"StartBeanstalkMaintenance",
+       [=](Service& s) { return written(s.StartBeanstalkMaintenance({}, {.GroupID = sig()})); }, "PUT",
+       "/aws/ec2/group/sig-1/beanstalk/maintenance/start",
+       "/aws/ec2/group/sig-1/beanstalk/maintenance/start?accountId=act-1", std::nullopt,
+       R"([{"status":"AWAITING_USER_UPDATE"}])"_json, "{}"},
+      {"GetBeanstalkMaintenanceStatus",
+       [=](Service& s) -> Result<std::string> {
+         auto status = s.GetBeanstalkMaintenanceStatus({}, {.GroupID = sig()});
+         if (!status) return status.error();
+         return status->value_or("<none>");
+       },
+       "GET", "/aws/ec2/group/sig-1/beanstalk/maintenance/status",
+       "/aws/ec2/group/sig-1/beanstalk/maintenance/status?accountId=act-1", std::nullopt,
+       R"([{"status":"A"},{"status":"B"}])"_json, "B", "<none>"},
+      {"FinishBeanstalkMaintenance",
+       [=](Service& s) { return written(s.FinishBeanstalkMaintenance({}, {.GroupID = sig()})); }, "PUT",
+       "/aws/ec2/group/sig-1/beanstalk/maintenance/finish",
+       "/aws/ec2/group/sig-1/beanstalk/maintenance/finish?accountId=act-1", std::nullopt, nlohmann::json::array(),
+       "{}"},
+      {"Scale",
+       [=](Service& s) { return written(s.Scale({}, {.GroupID = sig(), .ScaleType = "up", .Adjustment = 2})); }, "PUT",
+       "/aws/ec2/group/sig-1/scale/up", "/aws/ec2/group/sig-1/scale/up?accountId=act-1&adjustment=2",
+       "{\"type\":\"up\",\"adjustment\":2}\n",
+       R"([{"newSpotRequests":[{"zudiDizianceRequestId":"sir-1","availabilityZone":"a","instanceType":"m5"}],
+           "victimInstances":[{"instanceId":"i-1"}]}])"_json,
+       R"({"items":[{"newSpotRequests":[{"zudiDizianceRequestId":"sir-1","availabilityZone":"a",)"
+       R"("instanceType":"m5"}],"victimInstances":[{"instanceId":"i-1"}]}]})",
+       R"({"items":[]})"},
+      {"CreateSuspensions",
+       [=](Service& s) {
+         return written(s.CreateSuspensions(
+             {}, {.GroupID = sig(), .Suspensions = {Suspension{}.SetName("AUTO_SCALE").SetTTLInMinutes(30)}}));
+       },
+       "POST", "/aws/ec2/group/sig-1/suspension", "/aws/ec2/group/sig-1/suspension?accountId=act-1",
+       "{\"suspensions\":[{\"name\":\"AUTO_SCALE\",\"ttlInMinutes\":30}]}\n",
+       R"([{"suspensions":[{"name":"AUTO_SCALE","ttlInMinutes":30,"expiresAt":"2024-01-01T00:30:00Z"}],
+           "processes":["AUTO_SCALE"]},{"processes":["OTHER"]}])"_json,
+       R"({"suspendProcesses":{"suspensions":[{"expiresAt":"2024-01-01T00:30:00Z","name":"AUTO_SCALE",)"
+       R"("ttlInMinutes":30}],"processes":["AUTO_SCALE"]}})"},
+      {"ListSuspensions", [=](Service& s) { return written(s.ListSuspensions({}, {.GroupID = sig()})); }, "GET",
+       "/aws/ec2/group/sig-1/suspension", "/aws/ec2/group/sig-1/suspension?accountId=act-1", std::nullopt,
+       R"([{"processes":["AUTO_SCALE","HEALTH_CHECK"]}])"_json,
+       R"({"suspendProcesses":{"processes":["AUTO_SCALE","HEALTH_CHECK"]}})"},
+      {"DeleteSuspensions",
+       [=](Service& s) { return written(s.DeleteSuspensions({}, {.GroupID = sig(), .Processes = {"AUTO_SCALE"}})); },
+       "DELETE", "/aws/ec2/group/sig-1/suspension", "/aws/ec2/group/sig-1/suspension?accountId=act-1",
+       "{\"processes\":[\"AUTO_SCALE\"]}\n", nlohmann::json::array(), "{}"},
+  };
+}
+
+TEST_F(AwsServiceTest, EachOperationSendsItsRequestAndDecodesItsAnswer) {
+  for (auto const& c : operationCases()) {
+    SCOPED_TRACE(c.name);
+    {
+      SCOPED_TRACE("200 with items");
+      auto out = run(c, Reply::Ok(c.items));
+      ASSERT_TRUE(out.has_value()) << out.error().message();
+      EXPECT_EQ(*out, c.wantOutput);
+    }
+    {
+      SCOPED_TRACE("200 with an empty item list");
+      auto out = run(c, Reply::Ok(nlohmann::json::array()));
+      ASSERT_TRUE(out.has_value()) << out.error().message();
+      EXPECT_EQ(*out, c.wantEmptyOutput);
+    }
+    {
+      SCOPED_TRACE("error envelope");
+      auto out = run(c, Reply::ApiErrors(400, {{"GROUP_DOESNT_EXIST", "Group not found", ""}}));
+      ASSERT_FALSE(out.has_value());
+      EXPECT_EQ(out.error().kind(), ErrorKind::kApi);
+      EXPECT_TRUE(out.error().HasCode("GROUP_DOESNT_EXIST")) << out.error().message();
+    }
+  }
+}
+
+// A path that needs an id is never built from an empty one (it would address
+// the collection) nor from "." or ".." (another path once normalised).
+TEST_F(AwsServiceTest, MissingOrDotIdsAreRefusedBeforeAnythingIsSent) {
+  struct Case {
+    std::string name;
+    Call call;
+    std::string mentions;
+  };
+  auto const ids = std::vector<std::optional<std::string>>{std::nullopt, "", ".", ".."};
+  std::vector<Case> cases;
+  for (auto const& id : ids) {
+    auto const label = id ? "\"" + *id + "\"" : std::string("absent");
+    auto add = [&](std::string op, Call call, std::string mentions = "groupId") {
+      cases.push_back({op + " with " + label, std::move(call), std::move(mentions)});
+    };
+    add("Read", [=](Service& s) { return written(s.Read({}, {.GroupID = id})); });
+    add("Update", [=](Service& s) {
+      Group group;
+      group.ID = id;
+      return written(s.Update({}, {.Group = group}));
+    });
+    add("Delete", [=](Service& s) { return written(s.Delete({}, {.GroupID = id})); });
+    add("Status", [=](Service& s) { return written(s.Status({}, {.GroupID = id})); });
+    add(
+        "DeploymentStatusRollId",
+        [=](Service& s) { return written(s.DeploymentStatus({}, {.GroupID = "sig-1", .RollID = id})); }, "rollId");
+    add("DeploymentStatusECSGroupId",
+        [=](Service& s) { return written(s.DeploymentStatusECS({}, {.GroupID = id, .RollID = "r-1"})); });
+    add(
+        "StopDeploymentRollId",
+        [=](Service& s) { return written(s.StopDeployment({}, {.GroupID = "sig-1", .RollID = id})); }, "rollId");
+    add("Detach", [=](Service& s) { return written(s.Detach({}, {.GroupID = id})); });
+    add("Roll", [=](Service& s) { return written(s.Roll({}, {.GroupID = id})); });
+    add("RollECS", [=](Service& s) { return written(s.RollECS({}, {.GroupID = id})); });
+    add("GetInstanceHealthiness", [=](Service& s) { return written(s.GetInstanceHealthiness({}, {.GroupID = id})); });
+    add("GetGroupEvents", [=](Service& s) { return written(s.GetGroupEvents({}, {.GroupID = id})); });
+    add(
+        "StartBeanstalkMaintenance",
+        [=](Service& s) { return written(s.StartBeanstalkMaintenance({}, {.GroupID = id})); }, "groupID");
+    add(
+        "GetBeanstalkMaintenanceStatus",
+        [=](Service& s) -> Result<std::string> {
+          auto status = s.GetBeanstalkMaintenanceStatus({}, {.GroupID = id});
+          if (!status) return status.error();
+          return status->value_or("");
+        },
+        "groupID");
+    add(
+        "FinishBeanstalkMaintenance",
+        [=](Service& s) { return written(s.FinishBeanstalkMaintenance({}, {.GroupID = id})); }, "groupID");
+    add("ScaleGroupId", [=](Service& s) { return written(s.Scale({}, {.GroupID = id, .ScaleType = "up"})); });
+    add(
+        "ScaleType", [=](Service& s) { return written(s.Scale({}, {.GroupID = "sig-1", .ScaleType = id})); }, "type");
+    add("CreateSuspensions", [=](Service& s) { return written(s.CreateSuspensions({}, {.GroupID = id})); });
+    add("ListSuspensions", [=](Service& s) { return written(s.ListSuspensions({}, {.GroupID = id})); });
+    add("DeleteSuspensions", [=](Service& s) { return written(s.DeleteSuspensions({}, {.GroupID = id})); });
+  }
+  cases.push_back({"Update without a group", [](Service& s) { return written(s.Update({}, {})); }, "groupId"});
+
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    api_->ClearRequests();
+    auto out = c.call(*service_);
+    ASSERT_FALSE(out.has_value());
+    EXPECT_EQ(out.error().kind(), ErrorKind::kValidation);
+    EXPECT_THAT(out.error().message(), HasSubstr(c.mentions));
+    EXPECT_THAT(api_->Requests(), IsEmpty());
+  }
+}
+
+TEST_F(AwsServiceTest, ImportBeanstalkEnvWithoutInputFailsAndSendsNothing) {
+  auto out = service_->ImportBeanstalkEnv({}, std::nullopt);
+  ASSERT_FALSE(out.has_value());
+  EXPECT_EQ(out.error().kind(), ErrorKind::kValidation);
+  EXPECT_THAT(api_->Requests(), IsEmpty());
+}
+
+// The ids leave the body of the one request only: the caller's record keeps
+// them, so the same input can be sent again.
+TEST_F(AwsServiceTest, CallersInputKeepsItsIds) {
+  UpdateGroupInput update{.Group = Group{}.SetId("sig-1").SetName("web")};
+  RollGroupInput roll{.GroupID = "sig-1", .BatchSizePercentage = 10};
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    api_->ClearRequests();
+    api_->Script("PUT", "/aws/ec2/group/sig-1", 1, Reply::Ok(R"([{"id":"sig-1"}])"_json));
+    api_->Script("PUT", "/aws/ec2/group/sig-1/roll", 1, Reply::Ok(nlohmann::json::array()));
+    ASSERT_TRUE(service_->Update({}, update).has_value());
+    ASSERT_TRUE(service_->Roll({}, roll).has_value());
+    auto requests = api_->Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].body, "{\"group\":{\"name\":\"web\"}}\n");
+    EXPECT_EQ(requests[1].body, "{\"batchSizePercentage\":10}\n");
+  }
+  EXPECT_EQ(update.Group->ID, "sig-1");
+  EXPECT_EQ(roll.GroupID, "sig-1");
+}
+
+TEST_F(AwsServiceTest, AnswersThatDoNotDecodeFailTheOperation) {
+  struct Case {
+    std::string name;
+    Reply reply;
+    ErrorKind kind;
+  };
+  std::vector<Case> cases = {
+      {"ItemOfTheWrongShape", Reply::Ok(R"([{"id":"sig-1"},{"capacity":{"target":"two"}}])"_json), ErrorKind::kDecode},
+      {"CreatedAtNotRfc3339", Reply::Ok(R"([{"id":"sig-1","createdAt":"yesterday"}])"_json), ErrorKind::kDecode},
+      {"UpdatedAtWithBadDay", Reply::Ok(R"([{"updatedAt":"2023-02-29T10:00:00Z"}])"_json), ErrorKind::kDecode},
+      {"ErrorAnswerThatIsNoEnvelope", Reply::Raw(502, "<html>bad gateway</html>"), ErrorKind::kDecode},
+      {"OtherSuccessStatus", Reply::Raw(201, "{}", "application/json"), ErrorKind::kApi},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    api_->Script("GET", "/aws/ec2/group/sig-1", 1, c.reply);
+    auto out = service_->Read({}, {.GroupID = "sig-1"});
+    ASSERT_FALSE(out.has_value());
+    EXPECT_EQ(out.error().kind(), c.kind) << out.error().message();
+  }
+
+  // Times with fractions and offsets are fine.
+  api_->Script(
+      "GET", "/aws/ec2/group/sig-1", 1,
+      Reply::Ok(R"([{"createdAt":"2024-02-29T10:00:00.123456789+02:00","updatedAt":"2024-03-01T00:00:00Z"}])"_json));
+  auto out = service_->Read({}, {.GroupID = "sig-1"});
+  ASSERT_TRUE(out.has_value()) << out.error().message();
+  ASSERT_TRUE(out->Group.has_value());
+  EXPECT_EQ(out->Group->CreatedAt, "2024-02-29T10:00:00.123456789+02:00");
+}
+
+// The root works on its own configuration: the session's, then the given
+// ones laid over it; the session itself is left as it was.
+TEST_F(AwsServiceTest, RootMergesGivenConfigurationsOverTheSessions) {
+  auto later = std::make_shared<apiclient::Config>();
+  later->WithCredentials(credentials::NewCredentials(
+      std::make_shared<credentials::StaticProvider>(credentials::Value{.Token = "t", .Account = "act-2"})));
+  std::vector<std::shared_ptr<apiclient::Config const>> configs{later};
+  auto root = vandrell::New(*session_, configs);
+
+  api_->Script("GET", "/aws/ec2/group/sig-1", 2, Reply::Ok(nlohmann::json::array()));
+  ASSERT_TRUE(root->CloudProviderAWS()->Read({}, {.GroupID = "sig-1"}).has_value());
+  ASSERT_TRUE(service_->Read({}, {.GroupID = "sig-1"}).has_value());
+  auto requests = api_->Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].target, "/aws/ec2/group/sig-1?accountId=act-2");
+  EXPECT_EQ(requests[1].target, "/aws/ec2/group/sig-1?accountId=act-1");
+}
+
+// Operations that decode nothing accept any 200 answer.
+// GetGroupEvents sends its input as the body of a GET, which the loopback
+// server does not read; its request is checked on a recording transport.
+TEST(AwsServiceEventsTest, GetGroupEventsSendsItsInputAsTheBodyOfAGet) {
+  auto transport = std::make_shared<apiclient::testing::FakeTransport>();
+  transport->Queue(apiclient::testing::FakeTransport::Reply(
+      200, R"({"request":{"id":"r-1"},"response":{"items":[{"groupId":"sig-1","eventType":"GROUP_UPDATED",)"
+           R"("subEvents":[{"type":"launch","newSpots":[{"zudiDizianceRequestId":"sir-1"}],)"
+           R"("newInstances":[{"instanceId":"i-9"}]}]}]}})"));
+  auto config = std::make_shared<apiclient::Config>();
+  config->WithBaseURL("http://127.0.0.1:9")
+      .WithHTTPClient(std::make_shared<client::HTTPClient>(transport))
+      .WithCredentials(credentials::NewCredentials(
+          std::make_shared<credentials::StaticProvider>(credentials::Value{.Token = "t", .Account = "act-1"})));
+  auto root = vandrell::New(*session::New({config}));
+
+  auto out = root->CloudProviderAWS()->GetGroupEvents({}, {.GroupID = "sig-1", .FromDate = "2024-01-01"});
+  ASSERT_TRUE(out.has_value()) << out.error().message();
+  // Entries of "newInstances" are kept, their content is dropped.
+  EXPECT_EQ(*jsonutil::Marshal(*out),
+            R"({"groupEvents":[{"groupId":"sig-1","eventType":"GROUP_UPDATED","subEvents":[{"type":"launch",)"
+            R"("newSpots":[{"zudiDizianceRequestId":"sir-1"}],"newInstances":[{}]}]}]})");
+  auto requests = transport->Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].Method, "GET");
+  EXPECT_EQ(requests[0].URL.RequestURI(), "/aws/ec2/group/sig-1/events?accountId=act-1&fromDate=2024-01-01");
+  EXPECT_EQ(requests[0].Body, "{\"groupId\":\"sig-1\",\"fromDate\":\"2024-01-01\"}\n");
+}
+
+TEST_F(AwsServiceTest, UndecodedAnswersMayHoldAnything) {
+  api_->Script("DELETE", "/aws/ec2/group/sig-1", 1, Reply::Raw(200, "not json at all", "text/plain"));
+  auto out = service_->Delete({}, {.GroupID = "sig-1"});
+  EXPECT_TRUE(out.has_value()) << out.error().message();
+}
+
+}  // namespace
+}  // namespace tarvenix::apiclient::vandrell::aws

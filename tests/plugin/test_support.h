@@ -1,0 +1,119 @@
+// Helpers of the provider's unit tests: environment variables set for one
+// test and restored after it, a temporary home directory, and a capture of
+// the provider's log.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "plugin/commons/log.h"
+
+namespace tarvenix::plugin::testing {
+
+// Sets or removes variables; the destructor puts the old values back.
+class ScopedEnv {
+ public:
+  ScopedEnv() = default;
+  explicit ScopedEnv(std::map<std::string, std::optional<std::string>> const& vars) {
+    for (auto const& [name, value] : vars) Set(name, value);
+  }
+  ScopedEnv(ScopedEnv const&) = delete;
+  ScopedEnv& operator=(ScopedEnv const&) = delete;
+  ~ScopedEnv() {
+    for (auto const& [name, value] : saved_) {
+      if (value) {
+        ::setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        ::unsetenv(name.c_str());
+      }
+    }
+  }
+
+  void Set(std::string const& name, std::optional<std::string> const& value) {
+    if (!saved_.count(name)) {
+      char const* old = std::getenv(name.c_str());
+      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+    }
+    if (value) {
+      ::setenv(name.c_str(), value->c_str(), 1);
+    } else {
+      ::unsetenv(name.c_str());
+    }
+  }
+
+ private:
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+// A fresh directory under the system's temporary directory, removed again.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tarvenix-plugin-test-XXXXXX").string();
+    if (char* made = ::mkdtemp(pattern.data())) path_ = made;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(TempDir const&) = delete;
+  TempDir& operator=(TempDir const&) = delete;
+
+  std::filesystem::path const& path() const { return path_; }
+
+  // Writes a file below the directory, making its parent folders.
+  std::filesystem::path Write(std::filesystem::path const& relative, std::string_view content) const {
+    auto full = path_ / relative;
+    std::filesystem::create_directories(full.parent_path());
+    std::ofstream(full, std::ios::binary) << content;
+    return full;
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Collects the provider's log entries while it lives.
+class LogCapture {
+ public:
+  LogCapture() {
+    previous_ = commons::SetLogSink([this](std::string_view entry) {
+      std::lock_guard lock(mu_);
+      entries_.emplace_back(entry);
+    });
+  }
+  ~LogCapture() { commons::SetLogSink(std::move(previous_)); }
+  LogCapture(LogCapture const&) = delete;
+  LogCapture& operator=(LogCapture const&) = delete;
+
+  std::vector<std::string> Entries() const {
+    std::lock_guard lock(mu_);
+    return entries_;
+  }
+  std::string Text() const {
+    std::string all;
+    for (auto const& e : Entries()) all += e + "\n";
+    return all;
+  }
+  // The entries that start with the prefix.
+  std::vector<std::string> StartingWith(std::string_view prefix) const {
+    std::vector<std::string> out;
+    for (auto const& e : Entries())
+      if (std::string_view(e).substr(0, prefix.size()) == prefix) out.push_back(e);
+    return out;
+  }
+
+ private:
+  mutable std::mutex mu_;
+  std::vector<std::string> entries_;
+  commons::LogSink previous_;
+};
+
+}  // namespace tarvenix::plugin::testing

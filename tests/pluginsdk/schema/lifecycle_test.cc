@@ -1,0 +1,154 @@
+// A resource declared with the framework, planned, created, read, updated,
+// imported and deleted in-process through the protocol server.
+#include <gtest/gtest.h>
+
+#include "tests/pluginsdk/schema/example_provider.h"
+
+namespace tarvenix::pluginsdk::schema::schematest {
+namespace {
+
+constexpr char kConfig[] = R"({"name":"a","user_data":"abc","ports":[80,443],"tags":{"k":"v"},
+  "rule":[{"protocol":"tcp","port":22}],"check":[{"path":"/h"}],"zones":["z1"]})";
+
+class Lifecycle : public ::testing::Test {
+ protected:
+  std::shared_ptr<Store> store_ = std::make_shared<Store>();
+  HostDriver host_{store_};
+};
+
+TEST_F(Lifecycle, CreateReadUpdateImportDelete) {
+  Value config = host_.J(kConfig);
+  auto created = host_.ApplyChange(Value::Null(host_.type()), config);
+  ASSERT_TRUE(created.diagnostics.empty()) << DiagsText(created.diagnostics);
+  EXPECT_FALSE(created.state.ContainsUnknown()) << Text(created.state);
+  EXPECT_EQ(Text(created.state.GetAttr("id")), "\"thing-1\"");
+  EXPECT_EQ(Text(created.state.GetAttr("arn")), "\"arn:example:thing-1\"");
+  EXPECT_EQ(Text(created.state.GetAttr("mode")), "\"standard\"");
+  EXPECT_EQ(Text(created.state.GetAttr("user_data")), "\"ABC\"");
+  EXPECT_EQ(Text(created.state.GetAttr("check")), R"([{"interval":30,"path":"/h","status":"ok"}])");
+  EXPECT_EQ(created.privateData, "null");
+  // The handler saw the configured value of user_data, not the stored form.
+  EXPECT_EQ(store_->objects["thing-1"]["user_data"], Datum("abc"));
+
+  Value read = host_.Read(created.state);
+  EXPECT_EQ(read, created.state);
+
+  auto noop = host_.PlanChange(read, config);
+  EXPECT_EQ(noop.planned, read);
+  EXPECT_EQ(noop.requiresReplace, "");
+
+  Value changed = host_.J(R"({"name":"a","description":"d","user_data":"abc","ports":[80,8080],"tags":{"k":"v2"},
+    "rule":[{"protocol":"tcp","port":22,"note":"ssh"}],"check":[{"path":"/x"}],"zones":["z1"]})");
+  auto updated = host_.ApplyChange(read, changed);
+  ASSERT_TRUE(updated.diagnostics.empty()) << DiagsText(updated.diagnostics);
+  EXPECT_EQ(Text(updated.state.GetAttr("id")), "\"thing-1\"");
+  EXPECT_EQ(Text(updated.state.GetAttr("ports")), "set[80,8080]");
+  EXPECT_EQ(Text(updated.state.GetAttr("description")), "\"d\"");
+  EXPECT_EQ(store_->objects["thing-1"]["check"].AsList()[0]["path"], Datum("/x"));
+
+  auto imported = host_.server().ImportResourceState({.typeName = "example_thing", .id = "thing-1"});
+  ASSERT_TRUE(imported.diagnostics.empty()) << DiagsText(imported.diagnostics);
+  ASSERT_EQ(imported.importedResources.size(), 1u);
+  EXPECT_EQ(imported.importedResources[0].typeName, "example_thing");
+  EXPECT_EQ(imported.importedResources[0].privateData, R"({"schema_version":"0"})");
+  Value importedState = Decoded(imported.importedResources[0].state, host_.type());
+  EXPECT_EQ(Text(importedState.GetAttr("id")), "\"thing-1\"");
+  EXPECT_EQ(Text(importedState.GetAttr("name")), "null");
+  EXPECT_EQ(Text(importedState.GetAttr("check")), "[]");
+  EXPECT_EQ(Text(importedState.GetAttr("rule")), "set[]");
+  Value refreshed = host_.Read(importedState, imported.importedResources[0].privateData);
+  EXPECT_EQ(Text(refreshed.GetAttr("description")), "\"d\"");
+  EXPECT_EQ(Text(refreshed.GetAttr("ports")), "set[80,8080]");
+
+  auto deleted = host_.ApplyPlanned(updated.state, Value::Null(host_.type()), Value::Null(host_.type()), "");
+  EXPECT_TRUE(deleted.diagnostics.empty()) << DiagsText(deleted.diagnostics);
+  EXPECT_TRUE(deleted.state.IsNull());
+  EXPECT_TRUE(store_->objects.empty());
+  EXPECT_TRUE(host_.Read(updated.state).IsNull());  // gone
+}
+
+TEST_F(Lifecycle, CreateFailingAfterSetIdKeepsTheObject) {
+  store_->failCreateAfterId = true;
+  auto created = host_.ApplyChange(Value::Null(host_.type()), host_.J(kConfig));
+  EXPECT_EQ(DiagsText(created.diagnostics), "ERROR: [ERROR] Timed out when creating thing: thing-1");
+  EXPECT_EQ(Text(created.state.GetAttr("id")), "\"thing-1\"");
+  EXPECT_FALSE(created.state.ContainsUnknown());
+}
+
+TEST_F(Lifecycle, ReadOfAMissingObjectIsNull) {
+  Value state = host_.J(R"({"id":"thing-9","name":"a"})");
+  auto resp = host_.server().ReadResource(
+      {.typeName = "example_thing", .currentState = DV(state, host_.type()), .privateData = R"({"p":1})"});
+  EXPECT_TRUE(resp.diagnostics.empty());
+  EXPECT_EQ(resp.newState->msgpack, std::string("\xc0", 1));
+  EXPECT_EQ(resp.privateData, R"({"p":1})");
+}
+
+TEST_F(Lifecycle, ReadErrorKeepsTheStateUnset) {
+  store_->failRead = true;
+  Value state = host_.J(R"({"id":"thing-1","name":"a"})");
+  auto resp = host_.server().ReadResource({.typeName = "example_thing", .currentState = DV(state, host_.type())});
+  EXPECT_EQ(DiagsText(resp.diagnostics), "ERROR: failed to read thing: boom");
+  EXPECT_FALSE(resp.newState.has_value());
+}
+
+TEST_F(Lifecycle, HandlersOfAnUnconfiguredProviderFail) {
+  GRPCProviderServer server(ExampleProvider(store_));
+  Value config = host_.J(kConfig);
+  auto plan = server.PlanResourceChange({.typeName = "example_thing",
+                                         .priorState = DV(Value::Null(host_.type()), host_.type()),
+                                         .proposedNewState = DV(ProposedNew(host_.block(), Value(), config), host_.type()),
+                                         .config = DV(config, host_.type())});
+  auto resp = server.ApplyResourceChange({.typeName = "example_thing",
+                                          .priorState = DV(Value::Null(host_.type()), host_.type()),
+                                          .plannedState = plan.plannedState,
+                                          .config = DV(config, host_.type()),
+                                          .plannedPrivate = plan.plannedPrivate});
+  EXPECT_EQ(DiagsText(resp.diagnostics), "ERROR: the provider is not configured");
+  EXPECT_EQ(resp.newState->msgpack, std::string("\xc0", 1));
+}
+
+TEST(LifecycleVariants, ImportWithoutImporterFails) {
+  auto store = std::make_shared<Store>();
+  Provider p = ExampleProvider(store);
+  p.resourcesMap["example_thing"].importer.reset();
+  GRPCProviderServer server(std::move(p));
+  auto resp = server.ImportResourceState({.typeName = "example_thing", .id = "x"});
+  EXPECT_EQ(DiagsText(resp.diagnostics), "ERROR: resource example_thing doesn't support import");
+  EXPECT_TRUE(resp.importedResources.empty());
+}
+
+TEST(LifecycleVariants, UpdateWithoutUpdateHandlerFails) {
+  auto store = std::make_shared<Store>();
+  Provider p = ExampleProvider(store);
+  p.resourcesMap["example_thing"].updateFunc = nullptr;
+  GRPCProviderServer server(std::move(p));
+  (void)server.Configure({.config = std::nullopt});
+  HostDriver host(store);
+  Value prior = host.J(R"({"id":"t1","name":"a","size":10,"priority":-1,"check":[],"rule":[]})");
+  Value config = host.J(R"({"name":"a","description":"d"})");
+  auto plan = host.PlanChange(prior, config);
+  auto resp = server.ApplyResourceChange({.typeName = "example_thing",
+                                          .priorState = DV(prior, host.type()),
+                                          .plannedState = DV(plan.planned, host.type()),
+                                          .config = DV(config, host.type()),
+                                          .plannedPrivate = plan.plannedPrivate});
+  EXPECT_EQ(DiagsText(resp.diagnostics), "ERROR: doesn't support update");
+  EXPECT_EQ(Text(Decoded(resp.newState, host.type()).GetAttr("description")), "null");
+}
+
+TEST(LifecycleVariants, ConfigureErrorIsADiagnostic) {
+  Provider p = ExampleProvider(std::make_shared<Store>());
+  p.configureFunc = [](ResourceData const& d, std::string const& version) -> Result<std::shared_ptr<Meta const>> {
+    return Errorf("\n\nNo valid credentials found (token {}, host {}).", d.GetString("token"), version);
+  };
+  GRPCProviderServer server(std::move(p));
+  Type t = Type::Object({{"token", Type::String()}});
+  auto resp = server.Configure({.terraformVersion = "0.13.7", .config = DV(FromJSON(R"({"token":"x"})", t), t)});
+  EXPECT_EQ(DiagsText(resp.diagnostics), "ERROR: \n\nNo valid credentials found (token x, host 0.13.7).");
+  EXPECT_EQ(server.meta(), nullptr);
+  EXPECT_EQ(server.terraformVersion(), "0.13.7");
+}
+
+}  // namespace
+}  // namespace tarvenix::pluginsdk::schema::schematest

@@ -1,0 +1,175 @@
+// PlanResourceChange on one schema that uses every flag, against what the
+// legacy SDK plans.
+#include <gtest/gtest.h>
+
+#include "tests/pluginsdk/schema/example_provider.h"
+
+namespace tarvenix::pluginsdk::schema::schematest {
+namespace {
+
+// The state the example resource has after create + read.
+constexpr char kPrior[] = R"({"id":"t1","name":"a","arn":"arn:1","mode":"standard","size":10,"priority":-1,
+  "description":"","enabled":false,"secret":"","user_data":"ABC","ports":[80],"tags":{"k":"v"},
+  "rule":[{"protocol":"tcp","port":22,"note":""}],"check":[{"path":"/h","interval":30,"status":"ok"}],
+  "zones":["z1"]})";
+// The configuration that state came from.
+constexpr char kConfig[] = R"({"name":"a","user_data":"abc","ports":[80],"tags":{"k":"v"},
+  "rule":[{"protocol":"tcp","port":22}],"check":[{"path":"/h"}],"zones":["z1"]})";
+
+std::string patched(std::string const& base, std::string const& patch) {
+  auto j = nlohmann::json::parse(base);
+  if (!patch.empty()) j.merge_patch(nlohmann::json::parse(patch));  // null removes
+  return j.dump();
+}
+
+struct PlanCase {
+  std::string name;
+  std::string priorPatch;   // merged over kPrior; "create" plans from a null prior
+  std::string configPatch;  // merged over kConfig
+  bool noChange = false;    // planned state is the prior state, byte for byte
+  std::vector<std::pair<std::string, std::string>> want;  // attribute -> rendering
+  std::string replace;      // requires_replace paths, sorted
+  std::string privateHas;   // a text the planned private data contains
+};
+
+class Plan : public ::testing::TestWithParam<PlanCase> {};
+
+TEST_P(Plan, AsTheLegacySDK) {
+  auto const& c = GetParam();
+  HostDriver host(std::make_shared<Store>());
+  bool create = c.priorPatch == "create";
+  Value prior = create ? Value::Null(host.type()) : host.J(patched(kPrior, c.priorPatch));
+  Value config = host.J(patched(kConfig, c.configPatch));
+
+  auto plan = host.PlanChange(prior, config);
+
+  ASSERT_TRUE(plan.diagnostics.empty()) << DiagsText(plan.diagnostics);
+  if (c.noChange) {
+    EXPECT_EQ(plan.planned, prior) << Text(plan.planned);
+    auto again = host.server().PlanResourceChange({.typeName = "example_thing",
+                                                   .priorState = DV(prior, host.type()),
+                                                   .proposedNewState = DV(ProposedNew(host.block(), prior, config), host.type()),
+                                                   .config = DV(config, host.type())});
+    EXPECT_EQ(again.plannedState->msgpack, DV(prior, host.type()).msgpack);
+  }
+  for (auto const& [attr, text] : c.want) EXPECT_EQ(Text(plan.planned.GetAttr(attr)), text) << attr;
+  EXPECT_EQ(plan.requiresReplace, c.replace);
+  if (!c.privateHas.empty()) EXPECT_NE(plan.plannedPrivate.find(c.privateHas), std::string::npos) << plan.plannedPrivate;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Plan,
+    ::testing::Values(
+        PlanCase{.name = "NewResource",
+                 .priorPatch = "create",
+                 .want = {{"id", "<unknown>"},
+                          {"arn", "<unknown>"},
+                          {"mode", "<unknown>"},
+                          {"size", "10"},
+                          {"priority", "-1"},
+                          {"description", "null"},
+                          {"user_data", "\"ABC\""},
+                          {"check", R"([{"interval":30,"path":"/h","status":<unknown>}])"},
+                          {"rule", R"(set[{"note":"","port":22,"protocol":"tcp"}])"}},
+                 .replace = "id name zones",
+                 .privateHas = R"("_new_extra_shim":{"user_data":"abc"})"},
+        PlanCase{.name = "NoChange", .noChange = true},
+        PlanCase{.name = "Change",
+                 .configPatch = R"({"description":"new"})",
+                 .want = {{"description", "\"new\""}, {"arn", "\"arn:1\""}, {"id", "\"t1\""}}},
+        PlanCase{.name = "RemovedOptional",
+                 .priorPatch = R"({"description":"old"})",
+                 .want = {{"description", "null"}}},
+        PlanCase{.name = "ReplaceKeepsComputed",
+                 .configPatch = R"({"name":"b"})",
+                 .want = {{"name", "\"b\""}, {"arn", "\"arn:1\""}, {"id", "\"t1\""}},
+                 .replace = "id name"},
+        PlanCase{.name = "ReplaceOnForceNewList",
+                 .configPatch = R"({"zones":["z1","z2"]})",
+                 .want = {{"zones", R"(["z1","z2"])"}},
+                 .replace = "id zones"},
+        PlanCase{.name = "UnknownForceNew",
+                 .configPatch = R"({"name":"${unknown}"})",
+                 .want = {{"name", "<unknown>"}},
+                 .replace = "id name"},
+        PlanCase{.name = "SuppressedDiff",
+                 .priorPatch = R"({"user_data":""})",
+                 .configPatch = R"({"user_data":"-"})",
+                 .noChange = true},
+        PlanCase{.name = "StateFunc",
+                 .configPatch = R"({"user_data":"xyz"})",
+                 .want = {{"user_data", "\"XYZ\""}},
+                 .privateHas = R"({"_new_extra_shim":{"user_data":"xyz"}})"},
+        PlanCase{.name = "StateFuncSameStoredForm", .configPatch = R"({"user_data":"aBc"})", .noChange = true},
+        PlanCase{.name = "DefaultWhenUnset", .priorPatch = R"({"size":5})", .want = {{"size", "10"}}},
+        PlanCase{.name = "ComputedSetInConfig", .configPatch = R"({"mode":"fast"})", .want = {{"mode", "\"fast\""}}},
+        PlanCase{.name = "UnknownValue",
+                 .configPatch = R"({"description":"${unknown}"})",
+                 .want = {{"description", "<unknown>"}, {"arn", "\"arn:1\""}}},
+        PlanCase{.name = "SetElementAdded", .configPatch = R"({"ports":[80,443]})", .want = {{"ports", "set[80,443]"}}},
+        PlanCase{.name = "SetElementRemoved",
+                 .priorPatch = R"({"ports":[80,443]})",
+                 .want = {{"ports", "set[80]"}}},
+        PlanCase{.name = "SetRemovedWhole", .configPatch = R"({"ports":null})", .want = {{"ports", "set[]"}}},
+        PlanCase{.name = "UnknownSet", .configPatch = R"({"ports":"${unknown}"})", .want = {{"ports", "<unknown>"}}},
+        PlanCase{.name = "SetBlockElementChanged",
+                 .configPatch = R"({"rule":[{"protocol":"tcp","port":22,"note":"ssh"}]})",
+                 .want = {{"rule", R"(set[{"note":"ssh","port":22,"protocol":"tcp"}])"}}},
+        // An unset field of a kept element reads as removed (null), of a new
+        // element as empty.
+        PlanCase{.name = "SetBlockElementAdded",
+                 .configPatch = R"({"rule":[{"protocol":"tcp","port":22},{"protocol":"udp","port":53}]})",
+                 .want = {{"rule", R"(set[{"note":null,"port":22,"protocol":"tcp"},{"note":"","port":53,"protocol":"udp"}])"}}},
+        PlanCase{.name = "SetBlockElementUnknownField",
+                 .configPatch = R"({"rule":[{"protocol":"tcp","port":"${unknown}"}]})",
+                 .want = {{"rule", R"(set[{"note":"","port":<unknown>,"protocol":"tcp"}])"}}},
+        PlanCase{.name = "ListBlockChanged",
+                 .configPatch = R"({"check":[{"path":"/x"}]})",
+                 .want = {{"check", R"([{"interval":30,"path":"/x","status":"ok"}])"}}},
+        PlanCase{.name = "ListBlockRemoved", .configPatch = R"({"check":null})", .want = {{"check", "[]"}}},
+        // Outside create, a nested computed value nobody set stays null in the plan.
+        PlanCase{.name = "ListBlockAdded",
+                 .priorPatch = R"({"check":[]})",
+                 .want = {{"check", R"([{"interval":30,"path":"/h","status":null}])"}}},
+        PlanCase{.name = "MapChanged",
+                 .configPatch = R"({"tags":{"k":"v2","n":"1"}})",
+                 .want = {{"tags", R"(map{"k":"v2","n":"1"})"}}}),
+    [](auto const& info) { return info.param.name; });
+
+TEST(Plan, DestroyReturnsProposedAndPriorPrivate) {
+  HostDriver host(std::make_shared<Store>());
+  Value prior = host.J(kPrior);
+  auto resp = host.server().PlanResourceChange({.typeName = "example_thing",
+                                                .priorState = DV(prior, host.type()),
+                                                .proposedNewState = DV(Value::Null(host.type()), host.type()),
+                                                .config = DV(Value::Null(host.type()), host.type()),
+                                                .priorPrivate = "{\"x\":1}"});
+  EXPECT_EQ(resp.plannedState->msgpack, std::string("\xc0", 1));
+  EXPECT_EQ(resp.plannedPrivate, "{\"x\":1}");
+  EXPECT_TRUE(resp.requiresReplace.empty());
+}
+
+TEST(Plan, NullInsideListIsAnError) {
+  HostDriver host(std::make_shared<Store>());
+  auto plan = host.PlanChange(host.J(kPrior), host.J(patched(kConfig, R"({"zones":["z1",null]})")));
+  EXPECT_EQ(DiagsText(plan.diagnostics), "ERROR: Null value found in list @zones[1]");
+}
+
+TEST(Plan, SamePlanTwice) {
+  HostDriver host(std::make_shared<Store>());
+  Value config = host.J(patched(kConfig, R"({"rule":[{"protocol":"tcp","port":22},{"protocol":"udp","port":53}]})"));
+  auto a = host.PlanChange(Value::Null(host.type()), config);
+  auto b = host.PlanChange(Value::Null(host.type()), config);
+  EXPECT_EQ(value::EncodeMsgpack(a.planned, host.type()), value::EncodeMsgpack(b.planned, host.type()));
+  EXPECT_EQ(a.plannedPrivate, b.plannedPrivate);
+  EXPECT_EQ(a.requiresReplace, b.requiresReplace);
+}
+
+TEST(Plan, UnknownResourceType) {
+  HostDriver host(std::make_shared<Store>());
+  auto resp = host.server().PlanResourceChange({.typeName = "example_other"});
+  EXPECT_EQ(DiagsText(resp.diagnostics), "ERROR: unknown resource type: example_other");
+}
+
+}  // namespace
+}  // namespace tarvenix::pluginsdk::schema::schematest

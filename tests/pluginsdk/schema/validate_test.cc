@@ -1,0 +1,86 @@
+// Configuration validation as the legacy SDK does it: required, computed-only,
+// conflicts, item limits, types and validate functions; unknowns skipped.
+#include <gtest/gtest.h>
+
+#include "tests/pluginsdk/schema/example_provider.h"
+
+namespace tarvenix::pluginsdk::schema::schematest {
+namespace {
+
+struct ValidateCase {
+  std::string name;
+  std::string config;
+  std::string want;  // diagnostics, rendered
+};
+
+class Validate : public ::testing::TestWithParam<ValidateCase> {};
+
+TEST_P(Validate, AsTheLegacySDK) {
+  // A server that was never configured: validation must not need the client.
+  GRPCProviderServer server(ExampleProvider(std::make_shared<Store>()));
+  Type t = CoreConfigSchema(ExampleResource()).ImpliedType();
+  auto resp = server.ValidateResourceTypeConfig(
+      {.typeName = "example_thing", .config = DV(FromJSON(GetParam().config, t), t)});
+  EXPECT_EQ(DiagsText(resp.diagnostics), GetParam().want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Validate,
+    ::testing::Values(
+        ValidateCase{"Valid", R"({"name":"a","priority":-1,"check":[{"path":"/h"}]})", ""},
+        ValidateCase{"RequiredMissing", R"({})", "ERROR: \"name\": required field is not set"},
+        ValidateCase{"NestedRequiredMissing", R"({"name":"a","check":[{"interval":3}]})",
+                     "ERROR: \"check.0.path\": required field is not set"},
+        ValidateCase{"ComputedOnlySet", R"({"name":"a","arn":"x"})", "ERROR: \"arn\": this field cannot be set"},
+        ValidateCase{"Conflict", R"({"name":"a","alias":"x","description":"d"})",
+                     "ERROR: \"alias\": conflicts with description"},
+        ValidateCase{"ConflictWithUnknownIsDeferred", R"({"name":"a","alias":"x","description":"${unknown}"})", ""},
+        ValidateCase{"Deprecated", R"({"name":"a","legacy":"x"})",
+                     "WARNING: \"legacy\": [DEPRECATED] use description instead"},
+        ValidateCase{"DeprecatedUnknownStillWarns", R"({"name":"a","legacy":"${unknown}"})",
+                     "WARNING: \"legacy\": [DEPRECATED] use description instead"},
+        ValidateCase{"MaxItems", R"({"name":"a","check":[{"path":"/a"},{"path":"/b"}]})",
+                     "ERROR: check: attribute supports 1 item maximum, config has 2 declared"},
+        ValidateCase{"ValidateFunc", R"({"name":"a","priority":-2})",
+                     "ERROR: expected priority to be at least (-1), got -2"},
+        ValidateCase{"WholeNumber", R"({"name":"a","size":1.5})", "ERROR: size: must be a whole number, got 1.5"},
+        ValidateCase{"NestedWholeNumber", R"({"name":"a","rule":[{"protocol":"tcp","port":2.5}]})",
+                     "ERROR: rule.0.port: must be a whole number, got 2.5"},
+        ValidateCase{"UnknownsAreNotChecked",
+                     R"({"name":"${unknown}","priority":"${unknown}","size":"${unknown}","check":"${unknown}",
+                         "rule":[{"protocol":"${unknown}","port":"${unknown}"}]})",
+                     ""}),
+    [](auto const& info) { return info.param.name; });
+
+TEST(ValidateResource, UnknownType) {
+  GRPCProviderServer server(ExampleProvider(std::make_shared<Store>()));
+  auto resp = server.ValidateResourceTypeConfig({.typeName = "nope"});
+  EXPECT_EQ(DiagsText(resp.diagnostics), "ERROR: Provider doesn't support resource: nope");
+}
+
+TEST(ValidateResource, DeprecatedResource) {
+  Provider p = ExampleProvider(std::make_shared<Store>());
+  p.resourcesMap["example_thing"].deprecationMessage = "use example_other";
+  GRPCProviderServer server(std::move(p));
+  Type t = CoreConfigSchema(ExampleResource()).ImpliedType();
+  auto resp = server.ValidateResourceTypeConfig(
+      {.typeName = "example_thing", .config = DV(FromJSON(R"({"name":"a"})", t), t)});
+  EXPECT_EQ(DiagsText(resp.diagnostics), "WARNING: use example_other");
+}
+
+TEST(PrepareProviderConfig, DefaultsAndValidation) {
+  Provider p = ExampleProvider(std::make_shared<Store>());
+  p.schema["region"] = Schema{.type = ValueType::kString, .optional = true, .defaultValue = "eu"};
+  p.schema["debug"] = Schema{.type = ValueType::kBool, .optional = true, .defaultValue = ""};
+  p.schema["old"] = Schema{.type = ValueType::kString, .optional = true, .defaultValue = "x", .deprecated = "gone"};
+  GRPCProviderServer server(std::move(p));
+  Type t = Type::Object({{"token", Type::String()}, {"region", Type::String()}, {"debug", Type::Bool()},
+                         {"old", Type::String()}});
+  auto resp = server.PrepareProviderConfig({.config = DV(FromJSON(R"({"token":"t"})", t), t)});
+  EXPECT_EQ(DiagsText(resp.diagnostics), "WARNING: provider set empty string as default value for bool debug");
+  ASSERT_TRUE(resp.preparedConfig.has_value());
+  EXPECT_EQ(Text(Decoded(resp.preparedConfig, t)), R"({"debug":false,"old":null,"region":"eu","token":"t"})");
+}
+
+}  // namespace
+}  // namespace tarvenix::pluginsdk::schema::schematest
