@@ -192,6 +192,13 @@ std::ostream& operator<<(std::ostream& os, Datum const& d) {
   return os;
 }
 
+std::vector<std::string> ToStrings(Datum const& d) {
+  std::vector<std::string> out;
+  for (auto const& e : d.ListOr())
+    if (e.IsString()) out.push_back(e.AsString());
+  return out;
+}
+
 std::string ToString(Datum const& d) {
   std::ostringstream os;
   os << d;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <iosfwd>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -68,6 +69,7 @@ class Datum {
 
   Datum() = default;
   Datum(std::nullptr_t) {}                           // NOLINT implicit
+  Datum(std::nullopt_t) {}                           // NOLINT implicit
   Datum(bool b) : v_(b) {}                           // NOLINT implicit
   template <std::integral T>
     requires(!std::same_as<T, bool> && !std::same_as<T, char>)
@@ -80,6 +82,16 @@ class Datum {
   Datum(List l) : v_(std::move(l)) {}                // NOLINT implicit
   Datum(Map m) : v_(std::move(m)) {}                 // NOLINT implicit
   Datum(Set s) : v_(std::move(s)) {}                 // NOLINT implicit
+  // Conveniences for handler code: an absent optional is nil; vectors and
+  // string-keyed maps of convertible values become lists and maps.
+  template <typename T>
+  Datum(std::optional<T> const& o) : Datum(o ? Datum(*o) : Datum()) {}  // NOLINT implicit
+  template <typename T>
+    requires(!std::same_as<T, Datum> && std::constructible_from<Datum, T const&>)
+  Datum(std::vector<T> const& v) : v_(List(v.begin(), v.end())) {}  // NOLINT implicit
+  template <typename T>
+    requires(!std::same_as<T, Datum> && std::constructible_from<Datum, T const&>)
+  Datum(std::map<std::string, T> const& m) : v_(Map(m.begin(), m.end())) {}  // NOLINT implicit
 
   Kind kind() const { return static_cast<Kind>(v_.index()); }
   bool IsNil() const { return kind() == Kind::kNil; }
@@ -125,6 +137,9 @@ class Datum {
  private:
   std::variant<std::monostate, bool, int64_t, double, std::string, List, Map, Set> v_;
 };
+
+// The string elements of a list or set (others are left out).
+std::vector<std::string> ToStrings(Datum const& d);
 
 // A readable rendering for logs and test failures: nil, true, 5, "s", [..], {..}, set{..}.
 std::ostream& operator<<(std::ostream& os, Datum const& d);

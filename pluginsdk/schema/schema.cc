@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include <fmt/ranges.h>
-#include <zlib.h>
 
+#include "pluginsdk/hashcode/hashcode.h"
 #include "pluginsdk/schema/gofmt.h"
 
 namespace tarvenix::pluginsdk::schema {
@@ -34,20 +34,21 @@ Datum Schema::ZeroValue() const {
   return Datum();
 }
 
+namespace {
+SetFunc hashResourcePtr(std::shared_ptr<Resource const> r);
+SetFunc hashSchemaPtr(std::shared_ptr<Schema const> s);
+}  // namespace
+
 SetFunc Schema::SetFuncOrDefault() const {
   if (set) return set;
-  if (auto const* r = elem.resource()) return HashResource(*r);
-  if (auto const* s = elem.schema()) return HashSchema(*s);
-  return HashSchema(Schema{.type = ValueType::kString});
+  if (elem.resourcePtr()) return hashResourcePtr(elem.resourcePtr());
+  if (elem.schemaPtr()) return hashSchemaPtr(elem.schemaPtr());
+  return hashSchemaPtr(std::make_shared<Schema const>(Schema{.type = ValueType::kString}));
 }
 
 // --- hashing ---------------------------------------------------------------
 
-int64_t HashcodeString(std::string_view s) {
-  uLong crc = crc32(0L, Z_NULL, 0);
-  crc = crc32(crc, reinterpret_cast<Bytef const*>(s.data()), static_cast<uInt>(s.size()));
-  return static_cast<int64_t>(static_cast<uint32_t>(crc));
-}
+int64_t HashcodeString(std::string_view s) { return hashcode::String(s); }
 
 int64_t HashString(Datum const& v) { return HashcodeString(v.StringOr()); }
 
@@ -125,21 +126,30 @@ void serializeResourceForHash(std::string& buf, Datum const& val, Resource const
 
 }  // namespace
 
-SetFunc HashSchema(Schema const& elem) {
-  return [elem](Datum const& v) {
+namespace {
+
+SetFunc hashSchemaPtr(std::shared_ptr<Schema const> s) {
+  return [s = std::move(s)](Datum const& v) {
     std::string buf;
-    serializeValueForHash(buf, v, elem);
+    serializeValueForHash(buf, v, *s);
     return HashcodeString(buf);
   };
 }
 
-SetFunc HashResource(Resource const& elem) {
-  auto r = std::make_shared<Resource const>(Resource{.schema = elem.schema});
-  return [r](Datum const& v) {
+SetFunc hashResourcePtr(std::shared_ptr<Resource const> r) {
+  return [r = std::move(r)](Datum const& v) {
     std::string buf;
     serializeResourceForHash(buf, v, *r);
     return HashcodeString(buf);
   };
+}
+
+}  // namespace
+
+SetFunc HashSchema(Schema const& elem) { return hashSchemaPtr(std::make_shared<Schema const>(elem)); }
+
+SetFunc HashResource(Resource const& elem) {
+  return hashResourcePtr(std::make_shared<Resource const>(Resource{.schema = elem.schema}));
 }
 
 // --- structural checks -------------------------------------------------------
@@ -265,16 +275,9 @@ Status internalValidate(SchemaMap const& m, SchemaMap const& top, bool attrsOnly
 Status InternalValidate(SchemaMap const& m) { return internalValidate(m, m, false); }
 
 Status InternalValidate(Resource const& r) {
-  static char const* const kReserved[] = {"connection", "count", "depends_on", "id", "lifecycle", "provider",
-                                          "provisioner"};
-  for (auto const* name : kReserved) {
-    auto it = r.schema.find(name);
-    if (it == r.schema.end()) continue;
-    if (std::string_view(name) == "id" && (!it->second.deprecated.empty() || !it->second.removed.empty())) continue;
-    return Errorf("{} is a reserved field name", name);
-  }
   auto st = InternalValidate(r.schema);
   if (!st) return st;
+  if (!r.createFunc) return {};  // nothing writes this resource: no further rules
   if (!r.updateFunc) {
     std::vector<std::string> nonForceNew;
     for (auto const& [k, v] : r.schema)
@@ -286,6 +289,16 @@ Status InternalValidate(Resource const& r) {
     for (auto const& [k, v] : r.schema)
       if (!(v.forceNew || (v.computed && !v.optional))) ++updatable;
     if (updatable == 0) return Error("All fields are ForceNew or Computed w/out Optional, Update is superfluous");
+  }
+  if (!r.readFunc) return Error("Read must be implemented");
+  if (!r.deleteFunc) return Error("Delete must be implemented");
+  static char const* const kReserved[] = {"connection", "count", "depends_on", "id", "lifecycle", "provider",
+                                          "provisioner"};
+  for (auto const* name : kReserved) {
+    auto it = r.schema.find(name);
+    if (it == r.schema.end()) continue;
+    if (std::string_view(name) == "id" && (!it->second.deprecated.empty() || !it->second.removed.empty())) continue;
+    return Errorf("{} is a reserved field name", name);
   }
   return {};
 }

@@ -19,12 +19,17 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/result.h"
 #include "pluginsdk/schema/datum.h"
 
 namespace tarvenix::pluginsdk::schema {
+
+// The framework's name and version, for user-agent entries.
+inline constexpr std::string_view kFrameworkName = "tarvenix-pluginsdk";
+inline constexpr std::string_view kFrameworkVersion = "1.0.0";
 
 enum class ValueType {
   kInvalid,
@@ -58,6 +63,8 @@ class Elem {
   Schema const* schema() const { return schema_.get(); }
   Resource const* resource() const { return resource_.get(); }
   bool empty() const { return !schema_ && !resource_; }
+  std::shared_ptr<Schema const> const& schemaPtr() const { return schema_; }
+  std::shared_ptr<Resource const> const& resourcePtr() const { return resource_; }
 
  private:
   std::shared_ptr<Schema const> schema_;

@@ -44,6 +44,8 @@ struct MappingCase {
   std::string want;  // the resource block without "id", described
 };
 
+void PrintTo(MappingCase const& c, std::ostream* os) { *os << c.name; }
+
 class Mapping : public ::testing::TestWithParam<MappingCase> {};
 
 TEST_P(Mapping, AsTheLegacySDK) {

@@ -2,6 +2,8 @@
 // imported and deleted in-process through the protocol server.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "tests/pluginsdk/schema/example_provider.h"
 
 namespace tarvenix::pluginsdk::schema::schematest {
@@ -106,6 +108,28 @@ TEST_F(Lifecycle, HandlersOfAnUnconfiguredProviderFail) {
                                           .plannedPrivate = plan.plannedPrivate});
   EXPECT_EQ(DiagsText(resp.diagnostics), "ERROR: the provider is not configured");
   EXPECT_EQ(resp.newState->msgpack, std::string("\xc0", 1));
+}
+
+TEST_F(Lifecycle, ConcurrentCallsShareOneServer) {
+  constexpr int kThreads = 8;
+  std::vector<std::string> ids(kThreads);
+  std::vector<int> noChange(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      Value config = host_.J(std::string(R"({"name":"n)") + std::to_string(t) + R"(","ports":[1,2,3],
+        "rule":[{"protocol":"tcp","port":22}],"check":[{"path":"/h"}]})");
+      auto created = host_.ApplyChange(Value::Null(host_.type()), config);
+      Value read = host_.Read(created.state);
+      noChange[t] = host_.PlanChange(read, config).planned == read;
+      ids[t] = read.GetAttr("id").IsNull() ? "" : read.GetAttr("id").AsString();
+    });
+  }
+  for (auto& th : threads) th.join();
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(std::unique(ids.begin(), ids.end()), ids.end());
+  for (int t = 0; t < kThreads; ++t) EXPECT_TRUE(noChange[t]) << t;
+  EXPECT_EQ(store_->objects.size(), static_cast<size_t>(kThreads));
 }
 
 TEST(LifecycleVariants, ImportWithoutImporterFails) {

@@ -32,6 +32,8 @@ struct PlanCase {
   std::string privateHas;   // a text the planned private data contains
 };
 
+void PrintTo(PlanCase const& c, std::ostream* os) { *os << c.name; }
+
 class Plan : public ::testing::TestWithParam<PlanCase> {};
 
 TEST_P(Plan, AsTheLegacySDK) {

@@ -92,6 +92,9 @@ TEST(ResourceData, SetWritesWholeValuesAndRefusesMisfits) {
       {"check", List{Map{{"path", 5}}}, "check.0.path: '' expected type 'string', got unconvertible type 'int'",
        "[{interval:30,path:\"/h\",status:\"\"}]"},
       {"name", Datum(), "", "\"\""},  // nil writes the zero value
+      {"zones", std::vector<std::string>{"a", "b"}, "", "[\"a\",\"b\"]"},
+      {"description", std::optional<std::string>(), "", "\"\""},
+      {"tags", std::map<std::string, std::string>{{"x", "y"}}, "", "{x:\"y\"}"},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.key + " = " + ToString(c.value));

@@ -13,6 +13,8 @@ struct ValidateCase {
   std::string want;  // diagnostics, rendered
 };
 
+void PrintTo(ValidateCase const& c, std::ostream* os) { *os << c.name; }
+
 class Validate : public ::testing::TestWithParam<ValidateCase> {};
 
 TEST_P(Validate, AsTheLegacySDK) {

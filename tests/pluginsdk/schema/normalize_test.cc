@@ -1,0 +1,128 @@
+// The null/empty normalisation of planned and new states, against the legacy
+// SDK's own expectations.
+#include <gtest/gtest.h>
+
+#include "pluginsdk/schema/shims.h"
+#include "tests/pluginsdk/schema/test_values.h"
+
+namespace tarvenix::pluginsdk::schema::schematest {
+namespace {
+
+TEST(NormalizeNullValues, AsTheLegacySDK) {
+  Type setOfObj = Type::Object({{"set", Type::Set(Type::Object({{"foo", Type::String()}}))}});
+  Type setOfStr = Type::Object({{"set", Type::Set(Type::String())}});
+  Type mapT = Type::Object({{"map", Type::Map(Type::String())}});
+  Type strT = Type::Object({{"string", Type::String()}});
+  Type acc = Type::Object({{"public_ptr_domain_name", Type::String()}, {"nat_ip", Type::String()}});
+  Type nic = Type::Object({{"network_interface", Type::List(Type::Object({{"network_ip", Type::String()},
+                                                                           {"access_config", Type::List(acc)},
+                                                                           {"address", Type::String()},
+                                                                           {"name", Type::String()}}))}});
+  Type top = Type::Object(
+      {{"top", Type::List(Type::Object({{"list", Type::List(Type::Object({{"values", Type::List(Type::String())}}))}}))}});
+  Type setOfList = Type::Object({{"set", Type::Set(Type::Object({{"list", Type::List(Type::String())}}))}});
+  struct Case {
+    std::string name;
+    Type type;
+    std::string src, dst, want;
+    bool apply;
+  };
+  std::vector<Case> cases = {
+      {"KnownSetOverNull", setOfObj, R"({"set":[{"foo":null}]})", R"({"set":null})", R"({"set":[{"foo":null}]})", true},
+      {"EmptySetKept", setOfStr, R"({"set":[]})", R"({"set":[]})", R"({"set":[]})", false},
+      {"PlanKeepsNullSet", setOfObj, R"({"set":[{"foo":null}]})", R"({"set":null})", R"({"set":null})", false},
+      {"EmptyMapOverNull", mapT, R"({"map":{}})", R"({"map":null})", R"({"map":{}})", true},
+      {"EmptyStringOverNull", strT, R"({"string":""})", R"({"string":null})", R"({"string":""})", true},
+      {"EmptyStringOverNullInPlan", strT, R"({"string":""})", R"({"string":null})", R"({"string":""})", false},
+      {"OtherStringKeepsNull", strT, R"({"string":"x"})", R"({"string":null})", R"({"string":null})", true},
+      {"UnknownMapKeepsNull", mapT, R"({"map":"${unknown}"})", R"({"map":null})", R"({"map":null})", true},
+      {"UnknownInSetKeepsNull", setOfObj, R"({"set":[{"foo":"${unknown}"}]})", R"({"set":null})", R"({"set":null})",
+       true},
+      {"PlanDoesNotReAddMapKeys", mapT, R"({"map":{"a":"a","b":""}})", R"({"map":{"a":"a"}})", R"({"map":{"a":"a"}})",
+       false},
+      {"ApplyDropsExtraMapKeys", mapT, R"({"map":{"a":"a","b":"b"}})", R"({"map":{"a":"a"}})", R"({"map":{"a":"a"}})",
+       true},
+      {"NestedNullToEmptyList", nic,
+       R"({"network_interface":[{"network_ip":"${unknown}","access_config":null,"address":null,"name":"nic0"}]})",
+       R"({"network_interface":[{"network_ip":"10.128.0.64","access_config":[],"address":"address","name":"nic0"}]})",
+       R"({"network_interface":[{"network_ip":"10.128.0.64","access_config":null,"address":"address","name":"nic0"}]})",
+       true},
+      {"NestedEmptyToNullList", nic,
+       R"({"network_interface":[{"network_ip":"${unknown}","access_config":[],"address":null,"name":"nic0"}]})",
+       R"({"network_interface":[{"network_ip":"10.128.0.64","access_config":null,"address":"address","name":"nic0"}]})",
+       R"({"network_interface":[{"network_ip":"10.128.0.64","access_config":[],"address":"address","name":"nic0"}]})",
+       true},
+      {"PlanKeepsNewUnknown", nic,
+       R"({"network_interface":[{"network_ip":"10.128.0.64","access_config":[],"address":null,"name":"nic0"}]})",
+       R"({"network_interface":[{"network_ip":"${unknown}","access_config":null,"address":"address","name":"nic0"}]})",
+       R"({"network_interface":[{"network_ip":"${unknown}","access_config":[],"address":"address","name":"nic0"}]})",
+       false},
+      {"FixUnknownsAddedToMap", mapT, R"({"map":{"a":"a","b":""}})", R"({"map":{"a":"a","b":"${unknown}"}})",
+       R"({"map":{"a":"a","b":""}})", false},
+      {"FixUnknownsLostFromList", top, R"({"top":[{"list":[{"values":["${unknown}"]}]}]})",
+       R"({"top":[{"list":[{"values":null}]}]})", R"({"top":[{"list":[{"values":["${unknown}"]}]}]})", false},
+      {"PlanKeepsEmptySet", setOfList, R"({"set":null})", R"({"set":[]})", R"({"set":[]})", false},
+      {"ApplyPrefersNullSet", setOfList, R"({"set":null})", R"({"set":[]})", R"({"set":null})", true},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    Value got = NormalizeNullValues(FromJSON(c.dst, c.type), FromJSON(c.src, c.type), c.apply);
+    EXPECT_EQ(Text(got), Text(FromJSON(c.want, c.type)));
+  }
+}
+
+TEST(ValuesSDKEquivalent, ZeroAndNullAlike) {
+  Type t = Type::Object({{"s", Type::String()}, {"n", Type::Number()}, {"l", Type::List(Type::String())},
+                         {"set", Type::Set(Type::Number())}});
+  struct Case {
+    std::string a, b;
+    bool want;
+  };
+  std::vector<Case> cases = {
+      {R"({"s":null,"n":null,"l":null})", R"({"s":"","n":0,"l":[]})", true},
+      {R"({"s":"x"})", R"({"s":""})", false},
+      {R"({"n":1.5})", R"({"n":1.5})", true},
+      {R"({"set":[1,2]})", R"({"set":[2,1]})", true},
+      {R"({"set":[1,2]})", R"({"set":[1,3]})", false},
+      {R"({"s":"${unknown}"})", R"({"s":"x"})", false},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.a + " ~ " + c.b);
+    EXPECT_EQ(ValuesSDKEquivalent(FromJSON(c.a, t), FromJSON(c.b, t)), c.want);
+  }
+}
+
+}  // namespace
+}  // namespace tarvenix::pluginsdk::schema::schematest
+
+namespace tarvenix::pluginsdk::schema::schematest {
+namespace {
+
+TEST(RequiresReplace, FlatKeysBecomeAttributePaths) {
+  Type t = Type::Object({{"check", Type::List(Type::Object({{"path", Type::String()}}))},
+                         {"ports", Type::Set(Type::Number())},
+                         {"tags", Type::Map(Type::String())},
+                         {"zones", Type::List(Type::String())},
+                         {"id", Type::String()}});
+  struct Case {
+    std::vector<std::string> keys;
+    std::string want;
+  };
+  std::vector<Case> cases = {
+      {{"check.0.path"}, "check[0].path"},
+      {{"check.#", "check.0.path"}, "check check[0].path"},
+      {{"ports.1889509032", "ports.#"}, "ports"},  // inside a set: the set itself, once
+      {{"tags.k"}, "tags"},                        // map keys are trimmed off
+      {{"zones.0", "zones.#", "id"}, "id zones"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.want);
+    auto paths = RequiresReplace(c.keys, t);
+    ASSERT_TRUE(paths.has_value()) << paths.error().message();
+    EXPECT_EQ(PathsText(*paths), c.want);
+  }
+  EXPECT_FALSE(RequiresReplace({"nope"}, t).has_value());
+}
+
+}  // namespace
+}  // namespace tarvenix::pluginsdk::schema::schematest
