@@ -8,10 +8,14 @@
 # With it ON (release builds) the plugin is linked against the static archives
 # of the libraries whose loading dominates start-up: gRPC (grpc++, grpc, gpr,
 # upb, address_sorting), protobuf, abseil, c-ares, RE2, zlib, inih, {fmt}
-# (compiled here, Debian has no archive) and libstdc++/libgcc; glibc stays
-# shared. libcurl stays shared: Debian's archive needs Kerberos, LDAP and RTMP,
-# which have no archives, so OpenSSL stays shared too whenever libcurl is on the
-# link line (one OpenSSL in the process); without libcurl it is static as well.
+# (compiled here, Debian has no archive), OpenSSL and libstdc++/libgcc; glibc
+# stays shared. libcurl is not linked at all: Debian's archive needs Kerberos,
+# LDAP and RTMP, which have no archives, and loading the shared library with its
+# two dozen dependencies costs the start-up several milliseconds. The API client
+# opens it with dlopen on the first request instead (curl_transport.h), and
+# tarvenix_curl_forward stands in for the few libcurl functions that other code
+# calls by name. That libcurl brings its own shared OpenSSL; the static copy in
+# the binary is not exported (--exclude-libs,ALL), so the two never mix.
 #
 # The swap happens on the final link command only, through a linker launcher
 # that replaces each shared library on the command line by its archive. The
@@ -23,8 +27,10 @@ function(tarvenix_link_plugin target)
     return()
   endif()
   _tarvenix_static_support()
-  target_link_libraries(${target} PRIVATE tarvenix_fmt_static)
+  target_link_libraries(${target} PRIVATE tarvenix_static_plugin_support)
   set_property(TARGET ${target} PROPERTY CXX_LINKER_LAUNCHER ${TARVENIX_STATIC_LINK_LAUNCHER})
+  # A changed launcher (new flags) relinks the plugin.
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${TARVENIX_STATIC_LINK_LAUNCHER})
 endfunction()
 
 function(tarvenix_plugin_executable target)
@@ -33,13 +39,26 @@ function(tarvenix_plugin_executable target)
 endfunction()
 
 macro(_tarvenix_static_support)
-  if(NOT TARGET tarvenix_fmt_static)
-    add_library(tarvenix_fmt_static STATIC ${CMAKE_SOURCE_DIR}/pluginsdk/server/static_link/fmt_instantiations.cc)
-    get_target_property(_tarvenix_fmt_includes fmt::fmt INTERFACE_INCLUDE_DIRECTORIES)
-    if(_tarvenix_fmt_includes)
-      target_include_directories(tarvenix_fmt_static SYSTEM PRIVATE ${_tarvenix_fmt_includes})
-    endif()
-    target_compile_options(tarvenix_fmt_static PRIVATE -w)
+  if(NOT TARGET tarvenix_static_plugin_support)
+    # An archive, so that the linker takes only the members a binary needs:
+    #   fmt_instantiations.cc  the compiled part of {fmt}
+    #   curl_url_forward.cc    libcurl's URL functions, for binaries that parse URLs
+    #   grpc_cpu_cap.cc        the processor count gRPC sizes its threads for
+    set(_tarvenix_static_dir ${CMAKE_SOURCE_DIR}/pluginsdk/server/static_link)
+    add_library(tarvenix_static_plugin_support STATIC
+      ${_tarvenix_static_dir}/fmt_instantiations.cc
+      ${_tarvenix_static_dir}/curl_url_forward.cc
+      ${_tarvenix_static_dir}/grpc_cpu_cap.cc)
+    # Include paths only: linking the libraries here would put them (libcurl)
+    # back on the plugin's link line.
+    target_include_directories(tarvenix_static_plugin_support PRIVATE ${CMAKE_SOURCE_DIR})
+    foreach(_tarvenix_dep CURL::libcurl fmt::fmt)
+      get_target_property(_tarvenix_dep_includes ${_tarvenix_dep} INTERFACE_INCLUDE_DIRECTORIES)
+      if(_tarvenix_dep_includes)
+        target_include_directories(tarvenix_static_plugin_support SYSTEM PRIVATE ${_tarvenix_dep_includes})
+      endif()
+    endforeach()
+    set_source_files_properties(${_tarvenix_static_dir}/fmt_instantiations.cc PROPERTIES COMPILE_OPTIONS -w)
   endif()
   set(TARVENIX_STATIC_LINK_LAUNCHER ${CMAKE_BINARY_DIR}/tarvenix-static-link.sh)
   set(_tarvenix_launcher_text [=[#!/usr/bin/env bash
@@ -49,19 +68,16 @@ set -euo pipefail
 
 static_name() {
   case "$1" in
-    grpc++|grpc|gpr|upb|address_sorting|protobuf|cares|re2|z|inih|INIReader|absl_*) return 0 ;;
-    ssl|crypto) [[ $with_curl == 0 ]] ;;
+    grpc++|grpc|gpr|upb|address_sorting|protobuf|cares|re2|z|inih|INIReader|absl_*|ssl|crypto) return 0 ;;
     *) return 1 ;;
   esac
 }
 
-with_curl=0
-for arg in "$@"; do
-  case "$arg" in */libcurl.so* | -lcurl) with_curl=1 ;; esac
-done
-
 out=()
 for arg in "$@"; do
+  case "$arg" in
+    */libcurl.so* | -lcurl) continue ;;  # opened at run time instead
+  esac
   name="" dir=""
   if [[ $arg =~ ^(.*/)lib([A-Za-z0-9_+.-]+)\.so(\.[0-9.]+)?$ ]]; then
     dir=${BASH_REMATCH[1]} name=${BASH_REMATCH[2]}
@@ -72,7 +88,7 @@ for arg in "$@"; do
     done
   fi
   if [[ $name == fmt && -n $dir ]]; then
-    continue  # replaced by tarvenix_fmt_static, which is on the line already
+    continue  # replaced by tarvenix_static_plugin_support, which is on the line already
   fi
   if [[ -n $name && -n $dir && -f ${dir}lib$name.a ]] && static_name "$name"; then
     out+=("${dir}lib$name.a")
@@ -82,8 +98,11 @@ for arg in "$@"; do
 done
 
 # Archives in any order: search them as one group. Symbols of the archives stay
-# private to the executable, so shared libraries (libcurl) never bind to them.
+# private to the executable, so libraries opened later (libcurl, with its own
+# shared OpenSSL) never bind to them.
+# gRPC's processor queries go to grpc_cpu_cap.cc.
 exec "${out[@]}" -static-libstdc++ -static-libgcc -Wl,--exclude-libs,ALL -Wl,--gc-sections \
+  -Wl,--wrap=gpr_cpu_num_cores -Wl,--wrap=gpr_cpu_current_cpu \
   -Wl,--start-group $(printf '%s\n' "${out[@]}" | grep '\.a$' | tr '\n' ' ') -Wl,--end-group
 ]=])
   set(_tarvenix_launcher_old "")

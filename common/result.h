@@ -36,6 +36,7 @@ struct ApiErrorDetail {
   std::string message;
   std::string field;
   std::string requestId;
+  std::string text;  // this entry alone, as the whole list's message writes it
 };
 
 class [[nodiscard]] Error {
@@ -55,6 +56,12 @@ class [[nodiscard]] Error {
     for (auto const& d : details_)
       if (d.code == code) return true;
     return false;
+  }
+
+  // Entry `index` of an API error list as an error of its own.
+  Error Entry(size_t index) const {
+    auto const& d = details_.at(index);
+    return Error(kind_, d.text.empty() ? message_ : d.text, {d});
   }
 
   // A new error with the same kind and details and a message wrapped around

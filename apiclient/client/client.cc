@@ -126,4 +126,12 @@ Client New(std::shared_ptr<apiclient::Config const> config) {
   return Client(std::move(config));
 }
 
+Client NewMerged(std::shared_ptr<apiclient::Config const> base,
+                 std::span<std::shared_ptr<apiclient::Config const> const> configs) {
+  auto config = std::make_shared<apiclient::Config>();
+  config->Merge({std::move(base)});
+  config->Merge(configs);
+  return Client(std::move(config));
+}
+
 }  // namespace tarvenix::apiclient::client

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 
 #include "apiclient/client/context.h"
 #include "apiclient/client/http.h"
@@ -38,6 +39,13 @@ class Client {
 
 // A client on the given configuration, or on a fresh default one.
 Client New(std::shared_ptr<apiclient::Config const> config = nullptr);
+
+// A client on a configuration of its own: empty, then `base` and each of
+// `configs` merged in, in order (later set values win; the HTTP client,
+// credentials and logger are shared, not copied). What every API family's
+// New does with the provider's session.
+Client NewMerged(std::shared_ptr<apiclient::Config const> base,
+                 std::span<std::shared_ptr<apiclient::Config const> const> configs);
 
 // The request as the client would send it (for tests and tools): credentials,
 // query, body and headers applied.

@@ -1,5 +1,7 @@
 #include "apiclient/client/curl_transport.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -43,14 +45,18 @@ bool validHeaderValue(std::string_view value) {
 }
 
 struct SList {
-  curl_slist* list = nullptr;
-  ~SList() { curl_slist_free_all(list); }
+  explicit SList(CurlApi const& api) : api(api) {}
+  SList(SList const&) = delete;
+  SList& operator=(SList const&) = delete;
+  ~SList() { api.slist_free_all(list); }
   bool append(std::string const& line) {
-    auto* next = curl_slist_append(list, line.c_str());
+    auto* next = api.slist_append(list, line.c_str());
     if (next == nullptr) return false;
     list = next;
     return true;
   }
+  CurlApi const& api;
+  curl_slist* list = nullptr;
 };
 
 // What the callbacks collect while one transfer runs.
@@ -96,9 +102,12 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 class CurlTransport final : public Transport {
  public:
-  explicit CurlTransport(TransportOptions options) : options_(std::move(options)) {
-    static std::once_flag globalInit;
-    std::call_once(globalInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  CurlTransport(TransportOptions options, Result<CurlApi const*> curl) : options_(std::move(options)) {
+    if (!curl) {
+      loadError_ = curl.error().message();
+      return;
+    }
+    api_ = *curl;
     if (!options_.Proxy) options_.Proxy = ProxyConfig::FromEnvironment();
     if (options_.CAFile.empty()) options_.CAFile = getenvString("SSL_CERT_FILE");
     if (options_.CAPath.empty()) options_.CAPath = getenvString("SSL_CERT_DIR");
@@ -106,19 +115,20 @@ class CurlTransport final : public Transport {
     if (options_.MaxIdleConns > 0) limit = std::min(limit, options_.MaxIdleConns);
     poolLimit_ = static_cast<size_t>(limit);
 
-    share_ = curl_share_init();
+    share_ = api_->share_init();
     if (share_ != nullptr) {
-      curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &CurlTransport::lock);
-      curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &CurlTransport::unlock);
-      curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
-      curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-      curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+      api_->share_setopt(share_, CURLSHOPT_LOCKFUNC, &CurlTransport::lock);
+      api_->share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &CurlTransport::unlock);
+      api_->share_setopt(share_, CURLSHOPT_USERDATA, this);
+      api_->share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+      api_->share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
     }
   }
 
   ~CurlTransport() override {
-    for (CURL* h : pool_) curl_easy_cleanup(h);
-    if (share_ != nullptr) curl_share_cleanup(share_);
+    if (api_ == nullptr) return;
+    for (CURL* h : pool_) api_->easy_cleanup(h);
+    if (share_ != nullptr) api_->share_cleanup(share_);
   }
 
   Result<HTTPResponse> RoundTrip(HTTPRequest const& request) override;
@@ -142,7 +152,7 @@ class CurlTransport final : public Transport {
         return h;
       }
     }
-    return curl_easy_init();
+    return api_->easy_init();
   }
 
   void release(CURL* h) {
@@ -153,13 +163,15 @@ class CurlTransport final : public Transport {
         return;
       }
     }
-    curl_easy_cleanup(h);
+    api_->easy_cleanup(h);
   }
 
   Status configure(CURL* h, HTTPRequest const& request, Transfer& transfer, SList& headers, std::string const& url,
                    char* errorBuffer);
 
   static constexpr size_t kLocks = 8;
+  CurlApi const* api_ = nullptr;
+  std::string loadError_;  // why libcurl is not there, when it is not
   TransportOptions options_;
   size_t poolLimit_ = 1;
   CURLSH* share_ = nullptr;
@@ -170,7 +182,7 @@ class CurlTransport final : public Transport {
 
 Status CurlTransport::configure(CURL* h, HTTPRequest const& request, Transfer& transfer, SList& headers,
                                 std::string const& url, char* errorBuffer) {
-  auto set = [&](CURLoption option, auto value) -> bool { return curl_easy_setopt(h, option, value) == CURLE_OK; };
+  auto set = [&](CURLoption option, auto value) -> bool { return api_->easy_setopt(h, option, value) == CURLE_OK; };
   bool ok = true;
   ok &= set(CURLOPT_URL, url.c_str());
   ok &= set(CURLOPT_ERRORBUFFER, errorBuffer);
@@ -267,26 +279,27 @@ Status CurlTransport::configure(CURL* h, HTTPRequest const& request, Transfer& t
 
 Result<HTTPResponse> CurlTransport::RoundTrip(HTTPRequest const& request) {
   if (auto err = request.Context.Err()) return *err;
+  if (api_ == nullptr) return Error(loadError_, ErrorKind::kTransport);
   CURL* h = acquire();
   if (h == nullptr) return Error("failed to create an HTTP handle", ErrorKind::kTransport);
-  curl_easy_reset(h);
+  api_->easy_reset(h);
 
   URL wire = request.URL;
   wire.Path = EscapePath(wire.Path);
   std::string const url = wire.String();
   Transfer transfer;
   transfer.context = &request.Context;
-  SList headers;
+  SList headers(*api_);
   char errorBuffer[CURL_ERROR_SIZE] = {0};
 
   if (auto s = configure(h, request, transfer, headers, url, errorBuffer); !s) {
-    curl_easy_reset(h);
+    api_->easy_reset(h);
     release(h);
     return Error(s.error().message(), ErrorKind::kTransport);
   }
-  CURLcode const rc = curl_easy_perform(h);
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
+  CURLcode const rc = api_->easy_perform(h);
+  api_->easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
+  api_->easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
   release(h);
 
   if (rc != CURLE_OK) {
@@ -295,7 +308,7 @@ Result<HTTPResponse> CurlTransport::RoundTrip(HTTPRequest const& request) {
     }
     if (rc == CURLE_OPERATION_TIMEDOUT && request.Context.Deadline() && request.Context.Err())
       return ErrContextDeadlineExceeded();
-    std::string reason = errorBuffer[0] != '\0' ? std::string(errorBuffer) : curl_easy_strerror(rc);
+    std::string reason = errorBuffer[0] != '\0' ? std::string(errorBuffer) : api_->easy_strerror(rc);
     return Error(std::move(reason), ErrorKind::kTransport);
   }
 
@@ -313,8 +326,66 @@ Result<HTTPResponse> CurlTransport::RoundTrip(HTTPRequest const& request) {
 
 }  // namespace
 
+Result<CurlApi> LoadCurlLibrary(char const* soname) {
+  // RTLD_LOCAL: libcurl and what it pulls in (its own OpenSSL among them)
+  // resolve against each other, never against copies linked into the binary.
+  void* lib = ::dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+  if (lib == nullptr) {
+    char const* why = ::dlerror();
+    return Errorf(ErrorKind::kTransport, "failed to load libcurl: {}", why ? why : soname);
+  }
+  CurlApi api;
+  char const* missing = nullptr;
+  auto resolve = [&](auto& fn, char const* name) {
+    if (missing != nullptr) return;
+    void* sym = ::dlsym(lib, name);
+    if (sym == nullptr) {
+      missing = name;
+      return;
+    }
+    fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(sym);
+  };
+  resolve(api.global_init, "curl_global_init");
+  resolve(api.easy_init, "curl_easy_init");
+  resolve(api.easy_cleanup, "curl_easy_cleanup");
+  resolve(api.easy_reset, "curl_easy_reset");
+  resolve(api.easy_setopt, "curl_easy_setopt");
+  resolve(api.easy_perform, "curl_easy_perform");
+  resolve(api.easy_strerror, "curl_easy_strerror");
+  resolve(api.share_init, "curl_share_init");
+  resolve(api.share_setopt, "curl_share_setopt");
+  resolve(api.share_cleanup, "curl_share_cleanup");
+  resolve(api.slist_append, "curl_slist_append");
+  resolve(api.slist_free_all, "curl_slist_free_all");
+  resolve(api.free, "curl_free");
+  resolve(api.url, "curl_url");
+  resolve(api.url_cleanup, "curl_url_cleanup");
+  resolve(api.url_get, "curl_url_get");
+  resolve(api.url_set, "curl_url_set");
+  resolve(api.url_strerror, "curl_url_strerror");
+  if (missing != nullptr)
+    return Errorf(ErrorKind::kTransport, "failed to load libcurl: {} has no {}", soname, missing);
+  return api;
+}
+
+Result<CurlApi const*> Curl() {
+  static Result<CurlApi> const loaded = []() -> Result<CurlApi> {
+    auto api = LoadCurlLibrary("libcurl.so.4");
+    if (!api) return api;
+    if (CURLcode rc = api->global_init(CURL_GLOBAL_DEFAULT); rc != CURLE_OK)
+      return Errorf(ErrorKind::kTransport, "failed to initialise libcurl: {}", api->easy_strerror(rc));
+    return api;
+  }();
+  if (!loaded) return loaded.error();
+  return &*loaded;
+}
+
+std::shared_ptr<Transport> NewCurlTransport(TransportOptions options, Result<CurlApi const*> curl) {
+  return std::make_shared<CurlTransport>(std::move(options), std::move(curl));
+}
+
 std::shared_ptr<Transport> NewCurlTransport(TransportOptions options) {
-  return std::make_shared<CurlTransport>(std::move(options));
+  return NewCurlTransport(std::move(options), Curl());
 }
 
 }  // namespace tarvenix::apiclient::client

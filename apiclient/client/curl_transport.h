@@ -6,6 +6,11 @@
 // least; the trust store is SSL_CERT_FILE and/or SSL_CERT_DIR when set (as Go
 // programs read them), else the system's. The proxy follows the environment as
 // Go programs do (proxy.h). Requests go out as HTTP/1.1.
+//
+// libcurl is not linked into the plugin: it is opened with dlopen on first use
+// (the first request comes after the start-up handshake, which the host waits
+// for), so a process that never talks to the service never maps libcurl and
+// its two dozen dependencies.
 #pragma once
 
 #include <chrono>
@@ -13,6 +18,9 @@
 #include <optional>
 #include <string>
 
+#include <curl/curl.h>
+
+#include "common/result.h"
 #include "apiclient/client/http.h"
 #include "apiclient/client/proxy.h"
 
@@ -42,5 +50,40 @@ struct TransportOptions {
 };
 
 std::shared_ptr<Transport> NewCurlTransport(TransportOptions options = {});
+
+// The libcurl entry points this library calls, resolved from a loaded libcurl.
+struct CurlApi {
+  decltype(&::curl_global_init) global_init = nullptr;
+  decltype(&::curl_easy_init) easy_init = nullptr;
+  decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+  decltype(&::curl_easy_reset) easy_reset = nullptr;
+  decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+  decltype(&::curl_easy_perform) easy_perform = nullptr;
+  decltype(&::curl_easy_strerror) easy_strerror = nullptr;
+  decltype(&::curl_share_init) share_init = nullptr;
+  decltype(&::curl_share_setopt) share_setopt = nullptr;
+  decltype(&::curl_share_cleanup) share_cleanup = nullptr;
+  decltype(&::curl_slist_append) slist_append = nullptr;
+  decltype(&::curl_slist_free_all) slist_free_all = nullptr;
+  decltype(&::curl_free) free = nullptr;
+  decltype(&::curl_url) url = nullptr;
+  decltype(&::curl_url_cleanup) url_cleanup = nullptr;
+  decltype(&::curl_url_get) url_get = nullptr;
+  decltype(&::curl_url_set) url_set = nullptr;
+  decltype(&::curl_url_strerror) url_strerror = nullptr;
+};
+
+// Opens the named shared library and resolves every entry point; the error
+// reads "failed to load libcurl: ..." with the loader's reason. The library
+// stays loaded for the life of the process.
+Result<CurlApi> LoadCurlLibrary(char const* soname);
+
+// The process's libcurl ("libcurl.so.4"), loaded and globally initialised on
+// the first call; every later call gives the first answer.
+Result<CurlApi const*> Curl();
+
+// A transport over the given libcurl, or one whose every request fails with
+// the load error (kTransport).
+std::shared_ptr<Transport> NewCurlTransport(TransportOptions options, Result<CurlApi const*> curl);
 
 }  // namespace tarvenix::apiclient::client

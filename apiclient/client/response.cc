@@ -135,7 +135,8 @@ tarvenix::Error ToError(ApiErrors const& errors) {
   details.reserve(errors.size());
   for (auto const& e : errors) {
     details.push_back(ApiErrorDetail{
-        .httpStatus = e.StatusCode, .code = e.Code, .message = e.Message, .field = e.Field, .requestId = e.RequestID});
+        .httpStatus = e.StatusCode, .code = e.Code, .message = e.Message, .field = e.Field, .requestId = e.RequestID,
+                                     .text = e.String()});
   }
   return tarvenix::Error(ErrorKind::kApi, String(errors), std::move(details));
 }
@@ -204,6 +205,15 @@ tarvenix::Error ExtractError(HTTPResponse const& response) {
     }
   }
   return ToError(errors);
+}
+
+Status internal::DecodeItemsInto(std::string_view body, jsonutil::TypeOps const& listType, void* list) {
+  auto envelope = DecodeResponse(body);
+  if (!envelope) return std::move(envelope).error();
+  for (auto const& item : envelope->Response.Items) {
+    if (auto st = jsonutil::internal::DecodeInto(item, *listType.element, listType.append(list)); !st) return st;
+  }
+  return OkStatus();
 }
 
 Result<HTTPResponse> RequireOK(Result<HTTPResponse> response) {

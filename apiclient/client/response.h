@@ -10,13 +10,16 @@
 // kDecode) when the answer carries no envelope.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "apiclient/client/http.h"
+#include "apiclient/util/jsonutil/types.h"
 #include "apiclient/util/jsonutil/unmarshal.h"
 #include "common/result.h"
 
@@ -83,20 +86,34 @@ tarvenix::Error ExtractError(HTTPResponse const& response);
 // other status into ExtractError's error.
 Result<HTTPResponse> RequireOK(Result<HTTPResponse> response);
 
+namespace internal {
+// Appends each item of the envelope in `body` to `list`, a std::vector of the
+// described element type (response.cc).
+Status DecodeItemsInto(std::string_view body, jsonutil::TypeOps const& listType, void* list);
+}  // namespace internal
+
 // Decodes each item of a 200 answer's envelope, in order, into T; the first
 // failure is returned.
 template <class T>
-Result<std::vector<T>> DecodeItems(HTTPResponse const& response) {
-  auto envelope = DecodeResponse(response.Body);
-  if (!envelope) return std::move(envelope).error();
+Result<std::vector<T>> DecodeItems(std::string_view body) {
   std::vector<T> out;
-  out.reserve(envelope->Response.Items.size());
-  for (auto const& item : envelope->Response.Items) {
-    auto decoded = jsonutil::Unmarshal<T>(item);
-    if (!decoded) return std::move(decoded).error();
-    out.push_back(std::move(*decoded));
+  if (auto st = internal::DecodeItemsInto(body, jsonutil::kTypeOps<std::vector<T>>, &out); !st) {
+    return std::move(st).error();
   }
   return out;
+}
+
+template <class T>
+Result<std::vector<T>> DecodeItems(HTTPResponse const& response) {
+  return DecodeItems<T>(response.Body);
+}
+
+// The first of the decoded items, or none: single-record operations answer
+// without a record, and without an error, when the service sends no items.
+template <class T>
+std::optional<T> FirstOf(std::vector<T>&& items) {
+  if (items.empty()) return std::nullopt;
+  return std::move(items.front());
 }
 
 }  // namespace tarvenix::apiclient::client

@@ -6,20 +6,20 @@ namespace tarvenix::plugin::commons {
 
 HealthCheckWrapper NewHealthCheckWrapper() { return HealthCheckWrapper(); }
 
-Result<healthcheck::HealthCheck> HealthCheckTerraformResource::OnCreate(schema::ResourceData& resourceData,
-                                                                        Client const& meta) const {
+Result<apiclient::healthcheck::HealthCheck> HealthCheckTerraformResource::OnCreate(schema::ResourceData& resourceData,
+                                                                                   Client const& meta) const {
   HealthCheckWrapper wrapper = NewHealthCheckWrapper();
   if (auto st = resource_.OnCreate(wrapper, resourceData, meta); !st) return std::move(st).error();
   return std::move(wrapper.GetHealthCheck());
 }
 
-Status HealthCheckTerraformResource::OnRead(healthcheck::HealthCheck healthCheck, schema::ResourceData& resourceData,
-                                            Client const& meta) const {
+Status HealthCheckTerraformResource::OnRead(apiclient::healthcheck::HealthCheck healthCheck,
+                                            schema::ResourceData& resourceData, Client const& meta) const {
   HealthCheckWrapper wrapper(std::move(healthCheck));
   return resource_.OnRead(wrapper, resourceData, meta);
 }
 
-Result<std::pair<bool, healthcheck::HealthCheck>> HealthCheckTerraformResource::OnUpdate(
+Result<std::pair<bool, apiclient::healthcheck::HealthCheck>> HealthCheckTerraformResource::OnUpdate(
     schema::ResourceData& resourceData, Client const& meta) const {
   HealthCheckWrapper wrapper = NewHealthCheckWrapper();
   auto changed = resource_.OnUpdate(wrapper, resourceData, meta);
@@ -28,8 +28,8 @@ Result<std::pair<bool, healthcheck::HealthCheck>> HealthCheckTerraformResource::
 }
 
 HealthCheckTerraformResource NewHealthCheckResource(FieldsMap<HealthCheckWrapper> fields) {
-  return HealthCheckTerraformResource(GenericResource<HealthCheckWrapper>(
-      std::string(kHealthCheckResourceName), NewGenericFields(std::move(fields))));
+  return HealthCheckTerraformResource(
+      GenericResource<HealthCheckWrapper>(std::string(kHealthCheckResourceName), NewGenericFields(std::move(fields))));
 }
 
 }  // namespace tarvenix::plugin::commons

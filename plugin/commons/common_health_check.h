@@ -14,8 +14,6 @@
 
 namespace tarvenix::plugin::commons {
 
-namespace healthcheck = ::tarvenix::apiclient::healthcheck;
-
 inline constexpr std::string_view kHealthCheckResourceName = "tarvenix_health_check";
 
 // Holds the one health-check record that the callbacks of a walk build or
@@ -24,14 +22,14 @@ inline constexpr std::string_view kHealthCheckResourceName = "tarvenix_health_ch
 class HealthCheckWrapper {
  public:
   HealthCheckWrapper() = default;
-  explicit HealthCheckWrapper(healthcheck::HealthCheck healthCheck) : healthCheck_(std::move(healthCheck)) {}
+  explicit HealthCheckWrapper(apiclient::healthcheck::HealthCheck healthCheck) : healthCheck_(std::move(healthCheck)) {}
 
-  healthcheck::HealthCheck& GetHealthCheck() { return healthCheck_; }
-  healthcheck::HealthCheck const& GetHealthCheck() const { return healthCheck_; }
-  void SetHealthCheck(healthcheck::HealthCheck healthCheck) { healthCheck_ = std::move(healthCheck); }
+  apiclient::healthcheck::HealthCheck& GetHealthCheck() { return healthCheck_; }
+  apiclient::healthcheck::HealthCheck const& GetHealthCheck() const { return healthCheck_; }
+  void SetHealthCheck(apiclient::healthcheck::HealthCheck healthCheck) { healthCheck_ = std::move(healthCheck); }
 
  private:
-  healthcheck::HealthCheck healthCheck_;
+  apiclient::healthcheck::HealthCheck healthCheck_;
 };
 
 // A wrapper holding a new, empty record.
@@ -47,15 +45,15 @@ class HealthCheckTerraformResource {
   GenericField<HealthCheckWrapper> const* GetField(FieldName const& name) const { return resource_.GetField(name); }
 
   // Runs every create callback over a new record and returns it.
-  Result<healthcheck::HealthCheck> OnCreate(schema::ResourceData& resourceData, Client const& meta) const;
+  Result<apiclient::healthcheck::HealthCheck> OnCreate(schema::ResourceData& resourceData, Client const& meta) const;
   // Writes the record that was read into the resource data, field by field;
   // the first failing callback ends the walk.
-  Status OnRead(healthcheck::HealthCheck healthCheck, schema::ResourceData& resourceData,
+  Status OnRead(apiclient::healthcheck::HealthCheck healthCheck, schema::ResourceData& resourceData,
                 Client const& meta) const;
   // Runs the update callback of each changed attribute over a new record:
   // whether any ran, and the record holding only the changed members.
-  Result<std::pair<bool, healthcheck::HealthCheck>> OnUpdate(schema::ResourceData& resourceData,
-                                                            Client const& meta) const;
+  Result<std::pair<bool, apiclient::healthcheck::HealthCheck>> OnUpdate(schema::ResourceData& resourceData,
+                                                                        Client const& meta) const;
 
  private:
   GenericResource<HealthCheckWrapper> resource_;

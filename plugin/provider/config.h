@@ -12,6 +12,7 @@
 #include "apiclient/session/session.h"
 #include "common/result.h"
 #include "plugin/provider/client.h"
+#include "pluginsdk/schema/schema.h"
 
 namespace tarvenix::plugin::provider {
 
@@ -22,9 +23,9 @@ inline constexpr std::string_view kTerraformWebsite = "+https://www.terraform.io
 // Where users read how to give the provider its credentials.
 inline constexpr std::string_view kDocumentationURL = "https://registry.terraform.io/providers/tarvenix/tarvenix/latest/docs";
 // The plugin framework this provider is built on, as the user agent names it.
-inline constexpr std::string_view kPluginFrameworkName = "terraform-plugin-sdk-cpp";
-inline constexpr std::string_view kPluginFrameworkVersion = "0.1.0";
-inline constexpr std::string_view kPluginFrameworkPrerelease = "";
+inline constexpr std::string_view kPluginFrameworkName = pluginsdk::schema::kFrameworkName;
+inline constexpr std::string_view kPluginFrameworkVersion = pluginsdk::schema::kFrameworkVersion;
+inline constexpr std::string_view kPluginFrameworkPrerelease = pluginsdk::schema::kFrameworkPrerelease;
 // Prefix of every line the API client logs.
 inline constexpr std::string_view kSDKLogPrefix = "[DEBUG] [tarvenix-sdk] ";
 

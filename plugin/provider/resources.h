@@ -10,4 +10,7 @@
 
 namespace tarvenix::plugin::provider {
 
+pluginsdk::schema::Resource resourceTarvenixSubscription();
+pluginsdk::schema::Resource resourceTarvenixHealthCheck();
+
 }  // namespace tarvenix::plugin::provider

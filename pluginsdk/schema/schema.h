@@ -28,8 +28,9 @@
 namespace tarvenix::pluginsdk::schema {
 
 // The framework's name and version, for user-agent entries.
-inline constexpr std::string_view kFrameworkName = "tarvenix-pluginsdk";
+inline constexpr std::string_view kFrameworkName = "terraform-plugin-sdk-cpp";
 inline constexpr std::string_view kFrameworkVersion = "1.0.0";
+inline constexpr std::string_view kFrameworkPrerelease = "";
 
 enum class ValueType {
   kInvalid,

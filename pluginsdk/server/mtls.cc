@@ -1,3 +1,11 @@
+// The key is made with OpenSSL's EC_KEY interface, which OpenSSL 3 marks as
+// deprecated: a key made that way is encoded (public key into the
+// certificate, private key into PKCS#8) by the key type's own code, where a
+// provider key goes through OpenSSL 3's encoder and decoder lookup, which
+// costs more than the key generation and signing together. Start-up waits for
+// this, so the faster path is worth the older interface.
+#define OPENSSL_SUPPRESS_DEPRECATED
+
 #include "pluginsdk/server/mtls.h"
 
 #include <memory>
@@ -9,6 +17,7 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rand.h>
+#include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
@@ -23,6 +32,8 @@ struct Deleter {
 using BioPtr = std::unique_ptr<BIO, Deleter<BIO_free_all>>;
 using BnPtr = std::unique_ptr<BIGNUM, Deleter<BN_free>>;
 using KeyPtr = std::unique_ptr<EVP_PKEY, Deleter<EVP_PKEY_free>>;
+using EcKeyPtr = std::unique_ptr<EC_KEY, Deleter<EC_KEY_free>>;
+using Pkcs8Ptr = std::unique_ptr<PKCS8_PRIV_KEY_INFO, Deleter<PKCS8_PRIV_KEY_INFO_free>>;
 using X509Ptr = std::unique_ptr<X509, Deleter<X509_free>>;
 using ExtPtr = std::unique_ptr<X509_EXTENSION, Deleter<X509_EXTENSION_free>>;
 
@@ -62,11 +73,36 @@ Status setRandomSerial(X509* cert) {
   return {};
 }
 
+// A P-256 key held by the key type's own implementation (see the top).
+Result<KeyPtr> generateKey() {
+  EcKeyPtr ec(EC_KEY_new_by_curve_name(NID_X9_62_prime256v1));
+  if (!ec || EC_KEY_generate_key(ec.get()) != 1) return Error(opensslError("generating the ECDSA key"));
+  EC_KEY_set_asn1_flag(ec.get(), OPENSSL_EC_NAMED_CURVE);
+  KeyPtr key(EVP_PKEY_new());
+  if (!key || EVP_PKEY_assign_EC_KEY(key.get(), ec.get()) != 1) return Error(opensslError("generating the ECDSA key"));
+  ec.release();  // owned by the EVP_PKEY now
+  return key;
+}
+
+// Unencrypted PKCS#8 ("PRIVATE KEY").
+Result<std::string> privateKeyPem(EVP_PKEY* key) {
+  Pkcs8Ptr info(EVP_PKEY2PKCS8(key));
+  unsigned char* der = nullptr;
+  int len = info ? i2d_PKCS8_PRIV_KEY_INFO(info.get(), &der) : -1;
+  if (len <= 0) return Error(opensslError("encoding the private key"));
+  BioPtr bio(BIO_new(BIO_s_mem()));
+  bool ok = bio && PEM_write_bio(bio.get(), PEM_STRING_PKCS8INF, "", der, len) > 0;
+  OPENSSL_clear_free(der, static_cast<size_t>(len));
+  if (!ok) return Error(opensslError("writing the private key"));
+  return bioText(bio.get());  // the memory BIO clears its buffer when freed
+}
+
 }  // namespace
 
 Result<Certificate> GenerateCertificate() {
-  KeyPtr key(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"));
-  if (!key) return Error(opensslError("generating the ECDSA key"));
+  auto generated = generateKey();
+  if (!generated) return generated.error();
+  KeyPtr key = std::move(*generated);
 
   X509Ptr cert(X509_new());
   if (!cert || X509_set_version(cert.get(), X509_VERSION_3) != 1) return Error(opensslError("creating a certificate"));
@@ -97,12 +133,12 @@ Result<Certificate> GenerateCertificate() {
 
   Certificate out;
   BioPtr certBio(BIO_new(BIO_s_mem()));
-  BioPtr keyBio(BIO_new(BIO_s_mem()));
-  if (!certBio || !keyBio || PEM_write_bio_X509(certBio.get(), cert.get()) != 1 ||
-      PEM_write_bio_PrivateKey(keyBio.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1)
+  if (!certBio || PEM_write_bio_X509(certBio.get(), cert.get()) != 1)
     return Error(opensslError("writing the certificate"));
   out.certPem = bioText(certBio.get());
-  out.keyPem = bioText(keyBio.get());
+  auto keyPem = privateKeyPem(key.get());
+  if (!keyPem) return keyPem.error();
+  out.keyPem = std::move(*keyPem);
 
   int len = i2d_X509(cert.get(), nullptr);
   if (len <= 0) return Error(opensslError("encoding the certificate"));
@@ -110,6 +146,12 @@ Result<Certificate> GenerateCertificate() {
   auto* p = reinterpret_cast<unsigned char*>(out.certDer.data());
   i2d_X509(cert.get(), &p);
   return out;
+}
+
+void PreloadTls() {
+  // OpenSSL keeps what a context fetched for the contexts that follow.
+  if (SSL_CTX* ctx = SSL_CTX_new(TLS_server_method())) SSL_CTX_free(ctx);
+  ERR_clear_error();
 }
 
 Status CheckCertificatesPem(std::string_view pem) {

@@ -10,10 +10,12 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <thread>
 
 #include <fmt/format.h>
 #include <grpcpp/grpcpp.h>
+#include <openssl/crypto.h>
 #include <grpcpp/health_check_service_interface.h>
 #include <grpcpp/security/server_credentials.h>
 
@@ -21,6 +23,13 @@
 #include "pluginsdk/server/mtls.h"
 #include "pluginsdk/server/services.h"
 
+#include <time.h>  // PROBE-TMP
+static void probe(char const* what) {  // PROBE-TMP
+  if (!getenv("TVX_PROBE")) return;
+  timespec ts; clock_gettime(CLOCK_MONOTONIC, &ts);
+  fprintf(stderr, "PROBE %s %.3f\n", what, ts.tv_sec * 1e3 + ts.tv_nsec / 1e6);
+}
+__attribute__((constructor(101))) static void probeFirst() { probe("ctor101"); }  // PROBE-TMP
 namespace tarvenix::pluginsdk::server {
 namespace {
 
@@ -153,6 +162,8 @@ void stopServing(RunningServer& running, StreamRegistry& streams) {
 }  // namespace
 
 int Serve(ProviderFactory factory) {
+  probe("serve");
+  OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
   ignoreInterrupts();
 
   if (getEnv(kMagicCookieKey) != kMagicCookieValue) {
@@ -174,15 +185,25 @@ int Serve(ProviderFactory factory) {
     return 1;
   }
 
-  std::shared_ptr<grpc::ServerCredentials> credentials = grpc::InsecureServerCredentials();
+  std::shared_ptr<grpc::ServerCredentials> credentials;
   std::string serverCertDer;
   if (auto clientCert = getEnv(kClientCertEnv); clientCert && !clientCert->empty()) {
     LogLine("[INFO]", "configuring server automatic mTLS");
-    if (auto ok = CheckCertificatesPem(*clientCert); !ok) {
-      LogLine("[ERROR]", fmt::format("plugin init error: {}", ok.error()));
+    probe("mtls-start");
+    // The host waits for all of this: make the server's certificate and load
+    // OpenSSL's TLS algorithms on two more threads while this one checks the
+    // host's certificate.
+    auto generated = std::async(std::launch::async, GenerateCertificate);
+    auto warmed = std::async(std::launch::async, PreloadTls);
+    auto checked = CheckCertificatesPem(*clientCert);
+    probe("checked");
+    auto cert = generated.get();
+    warmed.wait();
+    probe("generated");
+    if (!checked) {
+      LogLine("[ERROR]", fmt::format("plugin init error: {}", checked.error()));
       return 1;
     }
-    auto cert = GenerateCertificate();
     if (!cert) {
       LogLine("[ERROR]", fmt::format("failed to generate server certificate: {}", cert.error()));
       return 1;
@@ -192,11 +213,15 @@ int Serve(ProviderFactory factory) {
     options.pem_key_cert_pairs.push_back({cert->keyPem, cert->certPem});
     credentials = grpc::SslServerCredentials(options);
     serverCertDer = std::move(cert->certDer);
+  } else {
+    credentials = grpc::InsecureServerCredentials();
   }
 
+  probe("creds");
   SharedState state(std::move(factory));
   grpc::EnableDefaultHealthCheckService(true);
   auto running = startListening(state, *range, credentials);
+  probe("listening");
   if (!running) {
     LogLine("[ERROR]", fmt::format("plugin init error: {}", running.error()));
     return 1;

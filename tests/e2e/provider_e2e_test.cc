@@ -293,7 +293,7 @@ TEST_P(PluginRequests, CarryIdentityAndKeepTheTokenOutOfTheLog) {
     EXPECT_EQ(sent.Query("accountId"), "act-42");
     EXPECT_THAT(sent.Header("User-Agent").value_or(""),
                 StartsWith("HashiCorp/1.0 Terraform/" + shownVersion +
-                           " (+https://www.terraform.io) terraform-plugin-sdk-cpp/0.1.0"
+                           " (+https://www.terraform.io) terraform-plugin-sdk-cpp/1.0.0"
                            " Terraform Provider Tarvenix/v2-1.27.0 tarvenix-sdk/"));
   }
   std::string const log = host->StderrText();

@@ -11,9 +11,7 @@ namespace tarvenix::apiclient::healthcheck {
 Result<HealthCheck> healthCheckFromJSON(std::string_view in) { return jsonutil::UnmarshalText<HealthCheck>(in); }
 
 Result<std::vector<HealthCheck>> healthChecksFromJSON(std::string_view in) {
-  client::HTTPResponse response;
-  response.Body = std::string(in);
-  return healthChecksFromHttpResponse(response);
+  return client::DecodeItems<HealthCheck>(in);
 }
 
 Result<std::vector<HealthCheck>> healthChecksFromHttpResponse(client::HTTPResponse const& response) {

@@ -51,4 +51,8 @@ Result<std::vector<HealthCheck>> healthChecksFromJSON(std::string_view in);
 // The same, from the body of an answer.
 Result<std::vector<HealthCheck>> healthChecksFromHttpResponse(client::HTTPResponse const& response);
 
+// The row lists are expanded above; they are not for use elsewhere.
+#undef TARVENIX_HEALTHCHECK_CHECK_FIELDS
+#undef TARVENIX_HEALTHCHECK_HEALTH_CHECK_FIELDS
+
 }  // namespace tarvenix::apiclient::healthcheck

@@ -3,98 +3,59 @@
 #include <string_view>
 #include <utility>
 
-#include "apiclient/util/uritemplates/uritemplates.h"
+#include "apiclient/client/collection.h"
 
 namespace tarvenix::apiclient::healthcheck {
 namespace {
 
-constexpr std::string_view kHealthCheckPath = "/healthCheck";
-constexpr std::string_view kHealthCheckIDPath = "/healthCheck/{healthCheckId}";
-constexpr std::string_view kHealthCheckIDVariable = "healthCheckId";
-
-// The path of one health check. Its id must name one: an empty id would
-// address the collection itself, and "." or ".." another path once the URL
-// is normalised.
-Result<std::string> healthCheckPath(std::optional<std::string> const& id) {
-  if (!id || id->empty()) return Errorf(ErrorKind::kValidation, "{} must not be empty", kHealthCheckIDVariable);
-  if (*id == "." || *id == "..") {
-    return Errorf(ErrorKind::kValidation, "{} must not be \"{}\"", kHealthCheckIDVariable, *id);
-  }
-  return uritemplates::Expand(kHealthCheckIDPath, {{std::string(kHealthCheckIDVariable), *id}});
-}
-
-std::optional<HealthCheck> firstOf(std::vector<HealthCheck>& items) {
-  if (items.empty()) return std::nullopt;
-  return std::move(items.front());
-}
-
 class ServiceOp final : public Service {
  public:
-  explicit ServiceOp(client::Client apiClient) : Client(std::move(apiClient)) {}
+  explicit ServiceOp(client::Client apiClient) : healthChecks_(std::move(apiClient), "/healthCheck", "healthCheckId") {}
 
   Result<ListHealthChecksOutput> List(client::Context const& ctx, ListHealthChecksInput const&) override {
-    auto items = sendForRecords(ctx, client::NewRequest(client::kMethodGet, kHealthCheckPath));
+    auto items = healthChecks_.List(ctx);
     if (!items) return items.error();
     return ListHealthChecksOutput{.HealthChecks = std::move(*items)};
   }
 
   Result<CreateHealthCheckOutput> Create(client::Context const& ctx, CreateHealthCheckInput const& input) override {
-    auto items = sendForRecords(ctx, client::NewRequest(client::kMethodPost, kHealthCheckPath, input));
-    if (!items) return items.error();
-    return CreateHealthCheckOutput{.HealthCheck = firstOf(*items)};
+    auto healthCheck = healthChecks_.Create(ctx, input);
+    if (!healthCheck) return healthCheck.error();
+    return CreateHealthCheckOutput{.HealthCheck = std::move(*healthCheck)};
   }
 
   Result<ReadHealthCheckOutput> Read(client::Context const& ctx, ReadHealthCheckInput const& input) override {
-    auto path = healthCheckPath(input.HealthCheckID);
-    if (!path) return path.error();
-    auto items = sendForRecords(ctx, client::NewRequest(client::kMethodGet, *path));
-    if (!items) return items.error();
-    return ReadHealthCheckOutput{.HealthCheck = firstOf(*items)};
+    auto healthCheck = healthChecks_.Read(ctx, input.HealthCheckID);
+    if (!healthCheck) return healthCheck.error();
+    return ReadHealthCheckOutput{.HealthCheck = std::move(*healthCheck)};
   }
 
-  Result<UpdateHealthCheckOutput> Update(client::Context const& ctx, UpdateHealthCheckInput& input) override {
+  Result<UpdateHealthCheckOutput> Update(client::Context const& ctx, UpdateHealthCheckInput const& input) override {
     std::optional<std::string> id;
     if (input.HealthCheck) id = input.HealthCheck->ID;
-    auto path = healthCheckPath(id);
-    if (!path) return path.error();
-    // The id travels in the path only. Cleared by plain assignment, so it is
-    // neither sent nor listed as a null.
-    input.HealthCheck->ID.reset();
-    auto items = sendForRecords(ctx, client::NewRequest(client::kMethodPut, *path, input));
-    if (!items) return items.error();
-    return UpdateHealthCheckOutput{.HealthCheck = firstOf(*items)};
+    // The id travels in the path only. Cleared in a copy by plain assignment,
+    // so it is neither sent nor listed as a null.
+    UpdateHealthCheckInput body = input;
+    if (body.HealthCheck) body.HealthCheck->ID.reset();
+    auto healthCheck = healthChecks_.Update(ctx, id, std::move(body));
+    if (!healthCheck) return healthCheck.error();
+    return UpdateHealthCheckOutput{.HealthCheck = std::move(*healthCheck)};
   }
 
   Result<DeleteHealthCheckOutput> Delete(client::Context const& ctx, DeleteHealthCheckInput const& input) override {
-    auto path = healthCheckPath(input.HealthCheckID);
-    if (!path) return path.error();
-    auto response = send(ctx, client::NewRequest(client::kMethodDelete, *path));
-    if (!response) return response.error();
+    if (auto st = healthChecks_.Delete(ctx, input.HealthCheckID); !st) return st.error();
     return DeleteHealthCheckOutput{};
   }
 
  private:
-  Result<client::HTTPResponse> send(client::Context const& ctx, client::Request const& request) const {
-    return client::RequireOK(Client.Do(ctx, request));
-  }
-
-  Result<std::vector<HealthCheck>> sendForRecords(client::Context const& ctx, client::Request const& request) const {
-    auto response = send(ctx, request);
-    if (!response) return response.error();
-    return healthChecksFromHttpResponse(*response);
-  }
-
-  client::Client Client;
+  client::Collection<HealthCheck> const healthChecks_;
 };
 
 }  // namespace
 
 std::unique_ptr<Service> New(session::Session const& session,
                              std::span<std::shared_ptr<apiclient::Config const> const> configs) {
-  auto config = std::make_shared<apiclient::Config>();
-  config->Merge({session.Config});
-  config->Merge(configs);
-  return std::make_unique<ServiceOp>(client::Client(std::move(config)));
+  return std::make_unique<ServiceOp>(client::NewMerged(session.Config, configs));
 }
 
 }  // namespace tarvenix::apiclient::healthcheck

@@ -65,10 +65,10 @@ class Service {
   virtual Result<ListHealthChecksOutput> List(client::Context const& ctx, ListHealthChecksInput const& input) = 0;
   virtual Result<CreateHealthCheckOutput> Create(client::Context const& ctx, CreateHealthCheckInput const& input) = 0;
   virtual Result<ReadHealthCheckOutput> Read(client::Context const& ctx, ReadHealthCheckInput const& input) = 0;
-  // The id of the input's record goes into the path and is then cleared from
-  // that record (not through SetId, so it is not sent as null either): the
-  // body carries no "id", and the caller's record holds no id afterwards.
-  virtual Result<UpdateHealthCheckOutput> Update(client::Context const& ctx, UpdateHealthCheckInput& input) = 0;
+  // The id of the input's record goes into the path and is left out of the
+  // body (not sent, not sent as null either). The caller's input is left
+  // untouched.
+  virtual Result<UpdateHealthCheckOutput> Update(client::Context const& ctx, UpdateHealthCheckInput const& input) = 0;
   // Whatever a 200 answer's body holds is not read.
   virtual Result<DeleteHealthCheckOutput> Delete(client::Context const& ctx, DeleteHealthCheckInput const& input) = 0;
 };
@@ -78,5 +78,11 @@ class Service {
 // values win; HTTP client, credentials and logger are shared, not copied).
 std::unique_ptr<Service> New(session::Session const& session,
                              std::span<std::shared_ptr<apiclient::Config const> const> configs = {});
+
+// The row lists are expanded above; they are not for use elsewhere.
+#undef TARVENIX_HEALTHCHECK_NO_FIELDS
+#undef TARVENIX_HEALTHCHECK_BODY_FIELDS
+#undef TARVENIX_HEALTHCHECK_ID_FIELDS
+#undef TARVENIX_HEALTHCHECK_LIST_FIELDS
 
 }  // namespace tarvenix::apiclient::healthcheck

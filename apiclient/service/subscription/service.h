@@ -65,10 +65,10 @@ class Service {
   virtual Result<ListSubscriptionsOutput> List(client::Context const& ctx, ListSubscriptionsInput const& input) = 0;
   virtual Result<CreateSubscriptionOutput> Create(client::Context const& ctx, CreateSubscriptionInput const& input) = 0;
   virtual Result<ReadSubscriptionOutput> Read(client::Context const& ctx, ReadSubscriptionInput const& input) = 0;
-  // The id of the input's record goes into the path and is then cleared from
-  // that record (not through SetId, so it is not sent as null either): the
-  // body carries no "id", and the caller's record holds no id afterwards.
-  virtual Result<UpdateSubscriptionOutput> Update(client::Context const& ctx, UpdateSubscriptionInput& input) = 0;
+  // The id of the input's record goes into the path and is left out of the
+  // body (not sent, not sent as null either). The caller's input is left
+  // untouched.
+  virtual Result<UpdateSubscriptionOutput> Update(client::Context const& ctx, UpdateSubscriptionInput const& input) = 0;
   // Whatever a 200 answer's body holds is not read.
   virtual Result<DeleteSubscriptionOutput> Delete(client::Context const& ctx, DeleteSubscriptionInput const& input) = 0;
 };
@@ -78,5 +78,11 @@ class Service {
 // values win; HTTP client, credentials and logger are shared, not copied).
 std::unique_ptr<Service> New(session::Session const& session,
                              std::span<std::shared_ptr<apiclient::Config const> const> configs = {});
+
+// The row lists are expanded above; they are not for use elsewhere.
+#undef TARVENIX_SUBSCRIPTION_NO_FIELDS
+#undef TARVENIX_SUBSCRIPTION_BODY_FIELDS
+#undef TARVENIX_SUBSCRIPTION_ID_FIELDS
+#undef TARVENIX_SUBSCRIPTION_LIST_FIELDS
 
 }  // namespace tarvenix::apiclient::subscription

@@ -11,9 +11,7 @@ namespace tarvenix::apiclient::subscription {
 Result<Subscription> subscriptionFromJSON(std::string_view in) { return jsonutil::UnmarshalText<Subscription>(in); }
 
 Result<std::vector<Subscription>> subscriptionsFromJSON(std::string_view in) {
-  client::HTTPResponse response;
-  response.Body = std::string(in);
-  return subscriptionsFromHttpResponse(response);
+  return client::DecodeItems<Subscription>(in);
 }
 
 Result<std::vector<Subscription>> subscriptionsFromHttpResponse(client::HTTPResponse const& response) {

@@ -41,4 +41,7 @@ Result<std::vector<Subscription>> subscriptionsFromJSON(std::string_view in);
 // The same, from the body of an answer.
 Result<std::vector<Subscription>> subscriptionsFromHttpResponse(client::HTTPResponse const& response);
 
+// The row lists are expanded above; they are not for use elsewhere.
+#undef TARVENIX_SUBSCRIPTION_FIELDS
+
 }  // namespace tarvenix::apiclient::subscription

@@ -20,10 +20,7 @@ class ServiceOp final : public Service {
 
 std::unique_ptr<Service> New(session::Session const& session,
                              std::span<std::shared_ptr<apiclient::Config const> const> configs) {
-  auto config = std::make_shared<apiclient::Config>();
-  config->Merge({session.Config});
-  config->Merge(configs);
-  return std::make_unique<ServiceOp>(client::Client(std::move(config)));
+  return std::make_unique<ServiceOp>(client::NewMerged(session.Config, configs));
 }
 
 }  // namespace tarvenix::apiclient::vandrell

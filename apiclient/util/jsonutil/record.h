@@ -3,7 +3,9 @@
 // A record is written once, as a row list, and one of the macros below turns
 // the rows into data members, setters and a constexpr field table. The macros
 // only declare; marshalling (marshal.h), reading (unmarshal.h) and readable
-// rendering (stringutil/stringify.h) are ordinary templates that walk the table.
+// rendering (stringutil/stringify.h) are ordinary functions, compiled once,
+// that walk a run-time description of the table (types.h). A file that only
+// fills records pays for the members and setters it uses, nothing more.
 //
 // ---------------------------------------------------------------------------
 // Model records (null-aware on the wire)
@@ -36,7 +38,14 @@
 //     Strategy), spell that type qualified in every row of the record, e.g.
 //     std::optional<aws::Strategy>: GCC refuses a member that changes the
 //     meaning of a name already used unqualified in the class.
-//   - In the macro file, the lines of a row list end in a backslash.
+//   - In the macro file, the lines of a row list end in a backslash. The row
+//     macro is expanded where the record is declared, so it may be #undef'd
+//     right after the last record that uses it.
+//   - Records are declared at namespace scope (a class declared inside a
+//     function cannot hold the member template that carries the table).
+//   - A record at the top of a large tree of records (a group, with fifty
+//     records below it) names itself in TARVENIX_JSON_EXTERN (types.h), so
+//     that its description is built in one file only.
 //   - Members are value-initialised (absent optionals, 0, false, empty).
 //   - Setter column: the setter's name. `Setter(T value)` stores the value,
 //     appends the member's name to nullFields when the value is absent (an
@@ -78,15 +87,17 @@
 //   gives the qualified type name used by readable rendering.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "apiclient/util/jsonutil/types.h"
 
 namespace tarvenix::apiclient::jsonutil {
 
@@ -97,28 +108,6 @@ struct ModelRecord {
   std::vector<std::string> forceSendFields;
   std::vector<std::string> nullFields;
 };
-
-// One row of a record's field table.
-template <class C, class M>
-struct FieldInfo {
-  using Class = C;
-  using Member = M;
-  std::string_view name;  // declared name
-  std::string_view tag;   // JSON tag
-  M C::*member;
-};
-
-template <class C, class M>
-constexpr FieldInfo<C, M> MakeField(std::string_view name, std::string_view tag, M C::*member) {
-  return FieldInfo<C, M>{name, tag, member};
-}
-
-namespace internal {
-template <class T>
-struct IsStdOptional : std::false_type {};
-template <class T>
-struct IsStdOptional<std::optional<T>> : std::true_type {};
-}  // namespace internal
 
 // What every generated setter does: store, and remember a null when the value
 // given is absent.
@@ -154,14 +143,22 @@ R& Assign(R& record, M R::*member, std::string_view name, M value) {
 #define TARVENIX_JSONUTIL_MEMBER(T, Name, ...) T Name{};
 #define TARVENIX_JSONUTIL_SETTER(T, Name, Tag, Setter) \
   TARVENIX_JSONUTIL_CAT(TARVENIX_JSONUTIL_SETTER_, TARVENIX_JSONUTIL_HAS_NO_SETTER(Setter))(T, Name, Setter)
-#define TARVENIX_JSONUTIL_ROW(T, Name, Tag, ...) \
-  ::tarvenix::apiclient::jsonutil::MakeField(std::string_view(#Name), std::string_view(Tag), &Self::Name),
+// One row of the table the walkers read (types.h): name, tag, member type and
+// where the member lies. S is the record; it is a template parameter so that
+// nothing of the table is built in files that only fill records.
+#define TARVENIX_JSONUTIL_ROW(T, Name, Tag, ...)                                                       \
+  ::tarvenix::apiclient::jsonutil::internal::Row(std::string_view(#Name), std::string_view(Tag), &S::Name, \
+                                                 +[](void* r) -> void* { return &static_cast<S*>(r)->Name; }),
 
-#define TARVENIX_JSONUTIL_COMMON(Record, QualifiedName, ROWS)      \
-  using Self = Record;                                             \
-  ROWS(TARVENIX_JSONUTIL_MEMBER)                                   \
-  static constexpr std::string_view kTypeName = QualifiedName;     \
-  static constexpr auto Fields() { return std::tuple{ROWS(TARVENIX_JSONUTIL_ROW)}; }
+#define TARVENIX_JSONUTIL_COMMON(Record, QualifiedName, ROWS)                    \
+  using Self = Record;                                                           \
+  ROWS(TARVENIX_JSONUTIL_MEMBER)                                                 \
+  static constexpr std::string_view kTypeName = QualifiedName;                   \
+  template <class S>                                                             \
+  static constexpr auto TarvenixFields() {                                       \
+    return std::to_array<::tarvenix::apiclient::jsonutil::FieldType>(            \
+        {ROWS(TARVENIX_JSONUTIL_ROW)::tarvenix::apiclient::jsonutil::FieldType{}}); \
+  }
 
 // ---- the record macros -------------------------------------------------------
 

@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "apiclient/log/quote.h"
+
 namespace tarvenix::apiclient::jsonutil {
 
 namespace {
@@ -172,40 +174,7 @@ Status AppendFloat(std::string& out, float v) { return AppendFloating(out, v); }
 std::string FormatDoubleText(double v) { return FormatFloatingText(v); }
 std::string FormatFloatText(float v) { return FormatFloatingText(v); }
 
-std::string GoQuote(std::string_view s) {
-  std::string out = "\"";
-  size_t i = 0;
-  while (i < s.size()) {
-    auto c = static_cast<unsigned char>(s[i]);
-    uint32_t rune = 0;
-    size_t n = DecodeRune(s, i, rune);
-    if (n == 0) {
-      out += fmt::format("\\x{:02x}", c);
-      ++i;
-      continue;
-    }
-    switch (rune) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\a': out += "\\a"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\v': out += "\\v"; break;
-      default:
-        if (rune < 0x20 || rune == 0x7F) {
-          out += fmt::format("\\x{:02x}", rune);
-        } else {
-          out.append(s.substr(i, n));
-        }
-    }
-    i += n;
-  }
-  out += '"';
-  return out;
-}
+std::string GoQuote(std::string_view s) { return log::Quote(s); }
 
 Status AppendJSONValue(std::string& out, nlohmann::json const& v) {
   using nlohmann::json;

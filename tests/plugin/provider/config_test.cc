@@ -46,10 +46,10 @@ TEST_F(ConfigTest, UserAgentHasTheFourProviderEntries) {
   };
   std::vector<Case> const cases = {
       {"1.5.7",
-       "HashiCorp/1.0 Terraform/1.5.7 (+https://www.terraform.io) terraform-plugin-sdk-cpp/0.1.0 "
+       "HashiCorp/1.0 Terraform/1.5.7 (+https://www.terraform.io) terraform-plugin-sdk-cpp/1.0.0 "
        "Terraform Provider Tarvenix/v2-1.27.0"},
       {"0.11+compatible",
-       "HashiCorp/1.0 Terraform/0.11+compatible (+https://www.terraform.io) terraform-plugin-sdk-cpp/0.1.0 "
+       "HashiCorp/1.0 Terraform/0.11+compatible (+https://www.terraform.io) terraform-plugin-sdk-cpp/1.0.0 "
        "Terraform Provider Tarvenix/v2-1.27.0"},
   };
   for (auto const& c : cases) {

@@ -11,9 +11,8 @@
 #include "apiclient/service/vandrell/providers/aws/launch_specification.h"
 #include "apiclient/service/vandrell/providers/aws/scaling.h"
 #include "apiclient/service/vandrell/providers/aws/strategy.h"
-#include "apiclient/util/jsonutil/marshal.h"
 #include "apiclient/util/jsonutil/record.h"
-#include "apiclient/util/jsonutil/unmarshal.h"
+#include "apiclient/util/jsonutil/types.h"
 
 namespace tarvenix::apiclient::vandrell::aws {
 
@@ -110,12 +109,18 @@ struct Group : jsonutil::ModelRecord {
   TARVENIX_MODEL_RECORD(Group, "aws.Group", TARVENIX_AWS_GROUP_FIELDS)
 };
 
+// The row lists are expanded above; they are not for use elsewhere.
+#undef TARVENIX_AWS_CAPACITY_FIELDS
+#undef TARVENIX_AWS_INSTANCE_TYPE_WEIGHT_FIELDS
+#undef TARVENIX_AWS_INSTANCE_TYPES_FIELDS
+#undef TARVENIX_AWS_AVAILABILITY_ZONE_FIELDS
+#undef TARVENIX_AWS_EBS_VOLUME_FIELDS
+#undef TARVENIX_AWS_COMPUTE_FIELDS
+#undef TARVENIX_AWS_GROUP_FIELDS
+
 }  // namespace tarvenix::apiclient::vandrell::aws
 
-// Writing and reading a whole group instantiates the JSON templates for some
-// fifty records; that is done once, in group.cc, instead of in every file
-// that sends, reads or logs a group.
-namespace tarvenix::apiclient::jsonutil {
-extern template Result<std::string> MarshalJSON<vandrell::aws::Group>(vandrell::aws::Group const&);
-extern template Result<vandrell::aws::Group> Unmarshal<vandrell::aws::Group>(nlohmann::json const&);
-}  // namespace tarvenix::apiclient::jsonutil
+// The descriptors of a group and of the fifty-odd records below it are built
+// once, in group.cc, rather than in every file that sends, reads or logs a
+// group.
+TARVENIX_JSON_EXTERN(tarvenix::apiclient::vandrell::aws::Group);

@@ -115,4 +115,13 @@ struct Scaling : jsonutil::ModelRecord {
   TARVENIX_MODEL_RECORD(Scaling, "aws.Scaling", TARVENIX_AWS_SCALING_FIELDS)
 };
 
+// The row lists are expanded above; they are not for use elsewhere.
+#undef TARVENIX_AWS_TASK_FIELDS
+#undef TARVENIX_AWS_SCHEDULING_FIELDS
+#undef TARVENIX_AWS_ACTION_FIELDS
+#undef TARVENIX_AWS_DIMENSION_FIELDS
+#undef TARVENIX_AWS_PREDICTIVE_FIELDS
+#undef TARVENIX_AWS_SCALING_POLICY_FIELDS
+#undef TARVENIX_AWS_SCALING_FIELDS
+
 }  // namespace tarvenix::apiclient::vandrell::aws

@@ -6,39 +6,13 @@
 #include <string_view>
 #include <utility>
 
-#include "apiclient/util/uritemplates/uritemplates.h"
+#include "apiclient/client/path.h"
 
 namespace tarvenix::apiclient::vandrell::aws {
 namespace {
 
 constexpr std::string_view kGroupPath = "/aws/ec2/group";
 constexpr std::string_view kGroupIDPath = "/aws/ec2/group/{groupId}";
-
-// ---- Path values ------------------------------------------------------------
-
-// A value that goes into a path segment must name something: an empty value
-// would address the collection itself, and "." or ".." another path
-// altogether once the URL is normalised.
-Status requirePathValue(std::string_view name, std::optional<std::string> const& value) {
-  if (!value || value->empty()) return Errorf(ErrorKind::kValidation, "{} must not be empty", name);
-  if (*value == "." || *value == "..") {
-    return Errorf(ErrorKind::kValidation, "{} must not be \"{}\"", name, *value);
-  }
-  return OkStatus();
-}
-
-Result<std::string> groupPath(std::string_view tmpl, std::string_view variable,
-                              std::optional<std::string> const& groupId) {
-  if (auto st = requirePathValue(variable, groupId); !st) return st.error();
-  return uritemplates::Expand(tmpl, {{std::string(variable), *groupId}});
-}
-
-Result<std::string> groupRollPath(std::string_view tmpl, std::optional<std::string> const& groupId,
-                                  std::optional<std::string> const& rollId) {
-  if (auto st = requirePathValue("groupId", groupId); !st) return st.error();
-  if (auto st = requirePathValue("rollId", rollId); !st) return st.error();
-  return uritemplates::Expand(tmpl, {{"groupId", *groupId}, {"rollId", *rollId}});
-}
 
 std::string boolText(bool b) { return b ? "true" : "false"; }
 
@@ -117,12 +91,6 @@ Result<std::vector<T>> decodeItems(client::HTTPResponse const& response) {
   return items;
 }
 
-template <class T>
-std::optional<T> firstOf(std::vector<T>& items) {
-  if (items.empty()) return std::nullopt;
-  return std::move(items.front());
-}
-
 // ---- The service ------------------------------------------------------------
 
 class ServiceOp final : public Service {
@@ -144,7 +112,7 @@ class ServiceOp final : public Service {
   }
 
   Result<ReadGroupOutput> Read(client::Context const& ctx, ReadGroupInput const& input) override {
-    auto path = groupPath(kGroupIDPath, "groupId", input.GroupID);
+    auto path = client::ExpandPath(kGroupIDPath, {{"groupId", input.GroupID}});
     if (!path) return path.error();
     auto group = sendForGroup(ctx, client::NewRequest(client::kMethodGet, *path));
     if (!group) return group.error();
@@ -154,7 +122,7 @@ class ServiceOp final : public Service {
   Result<UpdateGroupOutput> Update(client::Context const& ctx, UpdateGroupInput const& input) override {
     std::optional<std::string> groupId;
     if (input.Group) groupId = input.Group->ID;
-    auto path = groupPath(kGroupIDPath, "groupId", groupId);
+    auto path = client::ExpandPath(kGroupIDPath, {{"groupId", groupId}});
     if (!path) return path.error();
     // The id travels in the path only; cleared by plain assignment, so the
     // body carries no "id" at all (not a null).
@@ -169,7 +137,7 @@ class ServiceOp final : public Service {
   }
 
   Result<DeleteGroupOutput> Delete(client::Context const& ctx, DeleteGroupInput const& input) override {
-    auto path = groupPath(kGroupIDPath, "groupId", input.GroupID);
+    auto path = client::ExpandPath(kGroupIDPath, {{"groupId", input.GroupID}});
     if (!path) return path.error();
     auto request = client::NewRequest(client::kMethodDelete, *path);
     if (input.StatefulDeallocation) {
@@ -181,7 +149,7 @@ class ServiceOp final : public Service {
   }
 
   Result<StatusGroupOutput> Status(client::Context const& ctx, StatusGroupInput const& input) override {
-    auto path = groupPath("/aws/ec2/group/{groupId}/status", "groupId", input.GroupID);
+    auto path = client::ExpandPath("/aws/ec2/group/{groupId}/status", {{"groupId", input.GroupID}});
     if (!path) return path.error();
     auto response = send(ctx, client::NewRequest(client::kMethodGet, *path));
     if (!response) return response.error();
@@ -199,7 +167,8 @@ class ServiceOp final : public Service {
   }
 
   Result<StopDeploymentOutput> StopDeployment(client::Context const& ctx, StopDeploymentInput const& input) override {
-    auto path = groupRollPath("/aws/ec2/group/{groupId}/roll/{rollId}", input.GroupID, input.RollID);
+    auto path = client::ExpandPath("/aws/ec2/group/{groupId}/roll/{rollId}",
+                                   {{"groupId", input.GroupID}, {"rollId", input.RollID}});
     if (!path) return path.error();
     StopDeploymentInput body{.Roll = aws::Roll{.Status = "STOPPED"}};
     auto response = send(ctx, client::NewRequest(client::kMethodPut, *path, std::move(body)));
@@ -208,7 +177,7 @@ class ServiceOp final : public Service {
   }
 
   Result<DetachGroupOutput> Detach(client::Context const& ctx, DetachGroupInput const& input) override {
-    auto path = groupPath("/aws/ec2/group/{groupId}/detachInstances", "groupId", input.GroupID);
+    auto path = client::ExpandPath("/aws/ec2/group/{groupId}/detachInstances", {{"groupId", input.GroupID}});
     if (!path) return path.error();
     DetachGroupInput body = input;
     body.GroupID.reset();
@@ -218,7 +187,7 @@ class ServiceOp final : public Service {
   }
 
   Result<RollGroupOutput> Roll(client::Context const& ctx, RollGroupInput const& input) override {
-    auto path = groupPath("/aws/ec2/group/{groupId}/roll", "groupId", input.GroupID);
+    auto path = client::ExpandPath("/aws/ec2/group/{groupId}/roll", {{"groupId", input.GroupID}});
     if (!path) return path.error();
     RollGroupInput body = input;
     body.GroupID.reset();
@@ -226,7 +195,7 @@ class ServiceOp final : public Service {
   }
 
   Result<RollGroupOutput> RollECS(client::Context const& ctx, RollECSGroupInput const& input) override {
-    auto path = groupPath("/aws/ec2/group/{groupId}/clusterRoll", "groupId", input.GroupID);
+    auto path = client::ExpandPath("/aws/ec2/group/{groupId}/clusterRoll", {{"groupId", input.GroupID}});
     if (!path) return path.error();
     RollECSGroupInput body = input;
     body.GroupID.reset();
@@ -235,7 +204,7 @@ class ServiceOp final : public Service {
 
   Result<GetInstanceHealthinessOutput> GetInstanceHealthiness(client::Context const& ctx,
                                                               GetInstanceHealthinessInput const& input) override {
-    auto path = groupPath("/aws/ec2/group/{groupId}/instanceHealthiness", "groupId", input.GroupID);
+    auto path = client::ExpandPath("/aws/ec2/group/{groupId}/instanceHealthiness", {{"groupId", input.GroupID}});
     if (!path) return path.error();
     auto response = send(ctx, client::NewRequest(client::kMethodGet, *path));
     if (!response) return response.error();
@@ -245,7 +214,7 @@ class ServiceOp final : public Service {
   }
 
   Result<GetGroupEventsOutput> GetGroupEvents(client::Context const& ctx, GetGroupEventsInput const& input) override {
-    auto path = groupPath("/aws/ec2/group/{groupId}/events", "groupId", input.GroupID);
+    auto path = client::ExpandPath("/aws/ec2/group/{groupId}/events", {{"groupId", input.GroupID}});
     if (!path) return path.error();
     // The service takes the input as a body although the method is GET; the
     // id goes both in the path and in the body.
@@ -283,7 +252,8 @@ class ServiceOp final : public Service {
 
   Result<std::optional<std::string>> GetBeanstalkMaintenanceStatus(client::Context const& ctx,
                                                                    BeanstalkMaintenanceInput const& input) override {
-    auto path = groupPath("/aws/ec2/group/{groupID}/beanstalk/maintenance/status", "groupID", input.GroupID);
+    auto path =
+        client::ExpandPath("/aws/ec2/group/{groupID}/beanstalk/maintenance/status", {{"groupID", input.GroupID}});
     if (!path) return path.error();
     auto response = send(ctx, client::NewRequest(client::kMethodGet, *path));
     if (!response) return response.error();
@@ -303,10 +273,8 @@ class ServiceOp final : public Service {
   }
 
   Result<ScaleGroupOutput> Scale(client::Context const& ctx, ScaleGroupInput const& input) override {
-    if (auto st = requirePathValue("groupId", input.GroupID); !st) return st.error();
-    if (auto st = requirePathValue("type", input.ScaleType); !st) return st.error();
-    auto path = uritemplates::Expand("/aws/ec2/group/{groupId}/scale/{type}",
-                                     {{"groupId", *input.GroupID}, {"type", *input.ScaleType}});
+    auto path = client::ExpandPath("/aws/ec2/group/{groupId}/scale/{type}",
+                                   {{"groupId", input.GroupID}, {"type", input.ScaleType}});
     if (!path) return path.error();
     ScaleGroupInput body = input;
     body.GroupID.reset();
@@ -321,7 +289,7 @@ class ServiceOp final : public Service {
 
   Result<CreateSuspensionsOutput> CreateSuspensions(client::Context const& ctx,
                                                     CreateSuspensionsInput const& input) override {
-    auto path = groupPath("/aws/ec2/group/{groupId}/suspension", "groupId", input.GroupID);
+    auto path = client::ExpandPath("/aws/ec2/group/{groupId}/suspension", {{"groupId", input.GroupID}});
     if (!path) return path.error();
     CreateSuspensionsInput body = input;
     body.GroupID.reset();
@@ -332,7 +300,7 @@ class ServiceOp final : public Service {
 
   Result<ListSuspensionsOutput> ListSuspensions(client::Context const& ctx,
                                                 ListSuspensionsInput const& input) override {
-    auto path = groupPath("/aws/ec2/group/{groupId}/suspension", "groupId", input.GroupID);
+    auto path = client::ExpandPath("/aws/ec2/group/{groupId}/suspension", {{"groupId", input.GroupID}});
     if (!path) return path.error();
     auto processes = sendForSuspensions(ctx, client::NewRequest(client::kMethodGet, *path));
     if (!processes) return processes.error();
@@ -341,7 +309,7 @@ class ServiceOp final : public Service {
 
   Result<DeleteSuspensionsOutput> DeleteSuspensions(client::Context const& ctx,
                                                     DeleteSuspensionsInput const& input) override {
-    auto path = groupPath("/aws/ec2/group/{groupId}/suspension", "groupId", input.GroupID);
+    auto path = client::ExpandPath("/aws/ec2/group/{groupId}/suspension", {{"groupId", input.GroupID}});
     if (!path) return path.error();
     DeleteSuspensionsInput body = input;
     body.GroupID.reset();
@@ -361,7 +329,7 @@ class ServiceOp final : public Service {
     if (!response) return response.error();
     auto groups = decodeItems<Group>(*response);
     if (!groups) return groups.error();
-    return firstOf(*groups);
+    return client::FirstOf(std::move(*groups));
   }
 
   Result<std::optional<SuspendProcesses>> sendForSuspensions(client::Context const& ctx,
@@ -370,7 +338,7 @@ class ServiceOp final : public Service {
     if (!response) return response.error();
     auto items = decodeItems<SuspendProcesses>(*response);
     if (!items) return items.error();
-    return firstOf(*items);
+    return client::FirstOf(std::move(*items));
   }
 
   Result<RollGroupOutput> rollStatuses(client::Context const& ctx, client::Request const& request) const {
@@ -383,14 +351,14 @@ class ServiceOp final : public Service {
 
   Result<RollGroupOutput> deploymentStatus(client::Context const& ctx, std::string_view tmpl,
                                            DeploymentStatusInput const& input) const {
-    auto path = groupRollPath(tmpl, input.GroupID, input.RollID);
+    auto path = client::ExpandPath(tmpl, {{"groupId", input.GroupID}, {"rollId", input.RollID}});
     if (!path) return path.error();
     return rollStatuses(ctx, client::NewRequest(client::kMethodGet, *path));
   }
 
   Result<BeanstalkMaintenanceOutput> maintenanceStep(client::Context const& ctx, std::string_view tmpl,
                                                      BeanstalkMaintenanceInput const& input) const {
-    auto path = groupPath(tmpl, "groupID", input.GroupID);
+    auto path = client::ExpandPath(tmpl, {{"groupID", input.GroupID}});
     if (!path) return path.error();
     auto response = send(ctx, client::NewRequest(client::kMethodPut, *path));
     if (!response) return response.error();

@@ -68,4 +68,11 @@ struct Strategy : jsonutil::ModelRecord {
   TARVENIX_MODEL_RECORD(Strategy, "aws.Strategy", TARVENIX_AWS_STRATEGY_FIELDS)
 };
 
+// The row lists are expanded above; they are not for use elsewhere.
+#undef TARVENIX_AWS_SCALING_STRATEGY_FIELDS
+#undef TARVENIX_AWS_PERSISTENCE_FIELDS
+#undef TARVENIX_AWS_REVERT_TO_SPOT_FIELDS
+#undef TARVENIX_AWS_SIGNAL_FIELDS
+#undef TARVENIX_AWS_STRATEGY_FIELDS
+
 }  // namespace tarvenix::apiclient::vandrell::aws

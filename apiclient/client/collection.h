@@ -1,0 +1,89 @@
+// The record operations of an API family whose records live under one path
+// ("/healthCheck") and one path per record ("/healthCheck/{healthCheckId}"):
+// list, create, read, update and delete.
+//
+//   client::Collection<HealthCheck> const checks{apiClient, "/healthCheck", "healthCheckId"};
+//   auto hc = checks.Read(ctx, input.HealthCheckID);  // Result<std::optional<HealthCheck>>
+//
+// Only a 200 answer succeeds; any other status is the API error list of the
+// answer. The single-record operations answer with the first item, or with no
+// record and no error when the service sends none. Read, Update and Delete
+// refuse an id that names no record (absent, empty, "." or "..") and then
+// send nothing. A collection is immutable: it may serve any number of threads.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "apiclient/client/client.h"
+#include "apiclient/client/context.h"
+#include "apiclient/client/request.h"
+#include "apiclient/client/response.h"
+#include "common/result.h"
+
+namespace tarvenix::apiclient::client {
+
+// What does not depend on the record type (collection.cc).
+class CollectionBase {
+ public:
+  // `path` names the collection; a record's path is `path` + "/{idVariable}".
+  CollectionBase(Client apiClient, std::string_view path, std::string_view idVariable);
+
+  std::string const& Path() const { return path_; }
+  // The path of one record, or the refusal of its id.
+  Result<std::string> ItemPath(std::optional<std::string> const& id) const;
+  // Sends the request; a 200 answer or the error.
+  Result<HTTPResponse> Send(Context const& ctx, Request const& request) const;
+  // Deletes one record; whatever a 200 answer's body holds is not read.
+  Status Delete(Context const& ctx, std::optional<std::string> const& id) const;
+
+ private:
+  Client client_;
+  std::string path_;
+  std::string itemTemplate_;
+  std::string idVariable_;
+};
+
+template <class R>
+class Collection : public CollectionBase {
+ public:
+  using CollectionBase::CollectionBase;
+
+  Result<std::vector<R>> List(Context const& ctx) const { return records(ctx, NewRequest(kMethodGet, Path())); }
+
+  template <class Body>
+  Result<std::optional<R>> Create(Context const& ctx, Body body) const {
+    return first(records(ctx, NewRequest(kMethodPost, Path(), std::move(body))));
+  }
+
+  Result<std::optional<R>> Read(Context const& ctx, std::optional<std::string> const& id) const {
+    auto path = ItemPath(id);
+    if (!path) return path.error();
+    return first(records(ctx, NewRequest(kMethodGet, *path)));
+  }
+
+  // The id goes into the path; the body is sent as given.
+  template <class Body>
+  Result<std::optional<R>> Update(Context const& ctx, std::optional<std::string> const& id, Body body) const {
+    auto path = ItemPath(id);
+    if (!path) return path.error();
+    return first(records(ctx, NewRequest(kMethodPut, *path, std::move(body))));
+  }
+
+ private:
+  Result<std::vector<R>> records(Context const& ctx, Request const& request) const {
+    auto response = Send(ctx, request);
+    if (!response) return response.error();
+    return DecodeItems<R>(*response);
+  }
+
+  static Result<std::optional<R>> first(Result<std::vector<R>> items) {
+    if (!items) return items.error();
+    return FirstOf(std::move(*items));
+  }
+};
+
+}  // namespace tarvenix::apiclient::client

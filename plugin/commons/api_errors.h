@@ -1,0 +1,19 @@
+// Tests on the service's error lists that several resources share.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "common/result.h"
+
+namespace tarvenix::plugin::commons {
+
+inline constexpr std::string_view kInvalidParameterValue = "InvalidParameterValue";
+inline constexpr std::string_view kInvalidInstanceProfile = "Invalid IAM Instance Profile";
+
+// The first entry of an API error list that refuses an instance profile, as an
+// error of its own. The cloud reports a newly made profile this way until it
+// has reached every region, so creates retry on it.
+std::optional<Error> InvalidInstanceProfileError(Error const& err);
+
+}  // namespace tarvenix::plugin::commons
