@@ -1,13 +1,19 @@
 // Measures what Terraform pays for each plugin process it starts: the time
 // from exec to the handshake line, the first GetSchema call (the provider is
 // made on it, with every registered type converted), and the peak RSS of the
-// process after Shutdown.
+// process.
+//
+// The peak RSS is the plugin's own high-water mark (VmHWM), read just before
+// Shutdown, when the process has done all it will. The rusage of the reaped
+// process (the second RSS line) also counts the pages the bench itself had at
+// fork, so it never reads below the bench's own size.
 //
 //   startup_bench [--plugin PATH] [--runs N] [--plaintext]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +32,16 @@ Stats stats(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   auto at = [&](double q) { return v[std::min(v.size() - 1, static_cast<size_t>(q * (v.size() - 1) + 0.5))]; };
   return {v.front(), at(0.5), at(0.9), v.back()};
+}
+
+// VmHWM of a running process, in KiB; 0 when unreadable.
+long peakRssKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return 0;
 }
 
 void print(char const* what, char const* unit, Stats s) {
@@ -60,7 +76,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  std::vector<double> handshakeMs, schemaMs, rssMb;
+  std::vector<double> handshakeMs, schemaMs, rssMb, exitRssMb;
   size_t types = 0;
   for (int run = 0; run < runs; ++run) {
     StartOptions options;
@@ -79,6 +95,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     types = schema->resourceSchemas.size();
+    rssMb.push_back(static_cast<double>(peakRssKb((*host)->Pid())) / 1024.0);
     if (auto s = (*host)->Shutdown(); !s) {
       std::fprintf(stderr, "Shutdown failed: %s\n", s.error().message().c_str());
       return 1;
@@ -88,7 +105,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s\n", exit.error().message().c_str());
       return 1;
     }
-    rssMb.push_back(static_cast<double>(exit->maxRssKb) / 1024.0);
+    exitRssMb.push_back(static_cast<double>(exit->maxRssKb) / 1024.0);
   }
 
   std::printf("plugin: %s\nruns: %d, %s, %zu resource types\n\n", plugin.c_str(), runs,
@@ -96,6 +113,7 @@ int main(int argc, char** argv) {
   std::printf("%-26s %9s %9s %9s %9s\n", "", "min", "median", "p90", "max");
   print("exec to handshake line", "ms", stats(handshakeMs));
   print("first GetSchema", "ms", stats(schemaMs));
-  print("peak RSS (after Shutdown)", "MiB", stats(rssMb));
+  print("peak RSS (VmHWM)", "MiB", stats(rssMb));
+  print("peak RSS (rusage at exit)", "MiB", stats(exitRssMb));
   return 0;
 }

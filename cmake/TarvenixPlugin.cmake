@@ -29,8 +29,11 @@ function(tarvenix_link_plugin target)
   _tarvenix_static_support()
   target_link_libraries(${target} PRIVATE tarvenix_static_plugin_support)
   set_property(TARGET ${target} PROPERTY CXX_LINKER_LAUNCHER ${TARVENIX_STATIC_LINK_LAUNCHER})
-  # A changed launcher (new flags) relinks the plugin.
+  # A changed launcher (new flags) or code layout relinks the plugin.
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${TARVENIX_STATIC_LINK_LAUNCHER})
+  if(EXISTS ${TARVENIX_STARTUP_LAYOUT})
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${TARVENIX_STARTUP_LAYOUT})
+  endif()
 endfunction()
 
 function(tarvenix_plugin_executable target)
@@ -61,6 +64,7 @@ macro(_tarvenix_static_support)
     set_source_files_properties(${_tarvenix_static_dir}/fmt_instantiations.cc PROPERTIES COMPILE_OPTIONS -w)
   endif()
   set(TARVENIX_STATIC_LINK_LAUNCHER ${CMAKE_BINARY_DIR}/tarvenix-static-link.sh)
+  set(TARVENIX_STARTUP_LAYOUT ${CMAKE_SOURCE_DIR}/pluginsdk/server/static_link/startup_layout.ld)
   set(_tarvenix_launcher_text [=[#!/usr/bin/env bash
 # Linker launcher for statically linked plugins (made by cmake/TarvenixPlugin.cmake).
 # Receives the whole link command; swaps shared libraries for their archives.
@@ -73,8 +77,10 @@ static_name() {
   esac
 }
 
-out=()
+out=() output="" prev=""
 for arg in "$@"; do
+  [[ $prev == -o ]] && output=$arg
+  prev=$arg
   case "$arg" in
     */libcurl.so* | -lcurl) continue ;;  # opened at run time instead
   esac
@@ -100,11 +106,21 @@ done
 # Archives in any order: search them as one group. Symbols of the archives stay
 # private to the executable, so libraries opened later (libcurl, with its own
 # shared OpenSSL) never bind to them.
-# gRPC's processor queries go to grpc_cpu_cap.cc.
-exec "${out[@]}" -static-libstdc++ -static-libgcc -Wl,--exclude-libs,ALL -Wl,--gc-sections \
-  -Wl,--wrap=gpr_cpu_num_cores -Wl,--wrap=gpr_cpu_current_cpu \
+# gRPC's processor queries go to grpc_cpu_cap.cc. Relative relocations (tens
+# of thousands in a position-independent binary this size) are packed
+# (DT_RELR, glibc 2.36): the loader reads kilobytes instead of a megabyte.
+# The code that runs at start-up comes first, together (startup_layout.ld,
+# made by bench/startup_layout.py from the link map written here).
+layout="@TARVENIX_STARTUP_LAYOUT@"
+extra=()
+[[ -f $layout ]] && extra+=("-Wl,-T,$layout")
+[[ -n $output ]] && extra+=("-Wl,-Map,$output.map")
+exec "${out[@]}" "${extra[@]}" -static-libstdc++ -static-libgcc -Wl,--exclude-libs,ALL -Wl,--gc-sections \
+  -Wl,--wrap=gpr_cpu_num_cores -Wl,--wrap=gpr_cpu_current_cpu -Wl,-z,pack-relative-relocs -Wl,-O1 \
   -Wl,--start-group $(printf '%s\n' "${out[@]}" | grep '\.a$' | tr '\n' ' ') -Wl,--end-group
 ]=])
+  string(REPLACE "@TARVENIX_STARTUP_LAYOUT@" "${TARVENIX_STARTUP_LAYOUT}" _tarvenix_launcher_text
+         "${_tarvenix_launcher_text}")
   set(_tarvenix_launcher_old "")
   if(EXISTS ${TARVENIX_STATIC_LINK_LAUNCHER})
     file(READ ${TARVENIX_STATIC_LINK_LAUNCHER} _tarvenix_launcher_old)

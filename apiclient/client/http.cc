@@ -288,8 +288,11 @@ std::string_view StatusText(int code) {
 // ---- HTTPClient ------------------------------------------------------------
 
 Result<HTTPResponse> HTTPClient::Do(HTTPRequest request) const {
-  auto fail = [](HTTPRequest const& req, Error const& cause) {
-    return Error(fmt::format("{} {}: {}", errorOp(req.Method), log::Quote(req.URL.String()), cause.message()),
+  // Errors name the method the caller asked for, even after a redirect turned
+  // the request into a GET, and the URL of the request that failed.
+  std::string const op = errorOp(request.Method);
+  auto fail = [&op](HTTPRequest const& req, Error const& cause) {
+    return Error(fmt::format("{} {}: {}", op, log::Quote(req.URL.String()), cause.message()),
                  cause.kind() == ErrorKind::kValidation ? ErrorKind::kValidation : ErrorKind::kTransport);
   };
   if (!transport_) return fail(request, Error("no transport"));

@@ -119,7 +119,8 @@ class Transport {
 // does: at most 10; 301, 302 and 303 turn into a GET without a body (HEAD stays
 // HEAD), 307 and 308 repeat the method and the body; the Authorization and
 // Cookie headers are not sent on to a host other than the original one or its
-// subdomains. Transport errors come back as "Post \"<url>\": <reason>".
+// subdomains. Transport errors come back as "Post \"<url>\": <reason>", with
+// the method first asked for and the URL of the request that failed.
 // Shared by all threads.
 class HTTPClient {
  public:

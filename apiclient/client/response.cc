@@ -112,38 +112,17 @@ Result<json const*> readArray(json const& object, std::string_view key, std::str
   return v;
 }
 
-}  // namespace
-
-std::string ApiError::String() const {
-  auto text = fmt::format("{} {}: {} (request: {}) {}: {}", Method, URL, StatusCode, log::Quote(RequestID), Code,
-                          Message);
-  if (!Field.empty()) text = fmt::format("{} (field: {})", text, Field);
-  return text;
+// The first JSON value of the body, as a stream decoder reads it: what follows
+// that value is not looked at.
+json firstValue(std::string_view body) {
+  json out;
+  nlohmann::detail::json_sax_dom_parser<json> sax(out, false);
+  bool const ok = json::sax_parse(body, &sax, json::input_format_t::json, false);
+  if (!ok || sax.is_errored()) return json(json::value_t::discarded);
+  return out;
 }
 
-std::string String(ApiErrors const& errors) {
-  std::string text;
-  for (auto const& e : errors) {
-    text += e.String();
-    text += '\n';
-  }
-  return text;
-}
-
-tarvenix::Error ToError(ApiErrors const& errors) {
-  std::vector<ApiErrorDetail> details;
-  details.reserve(errors.size());
-  for (auto const& e : errors) {
-    details.push_back(ApiErrorDetail{
-        .httpStatus = e.StatusCode, .code = e.Code, .message = e.Message, .field = e.Field, .requestId = e.RequestID,
-                                     .text = e.String()});
-  }
-  return tarvenix::Error(ErrorKind::kApi, String(errors), std::move(details));
-}
-
-Result<Response> DecodeResponse(std::string_view body) {
-  json const j = json::parse(body, nullptr, false);
-  if (j.is_discarded()) return decodeError(readerError(body));
+Result<Response> envelopeOf(json const& j) {
   Response out;
   if (j.is_null()) return out;
   if (!j.is_object()) return decodeError(fmt::format("json: cannot unmarshal {} into value of type client.Response",
@@ -182,8 +161,45 @@ Result<Response> DecodeResponse(std::string_view body) {
   return out;
 }
 
+}  // namespace
+
+std::string ApiError::String() const {
+  auto text = fmt::format("{} {}: {} (request: {}) {}: {}", Method, URL, StatusCode, log::Quote(RequestID), Code,
+                          Message);
+  if (!Field.empty()) text = fmt::format("{} (field: {})", text, Field);
+  return text;
+}
+
+std::string String(ApiErrors const& errors) {
+  std::string text;
+  for (auto const& e : errors) {
+    text += e.String();
+    text += '\n';
+  }
+  return text;
+}
+
+tarvenix::Error ToError(ApiErrors const& errors) {
+  std::vector<ApiErrorDetail> details;
+  details.reserve(errors.size());
+  for (auto const& e : errors) {
+    details.push_back(ApiErrorDetail{
+        .httpStatus = e.StatusCode, .code = e.Code, .message = e.Message, .field = e.Field, .requestId = e.RequestID,
+                                     .text = e.String()});
+  }
+  return tarvenix::Error(ErrorKind::kApi, String(errors), std::move(details));
+}
+
+Result<Response> DecodeResponse(std::string_view body) {
+  json const j = json::parse(body, nullptr, false);
+  if (j.is_discarded()) return decodeError(readerError(body));
+  return envelopeOf(j);
+}
+
 tarvenix::Error ExtractError(HTTPResponse const& response) {
-  auto envelope = DecodeResponse(response.Body);
+  // One JSON value is read from the body; anything after it is left unread.
+  json const first = firstValue(response.Body);
+  auto envelope = first.is_discarded() ? Result<Response>(decodeError(readerError(response.Body))) : envelopeOf(first);
   if (!envelope) return std::move(envelope).error();
   ApiError base{.Method = response.RequestMethod,
                 .URL = response.RequestURL.String(),

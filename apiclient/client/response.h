@@ -79,7 +79,8 @@ Result<Response> DecodeResponse(std::string_view body);
 
 // The error value of a failed answer: the API errors of its envelope (or one
 // error with the status code and its reason phrase when the envelope lists
-// none), or the reader's error when the body is no envelope.
+// none), or the reader's error when the body is no envelope. Only the body's
+// first JSON value is read, so text after the envelope does not hide it.
 tarvenix::Error ExtractError(HTTPResponse const& response);
 
 // Passes a transport error on unchanged, returns a 200 response and turns any

@@ -6,10 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <optional>
 #include <sstream>
 
-#include <ini.h>
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
@@ -41,54 +39,63 @@ Error errorList(std::vector<Error> const& errors) {
 using Section = std::map<std::string, std::string>;
 using IniFile = std::map<std::string, Section>;
 
-// The longest line the INI reader takes whole (its buffer holds 200 bytes with
-// the line feed and the terminating zero).
-constexpr size_t kMaxIniLine = 198;
+// Keys written before the first section header belong to this section.
+constexpr std::string_view kIniDefaultSection = "DEFAULT";
+constexpr std::string_view kIniBlank = " \t\v\f\r";
 
-std::string unquote(std::string value) {
-  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
-    return value.substr(1, value.size() - 2);
-  return value;
+std::string_view trimBlanks(std::string_view s) {
+  auto const b = s.find_first_not_of(kIniBlank);
+  if (b == std::string_view::npos) return {};
+  auto const e = s.find_last_not_of(kIniBlank);
+  return s.substr(b, e - b + 1);
 }
 
-int iniHandler(void* user, char const* section, char const* name, char const* value) {
-  auto& file = *static_cast<IniFile*>(user);
-  if (name == nullptr) {  // a section header without keys yet
-    file[section];
-    return 1;
+// A value as written: a quoted value is what stands between its opening quote
+// and the last quote of the same kind; an unquoted value ends at a "#" or ";"
+// that follows a blank (an inline comment), so that such characters inside a
+// token are kept.
+std::string iniValue(std::string_view raw) {
+  if (!raw.empty() && (raw.front() == '"' || raw.front() == '\'' || raw.front() == '`')) {
+    auto const close = raw.rfind(raw.front());
+    if (close > 0) return std::string(raw.substr(1, close - 1));
   }
-  file[section][name] = unquote(value ? value : "");
-  return 1;
-}
-
-// The section named by a "[name]" header line, if the line is one.
-std::optional<std::string> sectionHeader(std::string_view line) {
-  auto const start = line.find_first_not_of(" \t\r\v\f");
-  if (start == std::string_view::npos || line[start] != '[') return std::nullopt;
-  auto const end = line.find(']', start + 1);
-  if (end == std::string_view::npos) return std::nullopt;
-  return std::string(line.substr(start + 1, end - start - 1));
-}
-
-Result<IniFile> parseIni(std::string const& text) {
-  IniFile file;
-  // A line longer than the reader's buffer would be split into two lines and
-  // its value cut short; refuse it with a clear message instead. The reader
-  // reports only sections that hold keys, so headers are collected here too.
-  size_t lineNo = 1, lineStart = 0;
-  for (size_t i = 0; i <= text.size(); ++i) {
-    if (i == text.size() || text[i] == '\n') {
-      if (i - lineStart > kMaxIniLine)
-        return Errorf("line {} is longer than {} characters", lineNo, kMaxIniLine);
-      auto line = std::string_view(text).substr(lineStart, i - lineStart);
-      if (lineNo == 1 && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
-      if (auto name = sectionHeader(line)) file[*name];
-      lineStart = i + 1;
-      ++lineNo;
+  for (size_t i = 1; i < raw.size(); ++i) {
+    if ((raw[i] == '#' || raw[i] == ';') && (raw[i - 1] == ' ' || raw[i - 1] == '\t')) {
+      raw = trimBlanks(raw.substr(0, i));
+      break;
     }
   }
-  int const rc = ini_parse_string(text.c_str(), iniHandler, &file);
-  if (rc != 0) return Errorf("unable to parse line {}", rc);
+  return std::string(raw);
+}
+
+// Section headers ("[name]") and key-value lines ("key = value" or
+// "key: value"); lines may be indented and of any length; blank lines and
+// lines starting with "#" or ";" are comments. A later key of the same name
+// wins. Errors name the line, never its text, which may hold a token.
+Result<IniFile> parseIni(std::string_view text) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  IniFile file;
+  std::string section(kIniDefaultSection);
+  size_t lineNo = 0;
+  while (!text.empty() || lineNo == 0) {
+    ++lineNo;
+    auto const eol = text.find('\n');
+    auto line = trimBlanks(text.substr(0, eol));
+    text = eol == std::string_view::npos ? std::string_view() : text.substr(eol + 1);
+    if (line.empty() || line.front() == '#' || line.front() == ';') continue;
+    if (line.front() == '[') {
+      auto const close = line.rfind(']');
+      if (close == std::string_view::npos) return Errorf("unclosed section header on line {}", lineNo);
+      section = std::string(line.substr(1, close - 1));
+      file[section];
+      continue;
+    }
+    auto const delimiter = line.find_first_of("=:");
+    if (delimiter == std::string_view::npos) return Errorf("unable to parse line {}", lineNo);
+    auto const key = trimBlanks(line.substr(0, delimiter));
+    if (key.empty()) return Errorf("empty key on line {}", lineNo);
+    file[section][std::string(key)] = iniValue(trimBlanks(line.substr(delimiter + 1)));
+  }
   return file;
 }
 
@@ -143,11 +150,21 @@ Status readMember(nlohmann::json const& object, std::string_view key, std::strin
   return {};
 }
 
+// The first JSON value of the text; what follows it is not read.
+nlohmann::json firstJSONValue(std::string const& text) {
+  nlohmann::json out;
+  nlohmann::detail::json_sax_dom_parser<nlohmann::json> sax(out, false);
+  bool const ok = nlohmann::json::sax_parse(text, &sax, nlohmann::json::input_format_t::json, false);
+  if (!ok || sax.is_errored()) return nlohmann::json(nlohmann::json::value_t::discarded);
+  return out;
+}
+
 Result<Value> loadCredentialsJSON(std::string const& text) {
-  auto const j = nlohmann::json::parse(text, nullptr, false);
+  auto const j = firstJSONValue(text);
   if (j.is_discarded()) return Error("invalid JSON");
-  if (!j.is_object()) return Errorf("cannot read JSON {} as credentials", j.type_name());
   Value v;
+  if (j.is_null()) return v;  // null reads as an object without members
+  if (!j.is_object()) return Errorf("cannot read JSON {} as credentials", j.type_name());
   if (auto s = readMember(j, "token", v.Token); !s) return s.error();
   if (auto s = readMember(j, "account", v.Account); !s) return s.error();
   return v;

@@ -75,6 +75,11 @@ class EnvProvider final : public Provider {
 
 // The credentials file: INI with one section per profile, or one JSON object.
 // Profile and file name are resolved at the first retrieval and kept.
+// INI: "[profile]" headers and "key = value" (or "key: value") lines, which may
+// be indented and of any length; "#" and ";" start comment lines, and an inline
+// comment after a blank; a value may be quoted. JSON: the first value of the
+// file, an object whose member names match in any letter case (null reads as
+// an object without members).
 class FileProvider final : public Provider {
  public:
   FileProvider() = default;

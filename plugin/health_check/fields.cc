@@ -1,5 +1,6 @@
 #include "plugin/health_check/fields.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -184,12 +185,20 @@ schema::Map flattenCheck(Check const& check, schema::Map const& held) {
     return it == held.end() ? int64_t{0} : it->second.IntOr();
   };
 
+  // A count the service does not hold keeps a held value that is not
+  // positive: that value goes out as null too, so writing 0 over it would
+  // show a change that the next update cannot make.
+  auto count = [&](char const* key, std::optional<int64_t> const& service) -> int64_t {
+    if (service) return *service;
+    return std::min<int64_t>(heldInt(key), 0);
+  };
+
   schema::Map out;
   out[kProtocol] = check.Protocol.value_or("");
-  out[kPort] = check.Port.value_or(0);
-  out[kInterval] = check.Interval.value_or(0);
-  out[kUnhealthy] = check.Unhealthy.value_or(0);
-  out[kHealthy] = check.Healthy.value_or(0);
+  out[kPort] = count(kPort, check.Port);
+  out[kInterval] = count(kInterval, check.Interval);
+  out[kUnhealthy] = count(kUnhealthy, check.Unhealthy);
+  out[kHealthy] = count(kHealthy, check.Healthy);
 
   std::string endpoint = check.Endpoint.value_or("");
   if (heldText(kEndpoint).empty() && !heldText(kEndPoint).empty()) {
@@ -201,7 +210,11 @@ schema::Map flattenCheck(Check const& check, schema::Map const& held) {
   }
 
   int64_t timeout = check.Timeout.value_or(0);
-  if (heldInt(kTimeout) <= 0 && heldInt(kTimeOut) > 0) {
+  if (!check.Timeout && heldInt(kTimeout) <= 0 && heldInt(kTimeOut) <= 0) {
+    // Neither spelling sends a timeout, and the service holds none.
+    out[kTimeout] = heldInt(kTimeout);
+    out[kTimeOut] = heldInt(kTimeOut);
+  } else if (heldInt(kTimeout) <= 0 && heldInt(kTimeOut) > 0) {
     out[kTimeout] = int64_t{0};
     out[kTimeOut] = timeout;
   } else {

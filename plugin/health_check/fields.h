@@ -25,7 +25,8 @@ apiclient::healthcheck::Check expandCheck(schema::List const& check);
 // spellings of the endpoint and of the timeout; the service's value goes to
 // the spelling that `held` (the block as the resource data holds it) uses,
 // `endpoint` and `timeout` unless only the alternative is set there, and the
-// other spelling keeps its held value.
+// other spelling keeps its held value. A count the service does not hold
+// keeps a held value below 1, since that value is sent as null as well.
 schema::Map flattenCheck(apiclient::healthcheck::Check const& check, schema::Map const& held);
 
 }  // namespace tarvenix::plugin::health_check

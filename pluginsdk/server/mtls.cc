@@ -17,7 +17,6 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rand.h>
-#include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
@@ -146,12 +145,6 @@ Result<Certificate> GenerateCertificate() {
   auto* p = reinterpret_cast<unsigned char*>(out.certDer.data());
   i2d_X509(cert.get(), &p);
   return out;
-}
-
-void PreloadTls() {
-  // OpenSSL keeps what a context fetched for the contexts that follow.
-  if (SSL_CTX* ctx = SSL_CTX_new(TLS_server_method())) SSL_CTX_free(ctx);
-  ERR_clear_error();
 }
 
 Status CheckCertificatesPem(std::string_view pem) {

@@ -23,11 +23,6 @@ struct Certificate {
 
 Result<Certificate> GenerateCertificate();
 
-// Makes OpenSSL load the TLS algorithms that setting up a TLS server (an
-// SSL_CTX) fetches on first use, so that a later set-up finds them loaded.
-// Safe on any thread; does nothing the second time.
-void PreloadTls();
-
 // Ok when the text holds at least one PEM certificate and nothing else that
 // fails to parse.
 Status CheckCertificatesPem(std::string_view pem);

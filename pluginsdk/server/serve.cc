@@ -10,7 +10,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <future>
 #include <thread>
 
 #include <fmt/format.h>
@@ -23,13 +22,6 @@
 #include "pluginsdk/server/mtls.h"
 #include "pluginsdk/server/services.h"
 
-#include <time.h>  // PROBE-TMP
-static void probe(char const* what) {  // PROBE-TMP
-  if (!getenv("TVX_PROBE")) return;
-  timespec ts; clock_gettime(CLOCK_MONOTONIC, &ts);
-  fprintf(stderr, "PROBE %s %.3f\n", what, ts.tv_sec * 1e3 + ts.tv_nsec / 1e6);
-}
-__attribute__((constructor(101))) static void probeFirst() { probe("ctor101"); }  // PROBE-TMP
 namespace tarvenix::pluginsdk::server {
 namespace {
 
@@ -49,12 +41,17 @@ std::optional<std::string_view> getEnv(std::string_view name) {
 // Stop and ends the plugin itself, so interrupts are counted out, not obeyed.
 // A handler rather than SIG_IGN, so that programs the provider may run get
 // the default disposition back.
-void ignoreInterrupts() {
+//
+// A write to a connection the peer has closed (libcurl runs without signals)
+// must fail with EPIPE rather than end the process; the same kind of handler
+// keeps SIGPIPE's default for programs the provider runs.
+void ignoreInterruptsAndBrokenPipes() {
   struct sigaction action {};
   action.sa_handler = [](int) {};
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGPIPE, &action, nullptr);
 }
 
 // Whether a port on 127.0.0.1 can be listened on now. gRPC's own bind failure
@@ -162,9 +159,12 @@ void stopServing(RunningServer& running, StreamRegistry& streams) {
 }  // namespace
 
 int Serve(ProviderFactory factory) {
-  probe("serve");
+  // The system's OpenSSL configuration file is not read: it costs the start-up
+  // half a millisecond, and the plugin's TLS is the host's loopback connection
+  // with its own one-off certificates (Go plugins read no such file either).
+  // The process's first OpenSSL call decides this, so it comes first.
   OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
-  ignoreInterrupts();
+  ignoreInterruptsAndBrokenPipes();
 
   if (getEnv(kMagicCookieKey) != kMagicCookieValue) {
     auto const& message = kNotLaunchedByHostMessage;
@@ -185,25 +185,15 @@ int Serve(ProviderFactory factory) {
     return 1;
   }
 
-  std::shared_ptr<grpc::ServerCredentials> credentials;
+  std::shared_ptr<grpc::ServerCredentials> credentials = grpc::InsecureServerCredentials();
   std::string serverCertDer;
   if (auto clientCert = getEnv(kClientCertEnv); clientCert && !clientCert->empty()) {
     LogLine("[INFO]", "configuring server automatic mTLS");
-    probe("mtls-start");
-    // The host waits for all of this: make the server's certificate and load
-    // OpenSSL's TLS algorithms on two more threads while this one checks the
-    // host's certificate.
-    auto generated = std::async(std::launch::async, GenerateCertificate);
-    auto warmed = std::async(std::launch::async, PreloadTls);
-    auto checked = CheckCertificatesPem(*clientCert);
-    probe("checked");
-    auto cert = generated.get();
-    warmed.wait();
-    probe("generated");
-    if (!checked) {
-      LogLine("[ERROR]", fmt::format("plugin init error: {}", checked.error()));
+    if (auto ok = CheckCertificatesPem(*clientCert); !ok) {
+      LogLine("[ERROR]", fmt::format("plugin init error: {}", ok.error()));
       return 1;
     }
+    auto cert = GenerateCertificate();
     if (!cert) {
       LogLine("[ERROR]", fmt::format("failed to generate server certificate: {}", cert.error()));
       return 1;
@@ -213,15 +203,11 @@ int Serve(ProviderFactory factory) {
     options.pem_key_cert_pairs.push_back({cert->keyPem, cert->certPem});
     credentials = grpc::SslServerCredentials(options);
     serverCertDer = std::move(cert->certDer);
-  } else {
-    credentials = grpc::InsecureServerCredentials();
   }
 
-  probe("creds");
   SharedState state(std::move(factory));
   grpc::EnableDefaultHealthCheckService(true);
   auto running = startListening(state, *range, credentials);
-  probe("listening");
   if (!running) {
     LogLine("[ERROR]", fmt::format("plugin init error: {}", running.error()));
     return 1;

@@ -163,8 +163,27 @@ TEST_F(HealthCheckE2E, UpdateSendsOnlyTheChangedMember) {
     auto again = driver_->PlanChange(driver_->Refresh(state).state, cfg);
     EXPECT_TRUE(again.NoChange(state)) << Text(state) << "\n" << Text(again.planned);
   }
-  EXPECT_EQ(store_->Get(id).value_or(json()).count("check"), 0u) << "the removed block stays at the service";
+  EXPECT_EQ(store_->Get(id).value_or(json()).count("check"), 0u) << "the service still holds the removed block";
   EXPECT_EQ(state.GetAttr("check").Length(), 0u) << Text(state);
+}
+
+// Counts below 1 go out as null; the service then holds none, and the next
+// plan of the same configuration still changes nothing.
+TEST_F(HealthCheckE2E, CountsSentAsNullPlanNoChange) {
+  constexpr char kCfg[] = R"({"resource_id": "sig-1", "proxy_address": "http://proxy.example",
+    "check": [{"protocol": "http", "port": 80, "interval": -1, "timeout": -3, "unhealthy": 2, "healthy": 0}]})";
+  auto state = create(kCfg);
+  ASSERT_THAT(idOf(state), StartsWith("hc-"));
+  auto posts = bodies("POST");
+  ASSERT_EQ(posts.size(), 1u);
+  EXPECT_EQ(posts[0]["healthCheck"]["check"], json::parse(R"({"protocol": "http", "port": 80, "endpoint": null,
+    "interval": null, "timeout": null, "unhealthyThreshold": 2, "healthyThreshold": null})"));
+
+  auto refreshed = driver_->Refresh(state);
+  ASSERT_THAT(refreshed.diagnostics, IsEmpty()) << DiagnosticsText(refreshed.diagnostics);
+  auto plan = driver_->PlanChange(refreshed.state, config(kCfg));
+  ASSERT_THAT(plan.diagnostics, IsEmpty()) << DiagnosticsText(plan.diagnostics);
+  EXPECT_TRUE(plan.NoChange(refreshed.state)) << Text(refreshed.state) << "\n" << Text(plan.planned);
 }
 
 TEST_F(HealthCheckE2E, PlanOfAnUnchangedConfigurationSendsNothing) {

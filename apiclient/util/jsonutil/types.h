@@ -11,7 +11,8 @@
 // DescriptorOf<R>() is instantiated, with the descriptors of every record and
 // member type reachable from R, in each file that writes, reads or renders R.
 // For a record at the top of a large tree of records, declare it once in the
-// record's header and instantiate it once in a .cc, at global scope:
+// record's header and instantiate it once in a .cc, at global scope and with
+// the type spelled in full:
 //
 //   TARVENIX_JSON_EXTERN(tarvenix::apiclient::vandrell::aws::Group);       // header
 //   TARVENIX_JSON_INSTANTIATE(tarvenix::apiclient::vandrell::aws::Group);  // .cc
@@ -309,7 +310,7 @@ RecordType const& DescriptorOf() {
   static constexpr auto kRows = RowsOf<R>();
   static constexpr RecordType kType = MakeRecordType<R>(std::span<FieldType const>(kRows.data(), kRows.size() - 1));
   if constexpr (ModelRecordType<R> && kCheckTagsAtCompileTime<R>) {
-    static_assert(TagsAreWellFormed<R>(),
+    static_assert(ModelTagsAreWellFormed(kType.fields),
                   "a field tag is not \"-\" nor a key followed by \",omitempty\" or \",omitempty,string\"");
   }
   return kType;

@@ -1,5 +1,11 @@
 // URI templates (RFC 6570, levels 1 to 4) for the service's API paths, such as
 // "/aws/ec2/group/{groupId}".
+//
+// Values are typed: a text, a list of texts or a map of texts (numbers and
+// booleans in their plain text form). Records are not taken in place of a
+// Values map, nor as a variable's value, and lists and maps do not nest: every
+// caller passes a map of texts, so the "expected Values, struct, or pointer to
+// struct" failure of an untyped argument cannot arise and has no counterpart.
 #pragma once
 
 #include <cstdint>

@@ -77,7 +77,8 @@ TEST(HTTPClientRedirects, StopsAfterTenAndKeepsARedirectWithoutLocation) {
   HTTPClient client(transport);
   auto looped = client.Do(post("https://api.tarvenix.io/start"));
   ASSERT_FALSE(looped);
-  EXPECT_EQ(looped.error().message(), "Get \"https://api.tarvenix.io/loop\": stopped after 10 redirects");
+  // Named after the method asked for, though the redirects went on as GETs.
+  EXPECT_EQ(looped.error().message(), "Post \"https://api.tarvenix.io/loop\": stopped after 10 redirects");
 
   auto plain = std::make_shared<FakeTransport>();
   plain->Queue(redirect(301, ""));

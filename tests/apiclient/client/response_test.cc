@@ -56,6 +56,10 @@ TEST(RequireOK, FailedAnswersBecomeErrors) {
       {"TruncatedEnvelope", 500, R"({"request":{"id":"x")", ErrorKind::kDecode, "unexpected EOF", {}},
       {"WrongTypeInEnvelope", 400, R"({"request":{"id":5}})", ErrorKind::kDecode,
        "json: cannot unmarshal number into field Response.request.id of type string", {}},
+      {"TextAfterTheEnvelopeIsNotRead", 409,
+       R"({"request":{"id":"req-4"},"response":{"errors":[{"code":"CONFLICT","message":"busy"}]}})"
+       "\n<!-- proxy -->",
+       ErrorKind::kApi, std::string(kPrefix) + "409 (request: \"req-4\") CONFLICT: busy\n", {"CONFLICT"}},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);

@@ -194,6 +194,23 @@ TEST_F(HealthCheckFields, ReadWritesTheServicesValues) {
        R"({"id": "hc-1", "name": "db", "resource_id": "sig-9", "proxy_address": "http://q", "proxy_port": 3128,
            "check": [{"protocol": "tcp", "port": 5432, "endpoint": "/ready", "end_point": "/b", "interval": 20,
                       "timeout": 4, "time_out": 9, "unhealthy": 5, "healthy": 1}]})"},
+      // Counts the block sends as null, and the service therefore does not
+      // hold, keep their held values, so the configuration plans no change.
+      {"NonPositiveCountsKept",
+       R"({"id": "hc-1", "check": [{"protocol": "tcp", "port": 0, "interval": -1, "timeout": -3, "time_out": 0,
+                                    "unhealthy": 2, "healthy": 3}]})",
+       HealthCheck(record).SetCheck(Check{}.SetProtocol("tcp").SetUnhealthy(2).SetHealthy(3)),
+       R"({"id": "hc-1", "name": "db", "resource_id": "sig-9", "proxy_address": "http://q", "proxy_port": 3128,
+           "check": [{"protocol": "tcp", "port": 0, "endpoint": "", "end_point": "", "interval": -1,
+                      "timeout": -3, "time_out": 0, "unhealthy": 2, "healthy": 3}]})"},
+      // Positive counts the service dropped read back as 0: the change shows.
+      {"DroppedCountsShow",
+       R"({"id": "hc-1", "check": [{"protocol": "tcp", "port": 80, "interval": 10, "time_out": 5,
+                                    "unhealthy": 2, "healthy": 3}]})",
+       HealthCheck(record).SetCheck(Check{}.SetProtocol("tcp").SetPort(80).SetUnhealthy(2).SetHealthy(3)),
+       R"({"id": "hc-1", "name": "db", "resource_id": "sig-9", "proxy_address": "http://q", "proxy_port": 3128,
+           "check": [{"protocol": "tcp", "port": 80, "endpoint": "", "end_point": "", "interval": 0,
+                      "timeout": 0, "time_out": 0, "unhealthy": 2, "healthy": 3}]})"},
       // Settings the service no longer has leave the state too.
       {"NoCheckNoPort",
        R"({"id": "hc-1", "proxy_port": 1, "check": [{"protocol": "tcp", "port": 1, "interval": 1, "unhealthy": 1,

@@ -126,5 +126,36 @@ TEST_F(HealthCheckHandlers, UpdateWithoutChangesSendsNothingAndReads) {
   EXPECT_THAT(log_.StartingWith("===> HealthCheck updated successfully: hc-1 <==="), ::testing::SizeIs(1));
 }
 
+// A read drops the resource only when the service says it holds no such
+// health check, by its code or by an answer without a record.
+TEST_F(HealthCheckHandlers, ReadClearsTheIdOnlyWhenTheServiceHoldsNothing) {
+  struct Case {
+    std::string name;
+    Reply reply;
+    std::string wantError;  // empty: the read succeeds and the id is cleared
+  };
+  std::vector<Case> const cases = {
+      {"NotFoundCode", Reply::ApiErrors(400, {{"HEALTH_CHECK_DOESNT_EXIST", "no such health check"}}), ""},
+      {"AnswerWithoutRecord", Reply::Ok(json::array()), ""},
+      {"OtherCode", Reply::ApiErrors(400, {{"HEALTH_CHECK_LOCKED", "busy"}}), "failed to read health check: GET "},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake_.Api().Script("GET", "/healthCheck/hc-1", 1, c.reply);
+    auto d = schema::TestResourceDataWithState(
+        resource_, R"({"id": "hc-1", "name": "web", "resource_id": "sig-1", "proxy_address": "http://p"})");
+    ASSERT_TRUE(d) << d.error().message();
+    auto st = resource_.readFunc(*d, fake_.Client());
+    if (c.wantError.empty()) {
+      EXPECT_TRUE(st) << st.error().message();
+      EXPECT_EQ(d->Id(), "");
+    } else {
+      ASSERT_FALSE(st);
+      EXPECT_THAT(st.error().message(), StartsWith(c.wantError));
+      EXPECT_EQ(d->Id(), "hc-1");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tarvenix::plugin::provider

@@ -81,16 +81,59 @@ TEST_F(SubscriptionHandlers, DeleteClearsTheIdWithoutABanner) {
   EXPECT_THAT(log_.StartingWith("===>"), IsEmpty());
 }
 
-TEST_F(SubscriptionHandlers, CreateAnsweredWithoutARecordFailsAndKeepsNoId) {
-  fake_.Api().Script("POST", "/events/subscription", 1, Reply::Ok(json::array()));
-  auto d = schema::TestResourceDataFromJSON(resource_, R"({"resource_id": "sig-1", "event_type": "x",
-      "protocol": "web", "endpoint": "https://e"})");
-  ASSERT_TRUE(d) << d.error().message();
-  auto st = resource_.createFunc(*d, fake_.Client());
-  ASSERT_FALSE(st);
-  EXPECT_THAT(st.error().message(), StartsWith("[ERROR] failed to create subscription: "));
-  EXPECT_EQ(d->Id(), "");
-  EXPECT_THAT(methods(), ElementsAre("POST"));
+// Without the created record, or without its id, there is nothing to keep.
+TEST_F(SubscriptionHandlers, CreateAnsweredWithoutAnIdFailsAndKeepsNoId) {
+  struct Case {
+    std::string name;
+    json items;
+  };
+  std::vector<Case> const cases = {
+      {"NoRecord", json::array()},
+      {"RecordWithoutId", json::array({{{"resourceId", "sig-1"}, {"eventType", "X"}}})},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake_.Api().ClearRequests();
+    fake_.Api().Script("POST", "/events/subscription", 1, Reply::Ok(c.items));
+    auto d = schema::TestResourceDataFromJSON(resource_, R"({"resource_id": "sig-1", "event_type": "x",
+        "protocol": "web", "endpoint": "https://e"})");
+    ASSERT_TRUE(d) << d.error().message();
+    auto st = resource_.createFunc(*d, fake_.Client());
+    ASSERT_FALSE(st);
+    EXPECT_THAT(st.error().message(), StartsWith("[ERROR] failed to create subscription: "));
+    EXPECT_EQ(d->Id(), "");
+    EXPECT_THAT(methods(), ElementsAre("POST"));
+  }
+}
+
+// The service has no code for a subscription it does not hold: only an
+// answer without a record drops the resource; every error fails the read.
+TEST_F(SubscriptionHandlers, ReadClearsTheIdOnlyForAnAnswerWithoutRecord) {
+  struct Case {
+    std::string name;
+    Reply reply;
+    std::string wantError;  // empty: the read succeeds and the id is cleared
+  };
+  std::vector<Case> const cases = {
+      {"AnswerWithoutRecord", Reply::Ok(json::array()), ""},
+      {"NotFound", Reply::ApiErrors(404, {{"SUBSCRIPTION_DOESNT_EXIST", "no such subscription"}}),
+       "[ERROR] Failed to read subscription: GET "},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake_.Api().Script("GET", "/events/subscription/sis-1", 1, c.reply);
+    auto d = schema::TestResourceDataWithState(resource_, kState);
+    ASSERT_TRUE(d) << d.error().message();
+    auto st = resource_.readFunc(*d, fake_.Client());
+    if (c.wantError.empty()) {
+      EXPECT_TRUE(st) << st.error().message();
+      EXPECT_EQ(d->Id(), "");
+    } else {
+      ASSERT_FALSE(st);
+      EXPECT_THAT(st.error().message(), StartsWith(c.wantError));
+      EXPECT_EQ(d->Id(), "sis-1");
+    }
+  }
 }
 
 }  // namespace

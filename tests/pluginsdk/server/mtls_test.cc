@@ -107,6 +107,28 @@ TEST_F(GeneratedCertificate, PemAndDerAgree) {
   EXPECT_FALSE(CertificateDerToPem(cert_.certDer.substr(0, 20)));
 }
 
+TEST_F(GeneratedCertificate, KeyIsAnUnencryptedPkcs8KeyOfTheCertificate) {
+  BIO* bio = BIO_new_mem_buf(cert_.keyPem.data(), static_cast<int>(cert_.keyPem.size()));
+  EVP_PKEY* key = PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr);
+  BIO_free(bio);
+  ASSERT_NE(key, nullptr);
+  EXPECT_EQ(EVP_PKEY_get_base_id(key), EVP_PKEY_EC);
+  EXPECT_EQ(X509_check_private_key(x509_.get(), key), 1);
+  // The same key signs what the certificate's public key verifies.
+  unsigned char const message[] = "handshake";
+  unsigned char signature[128];
+  size_t signatureLen = sizeof signature;
+  EVP_MD_CTX* sign = EVP_MD_CTX_new();
+  ASSERT_EQ(EVP_DigestSignInit(sign, nullptr, EVP_sha256(), nullptr, key), 1);
+  ASSERT_EQ(EVP_DigestSign(sign, signature, &signatureLen, message, sizeof message), 1);
+  EVP_MD_CTX* verify = EVP_MD_CTX_new();
+  ASSERT_EQ(EVP_DigestVerifyInit(verify, nullptr, EVP_sha256(), nullptr, X509_get0_pubkey(x509_.get())), 1);
+  EXPECT_EQ(EVP_DigestVerify(verify, signature, signatureLen, message, sizeof message), 1);
+  EVP_MD_CTX_free(verify);
+  EVP_MD_CTX_free(sign);
+  EVP_PKEY_free(key);
+}
+
 TEST(CheckCertificatesPem, AcceptsOnlyWholeCertificates) {
   auto a = GenerateCertificate();
   auto b = GenerateCertificate();

@@ -42,7 +42,8 @@ Digits digitsOfText(std::string_view text) {
     }
   }
   int64_t exponent = 0;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) exponent = std::strtoll(text.data() + i + 1, nullptr, 10);
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E'))
+    exponent = std::strtoll(std::string(text.substr(i + 1)).c_str(), nullptr, 10);
   size_t first = mantissa.find_first_not_of('0');
   if (first == std::string::npos) return Digits{};
   size_t last = mantissa.find_last_not_of('0');

@@ -1,5 +1,7 @@
 #include "tests/testing/host_core/schema.h"
 
+#include <regex>
+
 #include <fmt/format.h>
 
 namespace tarvenix::testing::host_core {
@@ -85,6 +87,73 @@ Result<ProviderSchema> ProviderSchemaFromProto(tfprotov5::GetProviderSchemaRespo
     if (!block) return Errorf("data source {:?}: {}", name, block.error().message());
     out.dataSources.emplace(name, ResourceSchema{.version = s.version, .block = std::move(*block)});
   }
+  return out;
+}
+
+namespace {
+
+bool hasDynamicTypes(Type const& t) {
+  switch (t.kind()) {
+    case value::Kind::kDynamic: return true;
+    case value::Kind::kList:
+    case value::Kind::kSet:
+    case value::Kind::kMap: return hasDynamicTypes(t.Element());
+    case value::Kind::kObject:
+      for (auto const& [name, at] : t.Attributes())
+        if (hasDynamicTypes(at)) return true;
+      return false;
+    default: return false;
+  }
+}
+
+void internalValidate(Block const& block, std::string const& prefix, std::vector<std::string>& out) {
+  static std::regex const validName("^[a-z0-9_]+$");
+  for (auto const& [name, a] : block.attributes) {
+    std::string at = prefix + name;
+    if (!a.optional && !a.required && !a.computed) out.push_back(at + ": must set Optional, Required or Computed");
+    if (a.optional && a.required) out.push_back(at + ": cannot set both Optional and Required");
+    if (a.computed && a.required) out.push_back(at + ": cannot set both Computed and Required");
+  }
+  for (auto const& [name, nb] : block.blockTypes) {
+    std::string at = prefix + name;
+    if (block.attributes.count(name)) out.push_back(at + ": name defined as both attribute and block type");
+    else if (!std::regex_match(name, validName))
+      out.push_back(at + ": name may contain only lowercase letters, digits and underscores");
+    if (nb.minItems < 0 || nb.maxItems < 0)
+      out.push_back(at + ": MinItems and MaxItems must both be greater than zero");
+    switch (nb.nesting) {
+      case Nesting::kSingle:
+        if (nb.minItems != nb.maxItems) out.push_back(at + ": MinItems and MaxItems must match in NestingSingle mode");
+        else if (nb.minItems < 0 || nb.minItems > 1)
+          out.push_back(at + ": MinItems and MaxItems must be set to either 0 or 1 in NestingSingle mode");
+        break;
+      case Nesting::kGroup:
+        if (nb.minItems != 0 || nb.maxItems != 0)
+          out.push_back(at + ": MinItems and MaxItems cannot be used in NestingGroup mode");
+        break;
+      case Nesting::kList:
+      case Nesting::kSet: {
+        char const* mode = nb.nesting == Nesting::kList ? "NestingList" : "NestingSet";
+        if (nb.minItems > nb.maxItems && nb.maxItems != 0)
+          out.push_back(fmt::format("{}: MinItems must be less than or equal to MaxItems in {} mode", at, mode));
+        if (nb.nesting == Nesting::kSet && hasDynamicTypes(nb.ImpliedType()))
+          out.push_back(at + ": NestingSet blocks may not contain attributes of cty.DynamicPseudoType");
+        break;
+      }
+      case Nesting::kMap:
+        if (nb.minItems != 0 || nb.maxItems != 0)
+          out.push_back(at + ": MinItems and MaxItems must both be 0 in NestingMap mode");
+        break;
+    }
+    internalValidate(nb.block, at + ".", out);
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> InternalValidate(Block const& block) {
+  std::vector<std::string> out;
+  internalValidate(block, "", out);
   return out;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "common/result.h"
 #include "pluginsdk/tfprotov5/provider_server.h"
@@ -66,5 +67,10 @@ struct ProviderSchema {
 // define, makes the whole schema unusable, as it does for the host.
 Result<Block> BlockFromProto(tfprotov5::SchemaBlock const& in);
 Result<ProviderSchema> ProviderSchemaFromProto(tfprotov5::GetProviderSchemaResponse const& in);
+
+// The checks the host runs on a schema when it loads a provider: attribute
+// flags, block names, and item bounds that fit the nesting mode. Each problem
+// as the host words it ("check.port: cannot set both Computed and Required").
+std::vector<std::string> InternalValidate(Block const& block);
 
 }  // namespace tarvenix::testing::host_core

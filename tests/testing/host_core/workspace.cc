@@ -137,6 +137,7 @@ Result<std::unique_ptr<Workspace>> Workspace::Open(tfprotov5::ProviderServer& pr
   auto schema = ProviderSchemaFromProto(schemaResponse);
   if (!schema) return Errorf("invalid provider schema: {}", schema.error().message());
   ws->schema_ = std::move(*schema);
+  if (!ws->options_.configure) return ws;
 
   Type providerType = ws->schema_.provider.ImpliedType();
   auto config = DecodeConfig(ws->schema_.provider, ws->options_.providerConfig);

@@ -44,6 +44,9 @@ struct WorkspaceOptions {
   std::string providerConfig = "{}";
   // The provider's address in the host's messages.
   std::string providerAddress = "registry.terraform.io/tarvenix/tarvenix";
+  // False when the provider process was already configured (by another
+  // workspace sharing it): only its schema is read.
+  bool configure = true;
 };
 
 // One resource instance as the state file holds it.
@@ -92,7 +95,7 @@ class Workspace {
  public:
   // Reads the schema, then validates and configures the provider as the host
   // does (PrepareProviderConfig, then Configure). Error diagnostics of any of
-  // these make an error.
+  // these make an error. The provider must outlive the workspace.
   static Result<std::unique_ptr<Workspace>> Open(tfprotov5::ProviderServer& provider, WorkspaceOptions options = {});
 
   ProviderSchema const& Schema() const { return schema_; }

@@ -113,4 +113,27 @@ struct Body {
   TARVENIX_PLAIN_RECORD(Body, TARVENIX_TEST_BODY_FIELDS)
 };
 
+// A record that holds a list of itself.
+// clang-format off
+#define TARVENIX_TEST_TREE_FIELDS(FIELD)                                                    \
+  FIELD(std::optional<std::string>,                Name,     "name,omitempty",     SetName) \
+  FIELD(std::optional<std::vector<testpkg::Tree>>, Children, "children,omitempty", SetChildren)
+// clang-format on
+struct Tree : ModelRecord {
+  TARVENIX_MODEL_RECORD(Tree, "testpkg.Tree", TARVENIX_TEST_TREE_FIELDS)
+};
+
+// Numbers narrower than the usual int64_t and double.
+// clang-format off
+#define TARVENIX_TEST_NARROW_FIELDS(FIELD)                              \
+  FIELD(std::optional<int8_t>,   Tiny,  "tiny,omitempty",  SetTiny)     \
+  FIELD(std::optional<int16_t>,  Short, "short,omitempty", SetShort)    \
+  FIELD(std::optional<uint8_t>,  Octet, "octet,omitempty", SetOctet)    \
+  FIELD(std::optional<uint64_t>, Big,   "big,omitempty",   SetBig)      \
+  FIELD(std::optional<float>,    Ratio, "ratio,omitempty", SetRatio)
+// clang-format on
+struct Narrow : ModelRecord {
+  TARVENIX_MODEL_RECORD(Narrow, "testpkg.Narrow", TARVENIX_TEST_NARROW_FIELDS)
+};
+
 }  // namespace tarvenix::apiclient::jsonutil::testpkg

@@ -160,6 +160,51 @@ TEST(Unmarshal, FailureInsideEmbeddedPartNamesTheEmbeddingRecord) {
   EXPECT_EQ(got.error().message(), "json: cannot unmarshal string into Go struct field ScaleECS.cooldown of type int");
 }
 
+TEST(Unmarshal, RecordHoldingAListOfItself) {
+  auto got = UnmarshalText<testpkg::Tree>(R"({"name":"a","children":[{"name":"b","children":[{"name":"c"}]},{}]})");
+  ASSERT_TRUE(got.has_value()) << got.error().message();
+  ASSERT_TRUE(got->Children.has_value());
+  ASSERT_EQ(got->Children->size(), 2u);
+  auto const& b = (*got->Children)[0];
+  EXPECT_EQ(b.Name, "b");
+  ASSERT_TRUE(b.Children.has_value());
+  EXPECT_EQ((*b.Children)[0].Name, "c");
+  EXPECT_FALSE((*got->Children)[1].Name.has_value());
+  EXPECT_EQ(*MarshalJSON(*got), R"({"children":[{"children":[{"name":"c"}],"name":"b"},{}],"name":"a"})");
+}
+
+TEST(Unmarshal, NumbersOfEveryWidthKeepTheirRange) {
+  struct Case {
+    std::string text;
+    std::string want;  // the record written back, or the error
+    bool fails = false;
+  };
+  std::vector<Case> cases = {
+      {R"({"tiny":-128,"short":32767,"octet":255,"big":18446744073709551615,"ratio":0.5})",
+       R"({"big":18446744073709551615,"octet":255,"ratio":0.5,"short":32767,"tiny":-128})"},
+      {R"({"tiny":-129})", "json: cannot unmarshal number -129 into Go struct field Narrow.tiny of type int8", true},
+      {R"({"short":32768})", "json: cannot unmarshal number 32768 into Go struct field Narrow.short of type int16",
+       true},
+      {R"({"octet":256})", "json: cannot unmarshal number 256 into Go struct field Narrow.octet of type uint8", true},
+      {R"({"octet":-1})", "json: cannot unmarshal number -1 into Go struct field Narrow.octet of type uint8", true},
+      {R"({"big":-1})", "json: cannot unmarshal number -1 into Go struct field Narrow.big of type uint", true},
+      {R"({"ratio":"x"})", "json: cannot unmarshal string into Go struct field Narrow.ratio of type float32", true},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto got = UnmarshalText<testpkg::Narrow>(c.text);
+    if (c.fails) {
+      ASSERT_FALSE(got.has_value());
+      EXPECT_EQ(got.error().message(), c.want);
+      continue;
+    }
+    ASSERT_TRUE(got.has_value()) << got.error().message();
+    auto back = MarshalJSON(*got);
+    ASSERT_TRUE(back.has_value()) << back.error().message();
+    EXPECT_EQ(*back, c.want);
+  }
+}
+
 TEST(Unmarshal, QuotedNullLeavesFieldAbsent) {
   for (auto text : {R"({"port":null})", R"({"port":"null"})"}) {
     SCOPED_TRACE(text);
