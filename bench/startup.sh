@@ -3,7 +3,8 @@
 # static link (TARVENIX_STATIC_PLUGIN=ON) and drives the binary through the
 # test host. Extra arguments go to startup_bench (--runs N, --plaintext,
 # --plugin PATH); without --plugin it measures terraform-provider-tarvenix when
-# that is built, else the test plugin.
+# that is built, else the test plugin. bench/startup_layout.py, run on the same
+# build, refreshes the start-up code layout the static link uses.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${TARVENIX_BENCH_BUILD:-$root/build-bench}"

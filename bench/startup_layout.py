@@ -19,6 +19,9 @@ gRPC, protobuf or OpenSSL, or after large changes to the start-up path:
 
     bench/startup.sh --runs 1            # builds build-bench
     bench/startup_layout.py build-bench  # then rebuild and measure
+
+Code compiled with -ffunction-sections is placed function by function; pass a
+build made with it too and the script covers both kinds of build.
 """
 import argparse
 import bisect
@@ -46,9 +49,12 @@ def executed_functions(build, plugin, work):
                        check=True, stdout=subprocess.DEVNULL)
         report = subprocess.run(["callgrind_annotate", "--threshold=100", out], check=True,
                                 capture_output=True, text=True).stdout
-        suffix = f" [{plugin}]"
+        # valgrind attributes code outside the binary's .text section (the
+        # start-up section of a binary linked with this layout) to no object:
+        # take those too; names are matched against the binary's own symbols.
         for line in report.splitlines():
-            if not line.endswith(suffix):
+            suffix = next((s for s in (f" [{plugin}]", " [???]") if line.endswith(s)), None)
+            if suffix is None:
                 continue
             fn = line[: -len(suffix)]
             fn = re.sub(r"^\s*[\d,]+\s+\([^)]*\)\s+", "", fn)
@@ -119,14 +125,14 @@ def touched_patterns(plugin, names):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("build", help="a build directory with TARVENIX_STATIC_PLUGIN=ON (e.g. build-bench)")
+    parser.add_argument("builds", nargs="+",
+                        help="build directories with TARVENIX_STATIC_PLUGIN=ON (e.g. build-bench); with several "
+                             "(say, with and without -ffunction-sections) the script serves each of them")
     parser.add_argument("--out", default=DEFAULT_OUT)
     args = parser.parse_args()
-    build = os.path.abspath(args.build)
-
     patterns, seen = [], set()
     with tempfile.TemporaryDirectory() as work:
-        for rel in PLUGINS:
+        for build, rel in [(os.path.abspath(b), rel) for b in args.builds for rel in PLUGINS]:
             plugin = os.path.join(build, rel)
             if not os.path.exists(plugin) or not os.path.exists(plugin + ".map"):
                 print(f"skipping {rel}: not built with a link map", file=sys.stderr)

@@ -13,9 +13,16 @@
 # LDAP and RTMP, which have no archives, and loading the shared library with its
 # two dozen dependencies costs the start-up several milliseconds. The API client
 # opens it with dlopen on the first request instead (curl_transport.h), and
-# tarvenix_curl_forward stands in for the few libcurl functions that other code
-# calls by name. That libcurl brings its own shared OpenSSL; the static copy in
-# the binary is not exported (--exclude-libs,ALL), so the two never mix.
+# tarvenix_static_plugin_support stands in for the few libcurl functions that
+# other code calls by name. That libcurl brings its own shared OpenSSL; the
+# static copy in the binary is not exported (--exclude-libs,ALL), so the two
+# never mix.
+#
+# The same link caps the processor count gRPC sizes its thread pools for
+# (static_link/grpc_cpu_cap.cc), packs the relative relocations (DT_RELR) and
+# places the code that runs at start-up first, together
+# (static_link/startup_layout.ld, made by bench/startup_layout.py from the link
+# map written beside each plugin): fewer threads to start, fewer pages to touch.
 #
 # The swap happens on the final link command only, through a linker launcher
 # that replaces each shared library on the command line by its archive. The

@@ -7,10 +7,12 @@
 // programs read them), else the system's. The proxy follows the environment as
 // Go programs do (proxy.h). Requests go out as HTTP/1.1.
 //
-// libcurl is not linked into the plugin: it is opened with dlopen on first use
-// (the first request comes after the start-up handshake, which the host waits
-// for), so a process that never talks to the service never maps libcurl and
-// its two dozen dependencies.
+// The transport reaches libcurl through Curl(), which opens it with dlopen on
+// first use: the released plugin does not link libcurl at all (its first
+// request comes after the start-up handshake, which the host waits for), so a
+// plugin process that never talks to the service never maps libcurl and its
+// two dozen dependencies. There, the libcurl URL functions that http.cc calls
+// by name forward to the same library (pluginsdk/server/static_link).
 #pragma once
 
 #include <chrono>

@@ -3,8 +3,7 @@
 // stored states survive the wire, plans are stable, and create, update,
 // import and destroy pass the host's own checks, with no change planned right
 // after an apply. Driven by the host-core workspace, against the fake API.
-#include <atomic>
-#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -14,54 +13,35 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "tests/plugin/test_support.h"
-#include "tests/testing/fake_api/fake_tarvenix.h"
+#include "tests/e2e/e2e_fixture.h"
 #include "tests/testing/host_core/config.h"
 #include "tests/testing/host_core/objchange.h"
-#include "tests/testing/host_core/provider.h"
 #include "tests/testing/host_core/schema.h"
-#include "tests/testing/host_core/workspace.h"
-#include "tests/testing/test_host/test_host.h"
 
 namespace tarvenix::e2e {
 namespace {
 
-namespace host = ::tarvenix::testing::host_core;
-namespace tf = ::tarvenix::pluginsdk::tfprotov5;
-namespace value = ::tarvenix::pluginsdk::value;
-using ::tarvenix::testing::test_host::StartOptions;
-using ::tarvenix::testing::test_host::TestHost;
-using ::testing::AnyOf;
-using ::testing::Each;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
 
-std::string const kPlugin = TARVENIX_PLUGIN_PATH;
-constexpr char kProviderConfig[] = R"({"token":"tok-conformance","account":"act-conformance"})";
-
-// One resource type of the provider, with the collection that backs it on
-// the fake API and configurations to drive it with.
+// One resource type of the provider, with configurations to drive it with.
 struct ResourceCase {
   std::string type;
-  std::string basePath;
-  std::string wrapperKey;
-  std::string idPrefix;
-  std::string notFoundCode;
   std::string minimal;  // only what is required
   std::string full;     // every argument and block
   std::string changed;  // `full` with arguments changed in place
-  // Attributes whose state function rewrites the configured value.
-  std::vector<std::string> stateFunctions;
+  bool importable = true;
+  // Whether a read of an id the service no longer holds drops the object
+  // (rather than failing).
+  bool readDropsMissing = true;
+
+  ResourceType const& resource() const { return ResourceTypeOf(type); }
 };
 
 std::vector<ResourceCase> const& resourceCases() {
   static std::vector<ResourceCase> const cases = {
       {.type = "tarvenix_health_check",
-       .basePath = "/healthCheck",
-       .wrapperKey = "healthCheck",
-       .idPrefix = "hc-",
-       .notFoundCode = "HEALTH_CHECK_DOESNT_EXIST",
        .minimal = R"({"resource_id":"sig-1","proxy_address":"http://proxy.example"})",
        .full = R"({"name":"web","resource_id":"sig-1","proxy_address":"http://proxy.example","proxy_port":8080,
                    "check":[{"protocol":"http","port":80,"endpoint":"/health","interval":10,"timeout":5,
@@ -70,20 +50,19 @@ std::vector<ResourceCase> const& resourceCases() {
                       "check":[{"protocol":"https","port":443,"endpoint":"/ready","interval":20,"timeout":5,
                                 "unhealthy":3,"healthy":3}]})"},
       {.type = "tarvenix_subscription",
-       .basePath = "/events/subscription",
-       .wrapperKey = "subscription",
-       .idPrefix = "sis-",
-       .notFoundCode = "RESOURCE_DOESNT_EXIST",
        .minimal = R"({"resource_id":"sig-1","event_type":"aws_ec2_instance_launch","protocol":"web",
                       "endpoint":"https://hooks.example/in"})",
        .full = R"({"resource_id":"sig-1","event_type":"AWS_EC2_INSTANCE_LAUNCH","protocol":"web",
                    "endpoint":"https://hooks.example/in","format":{"event":"%event%","instance":"%instance-id%"}})",
        .changed = R"({"resource_id":"sig-1","event_type":"aws_ec2_instance_launch","protocol":"web",
                       "endpoint":"https://hooks.example/other","format":{"event":"%event%","instance":"%id%"}})",
-       .stateFunctions = {"event_type"}},
+       .importable = false,
+       .readDropsMissing = false},
   };
   return cases;
 }
+
+void PrintTo(ResourceCase const& c, std::ostream* os) { *os << c.type; }
 
 std::string caseName(::testing::TestParamInfo<ResourceCase> const& info) {
   std::string name;
@@ -99,76 +78,107 @@ std::string caseName(::testing::TestParamInfo<ResourceCase> const& info) {
   return name;
 }
 
-// What the host tolerates from a resource on the legacy SDK, as it does from
-// every such resource: the apply answers "", 0 or false for unset optional
-// arguments where the plan had null, and later plans keep those stored
-// values; a state function's form is planned instead of the configured one.
-::testing::Matcher<std::vector<std::string>> legacyQuirks(ResourceCase const& c) {
-  std::vector<::testing::Matcher<std::string>> allowed = {
-      HasSubstr("was null, but now cty.StringVal(\"\")"), HasSubstr("was null, but now cty.NumberIntVal(0)"),
-      HasSubstr("was null, but now cty.False"), HasSubstr("for a non-computed attribute")};
-  for (auto const& attr : c.stateFunctions)
-    allowed.push_back(::testing::ContainsRegex("^invalid plan: \\." + attr + ": planned value .* does not match config"));
-  return Each(::testing::AnyOfArray(allowed));
+// ---- values made from a schema ----------------------------------------------
+
+// A value of the type with every part filled in: strings, numbers, bools,
+// two-element collections, objects with every attribute.
+value::Value filled(value::Type const& t, int seed) {
+  using value::Kind;
+  using value::Value;
+  switch (t.kind()) {
+    case Kind::kString: return Value::String("v" + std::to_string(seed));
+    case Kind::kNumber: return Value::Int(seed);
+    case Kind::kBool: return Value::Bool(seed % 2 == 1);
+    case Kind::kList: return Value::List(t.Element(), {filled(t.Element(), seed), filled(t.Element(), seed + 1)});
+    case Kind::kSet: return Value::Set(t.Element(), {filled(t.Element(), seed), filled(t.Element(), seed + 1)});
+    case Kind::kMap: return Value::Map(t.Element(), {{"k" + std::to_string(seed), filled(t.Element(), seed)}});
+    case Kind::kObject: {
+      std::map<std::string, Value> attrs;
+      for (auto const& [name, at] : t.Attributes()) attrs[name] = filled(at, seed);
+      return Value::Object(t.Attributes(), std::move(attrs));
+    }
+    case Kind::kDynamic: return Value::String("v");
+  }
+  return Value();
+}
+
+// An object of the block with every attribute set and one element in every
+// block (attributes that only the provider sets are set too: a stored state).
+value::Value filledObject(host::Block const& block, int seed) {
+  using value::Value;
+  std::map<std::string, Value> attrs;
+  for (auto const& [name, a] : block.attributes) attrs[name] = filled(a.type, seed++);
+  for (auto const& [name, nb] : block.blockTypes) {
+    Value element = filledObject(nb.block, seed++);
+    switch (nb.nesting) {
+      case host::Nesting::kSingle:
+      case host::Nesting::kGroup: attrs[name] = element; break;
+      case host::Nesting::kList: attrs[name] = Value::List(nb.ImpliedType(), {element}); break;
+      case host::Nesting::kSet: attrs[name] = Value::Set(nb.ImpliedType(), {element}); break;
+      case host::Nesting::kMap: attrs[name] = Value::Map(nb.ImpliedType(), {{"k", element}}); break;
+    }
+  }
+  return Value::Object(block.ImpliedType().Attributes(), std::move(attrs));
+}
+
+// A configuration whose every argument is unknown (attributes only the
+// provider sets are left out, and so is the id, which the legacy SDK refuses
+// in a configuration), with one block of unknowns per block type, or with
+// the block collections themselves unknown.
+value::Value unknownConfig(host::Block const& block, bool wholeBlocks, bool top = true) {
+  using value::Value;
+  std::map<std::string, Value> attrs;
+  for (auto const& [name, a] : block.attributes) {
+    bool settable = (!a.computed || a.optional) && !(top && name == "id");
+    attrs[name] = settable ? Value::Unknown(a.type) : Value::Null(a.type);
+  }
+  for (auto const& [name, nb] : block.blockTypes) {
+    value::Type element = nb.ImpliedType();
+    if (wholeBlocks && (nb.nesting == host::Nesting::kList || nb.nesting == host::Nesting::kSet)) {
+      attrs[name] = Value::Unknown(nb.nesting == host::Nesting::kList ? value::Type::List(element)
+                                                                      : value::Type::Set(element));
+      continue;
+    }
+    Value one = unknownConfig(nb.block, wholeBlocks, false);
+    switch (nb.nesting) {
+      case host::Nesting::kSingle:
+      case host::Nesting::kGroup: attrs[name] = one; break;
+      case host::Nesting::kList: attrs[name] = Value::List(element, {one}); break;
+      case host::Nesting::kSet: attrs[name] = Value::Set(element, {one}); break;
+      case host::Nesting::kMap: attrs[name] = Value::Map(element, {{"k", one}}); break;
+    }
+  }
+  return Value::Object(block.ImpliedType().Attributes(), std::move(attrs));
+}
+
+tf::DynamicValue dv(value::Value const& v, value::Type const& t) { return {.msgpack = value::EncodeMsgpack(v, t)}; }
+
+std::string const kNil("\xc0", 1);
+
+std::string pathsText(std::vector<tf::AttributePath> const& paths) {
+  std::string out;
+  for (auto const& p : paths) {
+    out += "|";
+    for (auto const& step : p) {
+      if (auto const* a = std::get_if<tf::AttributeName>(&step)) out += "." + a->name;
+      else if (auto const* k = std::get_if<tf::ElementKeyString>(&step)) out += "[\"" + k->key + "\"]";
+      else out += "[" + std::to_string(std::get<tf::ElementKeyInt>(step).index) + "]";
+    }
+  }
+  return out;
 }
 
 // The plugin process, configured against the fake API, and a workspace.
-class Conformance : public ::testing::Test {
+class Conformance : public PluginTest {
  protected:
-  void SetUp() override {
-    auto fake = fake_api::FakeTarvenix::Start();
-    ASSERT_TRUE(fake) << fake.error().message();
-    fake_ = std::move(*fake);
-    for (auto const& c : resourceCases())
-      collections_[c.type] = &fake_->Store().Mount(c.basePath, c.wrapperKey, c.idPrefix, {.notFoundCode = c.notFoundCode});
-    host_ = start();
-    ASSERT_TRUE(host_);
-    provider_ = std::make_unique<host::HostedProvider>(*host_);
+  host::ProviderSchema schemaOf(TestHost& h) const {
+    auto raw = h.GetSchema();
+    EXPECT_TRUE(raw) << raw.error().message();
+    if (!raw) return {};
+    auto parsed = host::ProviderSchemaFromProto(*raw);
+    EXPECT_TRUE(parsed) << parsed.error().message();
+    return parsed ? *parsed : host::ProviderSchema{};
   }
-
-  void TearDown() override {
-    workspace_.reset();
-    provider_.reset();
-    host_.reset();  // ends the plugin before the fake goes away
-    fake_.reset();
-  }
-
-  StartOptions options() const {
-    StartOptions o;
-    o.extraEnv = {{"HOME", home_.path().string()},
-                  {"TARVENIX_TOKEN", std::nullopt},
-                  {"TARVENIX_ACCOUNT", std::nullopt},
-                  {"TARVENIX_CREDENTIALS_FILE", std::nullopt},
-                  {"TARVENIX_CREDENTIALS_PROFILE", std::nullopt},
-                  {"TARVENIX_FEATURE_FLAGS", std::nullopt}};
-    for (auto const& [name, v] : fake_->Env()) o.extraEnv[name] = v;
-    return o;
-  }
-
-  std::unique_ptr<TestHost> start() const {
-    auto h = TestHost::Start(kPlugin, options());
-    EXPECT_TRUE(h) << h.error().message();
-    return h ? std::move(*h) : nullptr;
-  }
-
-  host::Workspace& workspace(std::string const& version = "1.5.7") {
-    if (!workspace_) {
-      auto ws = host::Workspace::Open(
-          *provider_, {.terraformVersion = version, .providerConfig = kProviderConfig});
-      EXPECT_TRUE(ws) << ws.error().message();
-      if (ws) workspace_ = std::move(*ws);
-    }
-    return *workspace_;
-  }
-
-  std::string log() const { return host_ ? host_->StderrText() : ""; }
-
-  plugin::testing::TempDir home_;
-  std::unique_ptr<fake_api::FakeTarvenix> fake_;
-  std::map<std::string, fake_api::Collection*> collections_;
-  std::unique_ptr<TestHost> host_;
-  std::unique_ptr<host::HostedProvider> provider_;
-  std::unique_ptr<host::Workspace> workspace_;
 };
 
 class EveryResource : public Conformance, public ::testing::WithParamInterface<ResourceCase> {};
@@ -179,41 +189,304 @@ TEST_P(EveryResource, LifecyclePassesTheHostsChecks) {
   auto const& c = GetParam();
   for (std::string version : {"1.5.7", ""}) {
     SCOPED_TRACE(version.empty() ? "0.12-era host" : "host " + version);
-    workspace_.reset();
-    auto& ws = workspace(version);
+    ASSERT_TRUE(openWorkspace(version));
+    auto& ws = workspace();
 
     auto plan = ws.Plan(c.type, "main", c.minimal);
     ASSERT_FALSE(plan.HasErrors()) << plan.Text() << log();
     EXPECT_EQ(plan.change.action, host::Action::kCreate);
     EXPECT_TRUE(plan.change.planned.GetAttr("id").IsUnknown()) << host::GoString(plan.change.planned);
 
-    auto created = ws.Apply(c.type, "main", c.minimal);
+    auto created = apply(c.type, "main", c.minimal);
     ASSERT_FALSE(created.HasErrors()) << created.Text() << log();
     EXPECT_EQ(created.change.action, host::Action::kCreate);
-    EXPECT_THAT(created.tolerated, legacyQuirks(c));
     auto id = created.newState.GetAttr("id");
     ASSERT_TRUE(id.IsKnownAndNotNull());
-    EXPECT_THAT(id.AsString(), StartsWith(c.idPrefix));
-    EXPECT_TRUE(ws.ExpectNoChanges(c.type, "main", c.minimal)) << log();
+    EXPECT_THAT(id.AsString(), StartsWith(c.resource().idPrefix));
+    EXPECT_TRUE(expectNoChanges(c.type, "main", c.minimal));
 
     // Every argument and block added, then changed: updates in place.
     for (std::string const* config : {&c.full, &c.changed}) {
-      auto updated = ws.Apply(c.type, "main", *config);
+      auto updated = apply(c.type, "main", *config);
       ASSERT_FALSE(updated.HasErrors()) << updated.Text() << log();
       EXPECT_EQ(updated.change.action, host::Action::kUpdate);
-      EXPECT_THAT(updated.tolerated, legacyQuirks(c));
       EXPECT_EQ(updated.newState.GetAttr("id"), id);
-      EXPECT_TRUE(ws.ExpectNoChanges(c.type, "main", *config)) << log();
+      EXPECT_TRUE(expectNoChanges(c.type, "main", *config));
     }
 
     auto destroyed = ws.Destroy(c.type, "main");
     ASSERT_FALSE(destroyed.HasErrors()) << destroyed.Text() << log();
     EXPECT_EQ(ws.State(c.type, "main"), nullptr);
-    EXPECT_TRUE(collections_[c.type]->All().empty());
+    EXPECT_TRUE(collection(c.type).All().empty());
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Resources, EveryResource, ::testing::ValuesIn(resourceCases()), caseName);
+// ---- what the host checks before any change ---------------------------------
+
+// The host's own schema checks, and its strict reading of every type.
+TEST_F(Conformance, SchemaLoadsAsTheHostLoadsIt) {
+  auto raw = process().GetSchema();
+  ASSERT_TRUE(raw) << raw.error().message();
+  EXPECT_THAT(raw->diagnostics, IsEmpty());
+  auto schema = host::ProviderSchemaFromProto(*raw);
+  ASSERT_TRUE(schema) << schema.error().message();
+  EXPECT_THAT(host::InternalValidate(schema->provider), IsEmpty());
+  for (auto const& c : resourceCases()) EXPECT_EQ(schema->resources.count(c.type), 1u) << c.type;
+  for (auto const& [type, rs] : schema->resources) {
+    SCOPED_TRACE(type);
+    EXPECT_THAT(host::InternalValidate(rs.block), IsEmpty());
+    ASSERT_EQ(rs.block.attributes.count("id"), 1u);
+    auto const& id = rs.block.attributes.at("id");
+    EXPECT_TRUE(id.optional && id.computed && id.type == value::Type::String());
+  }
+}
+
+// The host validates in a process it never configures, before values are known.
+TEST_F(Conformance, ValidationNeedsNoConfigurationAndTakesUnknowns) {
+  auto fresh = startAnother();
+  ASSERT_TRUE(fresh);
+  auto schema = schemaOf(*fresh);
+  for (auto const& c : resourceCases()) {
+    for (bool wholeBlocks : {false, true}) {
+      SCOPED_TRACE(c.type + (wholeBlocks ? " with unknown blocks" : ""));
+      auto const& block = schema.resources.at(c.type).block;
+      auto got = fresh->ValidateResourceTypeConfig(
+          {.typeName = c.type, .config = dv(unknownConfig(block, wholeBlocks), block.ImpliedType())});
+      ASSERT_TRUE(got) << got.error().message();
+      EXPECT_THAT(got->diagnostics, IsEmpty()) << host::Outcome{.diagnostics = got->diagnostics}.Text();
+    }
+  }
+}
+
+// A stored state, written back as the state file holds it, upgrades to the
+// same object; one stored by another schema version's shape still loads.
+TEST_F(Conformance, StoredStatesComeBackWhole) {
+  auto schema = schemaOf(process());
+  for (auto const& c : resourceCases()) {
+    SCOPED_TRACE(c.type);
+    auto const& rs = schema.resources.at(c.type);
+    value::Type type = rs.block.ImpliedType();
+    value::Value stored = filledObject(rs.block, 3);
+    auto json = value::EncodeJSON(stored, type);
+    ASSERT_TRUE(json) << json.error().message();
+    auto got =
+        process().UpgradeResourceState({.typeName = c.type, .version = rs.version, .rawState = {.json = *json}});
+    ASSERT_TRUE(got) << got.error().message();
+    ASSERT_THAT(got->diagnostics, IsEmpty()) << host::Outcome{.diagnostics = got->diagnostics}.Text();
+    ASSERT_TRUE(got->upgradedState);
+    auto upgraded = value::DecodeMsgpack(got->upgradedState->msgpack, type);
+    ASSERT_TRUE(upgraded) << upgraded.error().message();
+    EXPECT_EQ(*upgraded, stored) << host::GoString(*upgraded);
+
+    // A removed attribute, a missing one, every block missing, and numbers
+    // written as strings.
+    auto stale = nlohmann::json::parse(*json);
+    stale["removed_long_ago"] = "x";
+    std::string dropped;
+    for (auto const& [name, a] : rs.block.attributes) {
+      if (name != "id" && dropped.empty()) dropped = name;
+    }
+    stale.erase(dropped);
+    for (auto const& [name, nb] : rs.block.blockTypes) stale.erase(name);
+    for (auto const& [name, a] : rs.block.attributes) {
+      if (a.type == value::Type::Number() && stale.contains(name)) stale[name] = stale[name].dump();
+    }
+    auto loaded = process().UpgradeResourceState(
+        {.typeName = c.type, .version = rs.version, .rawState = {.json = stale.dump()}});
+    ASSERT_TRUE(loaded) << loaded.error().message();
+    ASSERT_THAT(loaded->diagnostics, IsEmpty()) << host::Outcome{.diagnostics = loaded->diagnostics}.Text();
+    ASSERT_TRUE(loaded->upgradedState);
+    auto value = value::DecodeMsgpack(loaded->upgradedState->msgpack, type);
+    ASSERT_TRUE(value) << value.error().message();
+    EXPECT_TRUE(value->GetAttr(dropped).IsNull());
+    for (auto const& [name, a] : rs.block.attributes) {
+      if (name != dropped) {
+        EXPECT_EQ(value->GetAttr(name), stored.GetAttr(name)) << name;
+      }
+    }
+    for (auto const& [name, nb] : rs.block.blockTypes) {
+      if (nb.nesting == host::Nesting::kList || nb.nesting == host::Nesting::kSet) {
+        EXPECT_EQ(value->GetAttr(name).Length(), 0u) << name;
+      }
+    }
+  }
+}
+
+// ---- values, plans and private data on the wire ------------------------------
+
+// The same plan request, twice and in another process, gets the same plan.
+TEST_F(Conformance, PlansAreDeterministic) {
+  auto other = startAnother();
+  ASSERT_TRUE(other);
+  host::HostedProvider otherProvider(*other);
+  auto otherWorkspace = host::Workspace::Open(otherProvider, {.providerConfig = kProviderConfig});
+  ASSERT_TRUE(otherWorkspace) << otherWorkspace.error().message();
+  auto& ws = workspace();
+  for (auto const& c : resourceCases()) {
+    for (std::string const* config : {&c.full, &c.changed}) {
+      SCOPED_TRACE(c.type + " " + *config);
+      ASSERT_FALSE(apply(c.type, "main", c.minimal).HasErrors());
+      auto const* block = ws.ResourceBlock(c.type);
+      value::Type type = block->ImpliedType();
+      auto prior = ws.StateValue(c.type, "main");
+      ASSERT_TRUE(prior);
+      auto decoded = host::CoerceConfig(*block, *config);
+      ASSERT_TRUE(decoded) << decoded.error().message();
+      tf::PlanResourceChangeRequest request{.typeName = c.type,
+                                            .priorState = dv(*prior, type),
+                                            .proposedNewState = dv(host::ProposedNew(*block, *prior, *decoded), type),
+                                            .config = dv(*decoded, type),
+                                            .priorPrivate = ws.State(c.type, "main")->privateData};
+      std::vector<tf::PlanResourceChangeResponse> answers;
+      for (TestHost* h : {&process(), &process(), other.get()}) {
+        auto got = h->PlanResourceChange(request);
+        ASSERT_TRUE(got) << got.error().message();
+        ASSERT_THAT(got->diagnostics, IsEmpty()) << host::Outcome{.diagnostics = got->diagnostics}.Text();
+        answers.push_back(std::move(*got));
+      }
+      auto first = value::DecodeMsgpack(answers[0].plannedState->msgpack, type);
+      ASSERT_TRUE(first) << first.error().message();
+      for (size_t i = 1; i < answers.size(); ++i) {
+        auto again = value::DecodeMsgpack(answers[i].plannedState->msgpack, type);
+        ASSERT_TRUE(again) << again.error().message();
+        EXPECT_EQ(*again, *first) << i;
+        EXPECT_EQ(pathsText(answers[i].requiresReplace), pathsText(answers[0].requiresReplace)) << i;
+        EXPECT_EQ(answers[i].plannedPrivate, answers[0].plannedPrivate) << i;
+      }
+      ASSERT_FALSE(ws.Destroy(c.type, "main").HasErrors());
+    }
+  }
+}
+
+// A deleted object, and one the service no longer holds, come back as an
+// explicit nil: hosts of the 0.12 era cannot read an empty value.
+TEST_F(Conformance, GoneObjectsAreAnsweredAsNil) {
+  auto& ws = workspace();
+  for (auto const& c : resourceCases()) {
+    SCOPED_TRACE(c.type);
+    ASSERT_FALSE(apply(c.type, "main", c.minimal).HasErrors());
+    value::Type type = ws.ResourceBlock(c.type)->ImpliedType();
+    auto state = ws.StateValue(c.type, "main");
+    ASSERT_TRUE(state);
+    auto const* instance = ws.State(c.type, "main");
+
+    auto deleted = process().ApplyResourceChange({.typeName = c.type,
+                                                  .priorState = dv(*state, type),
+                                                  .plannedState = dv(value::Value::Null(type), type),
+                                                  .config = dv(value::Value::Null(type), type),
+                                                  .plannedPrivate = instance->privateData});
+    ASSERT_TRUE(deleted) << deleted.error().message();
+    EXPECT_THAT(deleted->diagnostics, IsEmpty()) << host::Outcome{.diagnostics = deleted->diagnostics}.Text();
+    ASSERT_TRUE(deleted->newState);
+    EXPECT_EQ(deleted->newState->msgpack, kNil);
+
+    if (c.readDropsMissing) {
+      auto read = process().ReadResource(
+          {.typeName = c.type, .currentState = dv(*state, type), .privateData = instance->privateData});
+      ASSERT_TRUE(read) << read.error().message();
+      EXPECT_THAT(read->diagnostics, IsEmpty());
+      ASSERT_TRUE(read->newState);
+      EXPECT_EQ(read->newState->msgpack, kNil);
+    }
+    ws.RemoveState(c.type, "main");
+  }
+}
+
+// Private data the host holds goes back unchanged from a read.
+TEST_F(Conformance, ReadKeepsPrivateData) {
+  auto& ws = workspace();
+  std::string const held = R"({"e2bfb730-ecaa-11e6-8f88-34363bc7c4c0":{"create":600000000000},"schema_version":"0"})";
+  for (auto const& c : resourceCases()) {
+    SCOPED_TRACE(c.type);
+    ASSERT_FALSE(apply(c.type, "main", c.minimal).HasErrors());
+    value::Type type = ws.ResourceBlock(c.type)->ImpliedType();
+    auto state = ws.StateValue(c.type, "main");
+    ASSERT_TRUE(state);
+    auto read = process().ReadResource({.typeName = c.type, .currentState = dv(*state, type), .privateData = held});
+    ASSERT_TRUE(read) << read.error().message();
+    EXPECT_THAT(read->diagnostics, IsEmpty());
+    EXPECT_EQ(read->privateData, held);
+  }
+}
+
+// Many resources planned and applied at once by one process, as the host's
+// parallel graph walk does (ten at a time by default). More workers than
+// this only queue up in the fake API's small listen backlog and worker pool.
+TEST_F(Conformance, ConcurrentCallsOnOneProcess) {
+  constexpr int kWorkers = 8;
+  // The process is configured once, by the fixture's workspace.
+  std::vector<std::unique_ptr<host::Workspace>> workspaces;
+  for (int i = 0; i < kWorkers; ++i) {
+    auto ws = host::Workspace::Open(provider(), {.configure = false});
+    ASSERT_TRUE(ws) << ws.error().message();
+    workspaces.push_back(std::move(*ws));
+  }
+  std::vector<std::string> failures(kWorkers);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kWorkers; ++i) {
+    threads.emplace_back([&, i] {
+      auto const& c = resourceCases()[static_cast<size_t>(i) % resourceCases().size()];
+      auto& ws = *workspaces[static_cast<size_t>(i)];
+      std::string name = "r" + std::to_string(i);
+      std::string& failure = failures[static_cast<size_t>(i)];
+      if (auto created = ApplyChecked(ws, c.type, name, c.full); created.HasErrors()) failure += created.Text();
+      if (auto same = ExpectNoChanges(ws, c.type, name, c.full); !same) failure += same.message();
+      if (auto refreshed = ws.Refresh(c.type, name); refreshed.HasErrors()) failure += refreshed.Text();
+      if (auto gone = ws.Destroy(c.type, name); gone.HasErrors()) failure += gone.Text();
+    });
+  }
+  for (auto& t : threads) t.join();
+  for (int i = 0; i < kWorkers; ++i) EXPECT_EQ(failures[static_cast<size_t>(i)], "") << "worker " << i;
+  for (auto const& c : resourceCases()) EXPECT_TRUE(collection(c.type).All().empty()) << c.type;
+}
+
+// ---- failures and imports -------------------------------------------------------
+
+// A create whose object exists but whose read-back fails keeps the object,
+// tainted, so that the next apply replaces it instead of leaking it.
+TEST_P(EveryResource, CreateFailingAfterTheObjectExistsKeepsIt) {
+  auto const& c = GetParam();
+  auto& ws = workspace();
+  fake().Api().Script("GET", c.resource().basePath + "/{id}", 1,
+                      fake_api::Reply::ApiErrors(500, {{"INTERNAL_ERROR", "try again later"}}));
+  auto created = apply(c.type, "main", c.minimal);
+  EXPECT_TRUE(created.HasErrors());
+  auto const* instance = ws.State(c.type, "main");
+  ASSERT_NE(instance, nullptr) << created.Text();
+  EXPECT_TRUE(instance->tainted);
+  auto state = ws.StateValue(c.type, "main");
+  ASSERT_TRUE(state);
+  auto id = state->GetAttr("id");
+  ASSERT_TRUE(id.IsKnownAndNotNull());
+  EXPECT_THAT(id.AsString(), StartsWith(c.resource().idPrefix));
+
+  auto replaced = apply(c.type, "main", c.minimal);
+  ASSERT_FALSE(replaced.HasErrors()) << replaced.Text() << log();
+  EXPECT_EQ(replaced.change.action, host::Action::kDeleteThenCreate);
+  EXPECT_NE(replaced.newState.GetAttr("id"), id);
+  EXPECT_EQ(collection(c.type).All().size(), 1u) << "the tainted object is deleted";
+  EXPECT_TRUE(expectNoChanges(c.type, "main", c.minimal));
+}
+
+// An imported object is what the configuration describes: no change planned.
+TEST_P(EveryResource, ImportThenNoChanges) {
+  auto const& c = GetParam();
+  auto& ws = workspace();
+  ASSERT_FALSE(apply(c.type, "main", c.full).HasErrors());
+  auto id = ws.StateValue(c.type, "main")->GetAttr("id").AsString();
+  ws.RemoveState(c.type, "main");
+
+  auto imported = ws.Import(c.type, "main", id);
+  if (!c.importable) {
+    EXPECT_TRUE(imported.HasErrors());
+    EXPECT_EQ(ws.State(c.type, "main"), nullptr);
+    return;
+  }
+  ASSERT_FALSE(imported.HasErrors()) << imported.Text();
+  EXPECT_TRUE(expectNoChanges(c.type, "main", c.full));
+}
+
+INSTANTIATE_TEST_SUITE_P(Conformance, EveryResource, ::testing::ValuesIn(resourceCases()), caseName);
 
 }  // namespace
 }  // namespace tarvenix::e2e

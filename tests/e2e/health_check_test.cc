@@ -1,23 +1,23 @@
 // `tarvenix_health_check` end to end: the provider binary driven as Terraform
 // drives it, against the fake API's stateful "/healthCheck" collection.
-#include <memory>
-#include <optional>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "tests/e2e/resource_driver.h"
-#include "tests/plugin/test_support.h"
-#include "tests/testing/fake_api/fake_tarvenix.h"
+#include "tests/e2e/e2e_fixture.h"
+#include "tests/testing/host_core/gostring.h"
 
 namespace tarvenix::e2e {
 namespace {
 
-using fake_api::ApiError;
 using fake_api::Reply;
+using host::GoString;
 using json = nlohmann::json;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -33,104 +33,65 @@ constexpr char kFullConfig[] = R"({
              "unhealthy": 2, "healthy": 3}]
 })";
 
-class HealthCheckE2E : public ::testing::Test {
+class HealthCheckE2E : public ResourceTest {
  protected:
-  void SetUp() override {
-    auto fake = fake_api::FakeTarvenix::Start();
-    ASSERT_TRUE(fake) << fake.error().message();
-    fake_ = std::move(*fake);
-    store_ = &fake_->Store().Mount("/healthCheck", "healthCheck", "hc-", {.notFoundCode = "HEALTH_CHECK_DOESNT_EXIST"});
-    driver_ = ResourceDriver::Start(*fake_, kType, home_.path().string());
-    ASSERT_TRUE(driver_);
-  }
-
-  void TearDown() override {
-    driver_.reset();  // ends the plugin before the fake goes away
-    fake_.reset();
-  }
-
-  value::Value config(std::string_view json) { return driver_->Value(json); }
-
-  // Creates the health check of the configuration; its state.
-  value::Value create(std::string_view configJson) {
-    auto created = driver_->ApplyConfig(driver_->Null(), config(configJson));
-    EXPECT_THAT(created.diagnostics, IsEmpty()) << DiagnosticsText(created.diagnostics) << driver_->LogText();
-    return created.state;
-  }
+  HealthCheckE2E() : ResourceTest(kType) {}
 
   // The bodies of the requests of one method, as JSON.
-  std::vector<json> bodies(std::string_view method) const {
+  std::vector<json> bodies(std::string_view method) {
     std::vector<json> out;
-    for (auto const& r : fake_->Requests())
+    for (auto const& r : fake().Requests())
       if (r.method == method) out.push_back(r.Json());
     return out;
   }
-
-  std::string idOf(value::Value const& state) const {
-    auto id = state.GetAttr("id");
-    return id.IsKnownAndNotNull() ? id.AsString() : std::string();
-  }
-
-  plugin::testing::TempDir home_;
-  std::unique_ptr<fake_api::FakeTarvenix> fake_;
-  fake_api::Collection* store_ = nullptr;
-  std::unique_ptr<ResourceDriver> driver_;
 };
 
 TEST_F(HealthCheckE2E, CreateSendsTheRecordAndTheNextPlanProposesNoChange) {
-  auto cfg = config(kFullConfig);
-  auto plan = driver_->PlanChange(driver_->Null(), cfg);
-  ASSERT_THAT(plan.diagnostics, IsEmpty()) << DiagnosticsText(plan.diagnostics);
-  EXPECT_TRUE(plan.planned.GetAttr("id").IsUnknown()) << Text(plan.planned);
+  auto planned = plan(kFullConfig);
+  ASSERT_THAT(planned.diagnostics, IsEmpty()) << planned.Text();
+  EXPECT_EQ(planned.change.action, host::Action::kCreate);
+  EXPECT_TRUE(planned.change.planned.GetAttr("id").IsUnknown()) << GoString(planned.change.planned);
 
-  auto created = driver_->Apply(driver_->Null(), plan, cfg);
-  ASSERT_THAT(created.diagnostics, IsEmpty()) << DiagnosticsText(created.diagnostics) << driver_->LogText();
-  std::string const id = idOf(created.state);
+  auto created = apply(kFullConfig);
+  ASSERT_THAT(created.diagnostics, IsEmpty()) << created.Text() << log();
+  std::string const id = IdOf(created.newState);
   ASSERT_THAT(id, StartsWith("hc-"));
-  auto const want = driver_->Value(fmt::format(R"({{
+  auto const want = object(fmt::format(R"({{
     "id": "{}", "name": "web", "resource_id": "sig-1", "proxy_address": "http://proxy.example", "proxy_port": 8080,
     "check": [{{"protocol": "http", "port": 80, "endpoint": "/health", "end_point": "", "interval": 10,
                "timeout": 5, "time_out": 0, "unhealthy": 2, "healthy": 3}}]
   }})",
-                                               id));
-  EXPECT_EQ(created.state, want) << Text(created.state);
+                                                  id));
+  EXPECT_EQ(created.newState, want) << GoString(created.newState);
+  EXPECT_EQ(stored(), want) << GoString(stored());
 
   EXPECT_THAT(bodies("POST"), ElementsAre(json::parse(R"({"healthCheck": {
     "name": "web", "resourceId": "sig-1", "proxyAddress": "http://proxy.example", "proxyPort": 8080,
     "check": {"protocol": "http", "port": 80, "endpoint": "/health", "interval": 10, "timeout": 5,
               "unhealthyThreshold": 2, "healthyThreshold": 3}}})")));
-  EXPECT_THAT(driver_->LogText(), HasSubstr("===> HealthCheck created successfully: " + id + " <==="));
+  EXPECT_THAT(log(), HasSubstr("===> HealthCheck created successfully: " + id + " <==="));
 
   // The next command refreshes, then plans the same configuration.
-  auto refreshed = driver_->Refresh(created.state);
-  ASSERT_THAT(refreshed.diagnostics, IsEmpty()) << DiagnosticsText(refreshed.diagnostics);
-  EXPECT_EQ(refreshed.state, created.state) << Text(refreshed.state);
-  auto again = driver_->PlanChange(refreshed.state, cfg);
-  ASSERT_THAT(again.diagnostics, IsEmpty()) << DiagnosticsText(again.diagnostics);
-  EXPECT_TRUE(again.NoChange(refreshed.state)) << Text(again.planned);
+  auto refreshed = refresh();
+  ASSERT_THAT(refreshed.diagnostics, IsEmpty()) << refreshed.Text();
+  EXPECT_EQ(stored(), created.newState) << GoString(stored());
+  EXPECT_TRUE(expectNoChanges(kFullConfig));
 }
 
 TEST_F(HealthCheckE2E, CreateWithoutOptionalsSendsAnEmptyNameAndNoPortOrCheck) {
-  auto state = create(R"({"resource_id": "sig-1", "proxy_address": "http://proxy.example"})");
+  constexpr char kMinimal[] = R"({"resource_id": "sig-1", "proxy_address": "http://proxy.example"})";
+  create(kMinimal);
   EXPECT_THAT(bodies("POST"),
               ElementsAre(json::parse(
                   R"({"healthCheck": {"name": "", "resourceId": "sig-1", "proxyAddress": "http://proxy.example"}})")));
-  auto again =
-      driver_->PlanChange(state, config(R"({"resource_id": "sig-1", "proxy_address": "http://proxy.example"})"));
-  EXPECT_TRUE(again.NoChange(state)) << Text(state) << "\n" << Text(again.planned);
+  EXPECT_TRUE(expectNoChanges(kMinimal));
 }
 
 // Each step changes one thing of the configuration before it: only that
 // member is sent, the state follows, and planning it again changes nothing.
-struct UpdateStep {
-  std::string name;
-  std::string config;
-  json wantBody;  // the "healthCheck" object sent
-};
-
 TEST_F(HealthCheckE2E, UpdateSendsOnlyTheChangedMember) {
   auto state = create(kFullConfig);
-  std::string const id = idOf(state);
+  std::string const id = IdOf(state);
   ASSERT_FALSE(id.empty());
 
   std::vector<UpdateStep> const steps = {
@@ -149,22 +110,9 @@ TEST_F(HealthCheckE2E, UpdateSendsOnlyTheChangedMember) {
        R"({"name": "web", "resource_id": "sig-1", "proxy_address": "http://proxy.example", "proxy_port": 9090})",
        json::parse(R"({"check": null})")},
   };
-  for (auto const& step : steps) {
-    SCOPED_TRACE(step.name);
-    fake_->Api().ClearRequests();
-    auto cfg = config(step.config);
-    auto updated = driver_->ApplyConfig(state, cfg);
-    ASSERT_THAT(updated.diagnostics, IsEmpty()) << DiagnosticsText(updated.diagnostics) << driver_->LogText();
-    auto puts = fake_->Api().RequestsTo("PUT", "/healthCheck/" + id);
-    ASSERT_EQ(puts.size(), 1u);
-    EXPECT_EQ(puts[0].Json(), json({{"healthCheck", step.wantBody}}));
-    state = updated.state;
-    EXPECT_EQ(idOf(state), id);
-    auto again = driver_->PlanChange(driver_->Refresh(state).state, cfg);
-    EXPECT_TRUE(again.NoChange(state)) << Text(state) << "\n" << Text(again.planned);
-  }
-  EXPECT_EQ(store_->Get(id).value_or(json()).count("check"), 0u) << "the service still holds the removed block";
-  EXPECT_EQ(state.GetAttr("check").Length(), 0u) << Text(state);
+  state = applyUpdates(id, steps);
+  EXPECT_EQ(store().Get(id).value_or(json()).count("check"), 0u) << "the service still holds the removed block";
+  EXPECT_EQ(state.GetAttr("check").Length(), 0u) << GoString(state);
 }
 
 // Counts below 1 go out as null; the service then holds none, and the next
@@ -173,88 +121,98 @@ TEST_F(HealthCheckE2E, CountsSentAsNullPlanNoChange) {
   constexpr char kCfg[] = R"({"resource_id": "sig-1", "proxy_address": "http://proxy.example",
     "check": [{"protocol": "http", "port": 80, "interval": -1, "timeout": -3, "unhealthy": 2, "healthy": 0}]})";
   auto state = create(kCfg);
-  ASSERT_THAT(idOf(state), StartsWith("hc-"));
+  ASSERT_THAT(IdOf(state), StartsWith("hc-"));
   auto posts = bodies("POST");
   ASSERT_EQ(posts.size(), 1u);
   EXPECT_EQ(posts[0]["healthCheck"]["check"], json::parse(R"({"protocol": "http", "port": 80, "endpoint": null,
     "interval": null, "timeout": null, "unhealthyThreshold": 2, "healthyThreshold": null})"));
 
-  auto refreshed = driver_->Refresh(state);
-  ASSERT_THAT(refreshed.diagnostics, IsEmpty()) << DiagnosticsText(refreshed.diagnostics);
-  auto plan = driver_->PlanChange(refreshed.state, config(kCfg));
-  ASSERT_THAT(plan.diagnostics, IsEmpty()) << DiagnosticsText(plan.diagnostics);
-  EXPECT_TRUE(plan.NoChange(refreshed.state)) << Text(refreshed.state) << "\n" << Text(plan.planned);
+  auto refreshed = refresh();
+  ASSERT_THAT(refreshed.diagnostics, IsEmpty()) << refreshed.Text();
+  EXPECT_TRUE(expectNoChanges(kCfg));
 }
 
-TEST_F(HealthCheckE2E, PlanOfAnUnchangedConfigurationSendsNothing) {
-  auto state = create(kFullConfig);
-  fake_->Api().ClearRequests();
-  auto plan = driver_->PlanChange(state, config(kFullConfig));
-  EXPECT_TRUE(plan.NoChange(state)) << Text(plan.planned);
-  EXPECT_THAT(fake_->Requests(), IsEmpty());
+// Planning needs nothing of the service beyond the refresh's read.
+TEST_F(HealthCheckE2E, PlanOfAnUnchangedConfigurationOnlyReadsTheHealthCheck) {
+  std::string const id = IdOf(create(kFullConfig));
+  ASSERT_FALSE(id.empty());
+  fake().Api().ClearRequests();
+  EXPECT_TRUE(expectNoChanges(kFullConfig));
+  std::vector<std::string> sent;
+  for (auto const& r : fake().Requests()) sent.push_back(r.method + " " + r.path);
+  EXPECT_THAT(sent, ElementsAre("GET /healthCheck/" + id));
 }
 
 TEST_F(HealthCheckE2E, ImportByIdFillsTheStateFromTheService) {
-  std::string const id = store_->Insert(json::parse(R"({
+  std::string const id = store().Insert(json::parse(R"({
     "id": "hc-imported", "name": "db", "resourceId": "sig-9", "proxyAddress": "http://proxy.example",
     "proxyPort": 3128, "check": {"protocol": "tcp", "port": 5432, "interval": 20, "timeout": 4,
                                  "healthyThreshold": 1, "unhealthyThreshold": 5}})"));
-  auto imported = driver_->Import(id);
-  ASSERT_THAT(imported.diagnostics, IsEmpty()) << DiagnosticsText(imported.diagnostics) << driver_->LogText();
-  auto const want = driver_->Value(R"({
+  auto imported = importId(id);
+  ASSERT_THAT(imported.diagnostics, IsEmpty()) << imported.Text() << log();
+  auto const want = object(R"({
     "id": "hc-imported", "name": "db", "resource_id": "sig-9", "proxy_address": "http://proxy.example",
     "proxy_port": 3128,
     "check": [{"protocol": "tcp", "port": 5432, "endpoint": "", "end_point": "", "interval": 20, "timeout": 4,
                "time_out": 0, "unhealthy": 5, "healthy": 1}]
   })");
-  EXPECT_EQ(imported.state, want) << Text(imported.state);
+  EXPECT_EQ(stored(), want) << GoString(stored());
 
   // Written into the configuration as it is, it plans no change.
-  auto plan = driver_->PlanChange(imported.state, config(R"({
+  EXPECT_TRUE(expectNoChanges(R"({
     "name": "db", "resource_id": "sig-9", "proxy_address": "http://proxy.example", "proxy_port": 3128,
     "check": [{"protocol": "tcp", "port": 5432, "interval": 20, "timeout": 4, "unhealthy": 5, "healthy": 1}]
   })"));
-  ASSERT_THAT(plan.diagnostics, IsEmpty()) << DiagnosticsText(plan.diagnostics);
-  EXPECT_TRUE(plan.NoChange(imported.state)) << Text(plan.planned);
 }
 
+// The provider finds nothing and says nothing; the host then refuses to
+// import an object that does not exist.
 TEST_F(HealthCheckE2E, ImportOfAnUnknownIdFindsNothing) {
-  auto imported = driver_->Import("hc-missing");
-  ASSERT_THAT(imported.diagnostics, IsEmpty()) << DiagnosticsText(imported.diagnostics);
-  EXPECT_TRUE(imported.state.IsNull()) << Text(imported.state);
+  auto imported = importId("hc-missing");
+  ASSERT_EQ(imported.diagnostics.size(), 1u) << imported.Text();
+  EXPECT_EQ(FirstError(imported.diagnostics), "Cannot import non-existent remote object");
+  EXPECT_EQ(instance(), nullptr);
 }
 
 TEST_F(HealthCheckE2E, DeleteRemovesTheHealthCheck) {
-  auto state = create(kFullConfig);
-  std::string const id = idOf(state);
-  auto destroyed = driver_->Destroy(state);
-  ASSERT_THAT(destroyed.diagnostics, IsEmpty()) << DiagnosticsText(destroyed.diagnostics);
-  EXPECT_TRUE(destroyed.state.IsNull()) << Text(destroyed.state);
-  EXPECT_FALSE(store_->Get(id).has_value());
-  EXPECT_THAT(driver_->LogText(), HasSubstr("===> HealthCheck deleted successfully: " + id + " <==="));
+  std::string const id = IdOf(create(kFullConfig));
+  auto destroyed = destroy();
+  ASSERT_THAT(destroyed.diagnostics, IsEmpty()) << destroyed.Text();
+  EXPECT_TRUE(destroyed.newState.IsNull()) << GoString(destroyed.newState);
+  EXPECT_EQ(instance(), nullptr);
+  EXPECT_FALSE(store().Get(id).has_value());
+  EXPECT_THAT(log(), HasSubstr("===> HealthCheck delete configuration: {\n  \"healthCheckId\": \"" + id + "\"\n}"));
+  EXPECT_THAT(log(), HasSubstr("===> HealthCheck deleted successfully: " + id + " <==="));
 }
 
-// Removed outside Terraform and destroyed without a refresh first: what the
-// destroy asks for already holds, so it succeeds.
+// Removed outside Terraform after the destroy's refresh read it: what the
+// delete asks for already holds, so it succeeds.
 TEST_F(HealthCheckE2E, DeleteOfAnAlreadyDeletedHealthCheckSucceeds) {
-  auto state = create(kFullConfig);
-  std::string const id = idOf(state);
-  ASSERT_TRUE(store_->Erase(id));
-  auto destroyed = driver_->Destroy(state);
-  EXPECT_THAT(destroyed.diagnostics, IsEmpty()) << DiagnosticsText(destroyed.diagnostics);
-  EXPECT_TRUE(destroyed.state.IsNull()) << Text(destroyed.state);
+  std::string const id = IdOf(create(kFullConfig));
+  auto record = store().Get(id);
+  ASSERT_TRUE(record.has_value());
+  fake().Api().Script("GET", "/healthCheck/{id}", 1, store().Answer({*record}));
+  ASSERT_TRUE(store().Erase(id));
+  fake().Api().ClearRequests();
+
+  auto destroyed = destroy();
+  EXPECT_THAT(destroyed.diagnostics, IsEmpty()) << destroyed.Text();
+  EXPECT_TRUE(destroyed.newState.IsNull()) << GoString(destroyed.newState);
+  EXPECT_EQ(instance(), nullptr);
+  auto deletes = fake().Api().RequestsTo("DELETE", "/healthCheck/" + id);
+  ASSERT_EQ(deletes.size(), 1u);
+  EXPECT_EQ(deletes[0].answerStatus, 400) << "the service no longer held it";
 }
 
 TEST_F(HealthCheckE2E, DeleteFailureKeepsTheResource) {
-  auto state = create(kFullConfig);
-  std::string const id = idOf(state);
-  fake_->Api().Script("DELETE", "/healthCheck/{id}", 1, Reply::ApiErrors(500, {{"INTERNAL_ERROR", "try again later"}}));
-  auto destroyed = driver_->Destroy(state);
+  std::string const id = IdOf(create(kFullConfig));
+  fake().Api().Script("DELETE", "/healthCheck/{id}", 1, Reply::ApiErrors(500, {{"INTERNAL_ERROR", "try again later"}}));
+  auto destroyed = destroy();
   EXPECT_THAT(FirstError(destroyed.diagnostics),
               StartsWith("[ERROR] onDelete() -> Failed to delete HealthCheck: DELETE "));
   EXPECT_THAT(FirstError(destroyed.diagnostics), HasSubstr("INTERNAL_ERROR: try again later"));
-  EXPECT_EQ(idOf(destroyed.state), id) << Text(destroyed.state);
-  EXPECT_TRUE(store_->Get(id).has_value());
+  EXPECT_EQ(IdOf(stored()), id) << GoString(stored());
+  EXPECT_TRUE(store().Get(id).has_value());
 }
 
 TEST_F(HealthCheckE2E, CreateRetriesWhileTheInstanceProfileIsRefused) {
@@ -262,30 +220,32 @@ TEST_F(HealthCheckE2E, CreateRetriesWhileTheInstanceProfileIsRefused) {
       Reply::ApiErrors(400, {{"InvalidParameterValue",
                               "Value (arn:aws:iam::1:instance-profile/p) for parameter iamInstanceProfile.arn "
                               "is invalid. Invalid IAM Instance Profile"}});
-  fake_->Api().Script("POST", "/healthCheck", 2, refused);
+  fake().Api().Script("POST", "/healthCheck", 2, refused);
   auto state = create(kFullConfig);
-  EXPECT_THAT(idOf(state), StartsWith("hc-"));
+  EXPECT_THAT(IdOf(state), StartsWith("hc-"));
   std::vector<int> statuses;
-  for (auto const& r : fake_->Api().RequestsTo("POST", "/healthCheck")) statuses.push_back(r.answerStatus);
+  for (auto const& r : fake().Api().RequestsTo("POST", "/healthCheck")) statuses.push_back(r.answerStatus);
   EXPECT_THAT(statuses, ElementsAre(400, 400, 200));
 }
 
 TEST_F(HealthCheckE2E, CreateFailsAtOnceOnAnyOtherRefusal) {
-  fake_->Api().Script("POST", "/healthCheck", 1,
+  fake().Api().Script("POST", "/healthCheck", 1,
                       Reply::ApiErrors(400, {{"InvalidParameterValue", "proxyPort must be a port number"}}));
-  auto created = driver_->ApplyConfig(driver_->Null(), config(kFullConfig));
+  auto created = apply(kFullConfig);
   EXPECT_THAT(FirstError(created.diagnostics), StartsWith("[ERROR] failed to create HealthCheck: POST "));
   EXPECT_THAT(FirstError(created.diagnostics), HasSubstr("InvalidParameterValue: proxyPort must be a port number"));
-  EXPECT_TRUE(created.state.IsNull()) << Text(created.state);
-  EXPECT_EQ(fake_->Api().RequestsTo("POST", "/healthCheck").size(), 1u);
-  EXPECT_THAT(store_->All(), IsEmpty());
+  EXPECT_TRUE(created.newState.IsNull()) << GoString(created.newState);
+  EXPECT_EQ(instance(), nullptr);
+  EXPECT_EQ(fake().Api().RequestsTo("POST", "/healthCheck").size(), 1u);
+  EXPECT_THAT(store().All(), IsEmpty());
 }
 
 TEST_F(HealthCheckE2E, CreateAnsweredWithoutARecordFailsAndKeepsNoId) {
-  fake_->Api().Script("POST", "/healthCheck", 1, Reply::Ok(json::array()));
-  auto created = driver_->ApplyConfig(driver_->Null(), config(kFullConfig));
+  fake().Api().Script("POST", "/healthCheck", 1, Reply::Ok(json::array()));
+  auto created = apply(kFullConfig);
   EXPECT_THAT(FirstError(created.diagnostics), StartsWith("[ERROR] failed to create HealthCheck: "));
-  EXPECT_TRUE(created.state.IsNull()) << Text(created.state);
+  EXPECT_TRUE(created.newState.IsNull()) << GoString(created.newState);
+  EXPECT_EQ(instance(), nullptr);
 }
 
 // A refresh of a health check whose read fails with the error code given.
@@ -296,8 +256,9 @@ struct ReadErrorCase {
 };
 
 TEST_F(HealthCheckE2E, RefreshDropsOnlyAHealthCheckTheServiceDoesNotHold) {
-  auto state = create(kFullConfig);
-  std::string const id = idOf(state);
+  std::string const id = IdOf(create(kFullConfig));
+  ASSERT_NE(instance(), nullptr);
+  host::Instance const saved = *instance();
   std::vector<ReadErrorCase> const cases = {
       {"NotFoundCode", "HEALTH_CHECK_DOESNT_EXIST", true},
       {"SimilarCode", "HEALTH_CHECK_DOESNT_EXISTS", false},
@@ -305,25 +266,28 @@ TEST_F(HealthCheckE2E, RefreshDropsOnlyAHealthCheckTheServiceDoesNotHold) {
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
-    fake_->Api().Script("GET", "/healthCheck/{id}", 1, Reply::ApiErrors(400, {{c.code, "no luck"}}));
-    auto refreshed = driver_->Refresh(state);
+    setInstance(saved);
+    fake().Api().Script("GET", "/healthCheck/{id}", 1, Reply::ApiErrors(400, {{c.code, "no luck"}}));
+    auto refreshed = refresh();
     if (c.dropped) {
-      EXPECT_THAT(refreshed.diagnostics, IsEmpty()) << DiagnosticsText(refreshed.diagnostics);
-      EXPECT_TRUE(refreshed.state.IsNull()) << Text(refreshed.state);
+      EXPECT_THAT(refreshed.diagnostics, IsEmpty()) << refreshed.Text();
+      EXPECT_EQ(instance(), nullptr);
     } else {
       EXPECT_THAT(FirstError(refreshed.diagnostics), StartsWith("failed to read health check: GET "));
       EXPECT_THAT(FirstError(refreshed.diagnostics), HasSubstr(c.code + ": no luck"));
+      EXPECT_EQ(IdOf(stored()), id) << "a failed read keeps the health check";
     }
   }
   // A health check removed at the service leaves the state on the next refresh.
-  ASSERT_TRUE(store_->Erase(id));
-  auto refreshed = driver_->Refresh(state);
-  EXPECT_THAT(refreshed.diagnostics, IsEmpty()) << DiagnosticsText(refreshed.diagnostics);
-  EXPECT_TRUE(refreshed.state.IsNull()) << Text(refreshed.state);
+  setInstance(saved);
+  ASSERT_TRUE(store().Erase(id));
+  auto refreshed = refresh();
+  EXPECT_THAT(refreshed.diagnostics, IsEmpty()) << refreshed.Text();
+  EXPECT_EQ(instance(), nullptr);
 }
 
 TEST_F(HealthCheckE2E, SchemaOffersTheAttributesAndOneCheckBlock) {
-  auto got = driver_->Host().GetSchema();
+  auto got = process().GetSchema();
   ASSERT_TRUE(got) << got.error().message();
   auto it = got->resourceSchemas.find(kType);
   ASSERT_NE(it, got->resourceSchemas.end());

@@ -16,6 +16,7 @@
 #include "pluginsdk/schema/core_schema.h"
 #include "pluginsdk/server/handshake.h"
 #include "pluginsdk/value/value.h"
+#include "tests/e2e/e2e_fixture.h"
 #include "tests/plugin/test_support.h"
 #include "tests/testing/fake_api/fake_tarvenix.h"
 #include "tests/testing/test_host/test_host.h"
@@ -23,19 +24,13 @@
 namespace tarvenix::e2e {
 namespace {
 
-using ::tarvenix::testing::test_host::Environment;
 using ::tarvenix::testing::test_host::RunUntilExit;
-using ::tarvenix::testing::test_host::StartOptions;
-using ::tarvenix::testing::test_host::TestHost;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 using ::testing::StartsWith;
-namespace tf = ::tarvenix::pluginsdk::tfprotov5;
-namespace value = ::tarvenix::pluginsdk::value;
 namespace schema = ::tarvenix::pluginsdk::schema;
 
-std::string const kPlugin = TARVENIX_PLUGIN_PATH;
 constexpr char kFailedLine[] = "[ERROR] Failed to instantiate Tarvenix client";
 
 // The provider's configuration as the host sends it: one object with the
@@ -58,23 +53,6 @@ std::string describe(tf::Diagnostics const& diags) {
   return out;
 }
 
-// A plugin environment without any credentials: an empty home and none of
-// the variables the credential chain and the feature flags read.
-Environment cleanEnvironment(std::string const& home) {
-  return {{"HOME", home},
-          {"TARVENIX_TOKEN", std::nullopt},
-          {"TARVENIX_ACCOUNT", std::nullopt},
-          {"TARVENIX_CREDENTIALS_FILE", std::nullopt},
-          {"TARVENIX_CREDENTIALS_PROFILE", std::nullopt},
-          {"TARVENIX_FEATURE_FLAGS", std::nullopt}};
-}
-
-std::unique_ptr<TestHost> startPlugin(StartOptions options) {
-  auto host = TestHost::Start(kPlugin, std::move(options));
-  EXPECT_TRUE(host) << host.error().message();
-  return host ? std::move(*host) : nullptr;
-}
-
 // Ends the plugin as the host does and waits until its stderr has closed, so
 // that every line it wrote is in StderrLines().
 void stopAndDrain(TestHost& host) {
@@ -91,7 +69,7 @@ void stopAndDrain(TestHost& host) {
 TEST(PluginBinary, RunByHandExplainsAndExitsOne) {
   StartOptions options;
   options.sendCookie = false;
-  auto run = RunUntilExit(kPlugin, options);
+  auto run = RunUntilExit(PluginPath(), options);
   ASSERT_TRUE(run) << run.error().message();
   EXPECT_EQ(run->exit.exitCode, 1);
   EXPECT_THAT(run->stdoutText, IsEmpty());
@@ -103,7 +81,7 @@ class PluginHandshake : public ::testing::TestWithParam<bool> {};
 TEST_P(PluginHandshake, AnnouncesItselfAndServesTheSchema) {
   StartOptions options;
   options.useMTLS = GetParam();
-  auto host = startPlugin(options);
+  auto host = StartPlugin(options);
   ASSERT_TRUE(host);
   std::string const& text = host->HandshakeText();
   EXPECT_TRUE(std::regex_match(text, std::regex(R"(1\|5\|(tcp|unix)\|[^|]+\|grpc\|[A-Za-z0-9+/]*)"))) << text;
@@ -124,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(Tls, PluginHandshake, ::testing::Bool(),
 // ---- schema ----
 
 TEST(PluginSchema, ListsTheProviderAttributesAndEveryResourceType) {
-  auto host = startPlugin({});
+  auto host = StartPlugin({});
   ASSERT_TRUE(host);
   auto got = host->GetSchema();
   ASSERT_TRUE(got) << got.error().message();
@@ -182,9 +160,9 @@ TEST_P(PluginConfigure, FindsCredentialsOrFailsWithOneErrorLine) {
   plugin::testing::TempDir home;
   if (c.credentialsFile) home.Write(".tarvenix/credentials", *c.credentialsFile);
   StartOptions options;
-  options.extraEnv = cleanEnvironment(home.path().string());
+  options.extraEnv = CleanEnvironment(home.path().string());
   for (auto const& [name, v] : c.env) options.extraEnv[name] = v;
-  auto host = startPlugin(options);
+  auto host = StartPlugin(options);
   ASSERT_TRUE(host);
 
   auto got = host->Configure({.terraformVersion = "1.5.7", .config = providerConfig(c.token, c.account, c.featureFlags)});
@@ -268,10 +246,7 @@ TEST_P(PluginRequests, CarryIdentityAndKeepTheTokenOutOfTheLog) {
   auto fake = fake_api::FakeTarvenix::Start();
   ASSERT_TRUE(fake) << fake.error().message();
   plugin::testing::TempDir home;
-  StartOptions options;
-  options.extraEnv = cleanEnvironment(home.path().string());
-  for (auto const& [name, v] : (*fake)->Env()) options.extraEnv[name] = v;
-  auto host = startPlugin(options);
+  auto host = StartPlugin(FakeStartOptions(**fake, home.path().string()));
   ASSERT_TRUE(host);
 
   std::string const hostVersion = GetParam();

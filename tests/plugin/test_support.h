@@ -1,6 +1,6 @@
 // Helpers of the provider's unit tests: environment variables set for one
-// test and restored after it, a temporary home directory, and a capture of
-// the provider's log.
+// test and restored after it, a temporary home directory, the environment
+// of a machine without credentials, and a capture of the provider's log.
 #pragma once
 
 #include <cstdlib>
@@ -17,23 +17,32 @@
 
 namespace tarvenix::plugin::testing {
 
+// Variables to set (a value) or remove (nullopt).
+using EnvironmentChanges = std::map<std::string, std::optional<std::string>>;
+
+// A machine with no credentials anywhere: `home` as the home directory (an
+// empty one holds no credentials file) and none of the variables the
+// credential chain and the feature flags read.
+inline EnvironmentChanges NoCredentialsEnvironment(std::string const& home) {
+  return {{"HOME", home},
+          {"TARVENIX_TOKEN", std::nullopt},
+          {"TARVENIX_ACCOUNT", std::nullopt},
+          {"TARVENIX_CREDENTIALS_FILE", std::nullopt},
+          {"TARVENIX_CREDENTIALS_PROFILE", std::nullopt},
+          {"TARVENIX_FEATURE_FLAGS", std::nullopt}};
+}
+
 // Sets or removes variables; the destructor puts the old values back.
 class ScopedEnv {
  public:
   ScopedEnv() = default;
-  explicit ScopedEnv(std::map<std::string, std::optional<std::string>> const& vars) {
+  explicit ScopedEnv(EnvironmentChanges const& vars) {
     for (auto const& [name, value] : vars) Set(name, value);
   }
   ScopedEnv(ScopedEnv const&) = delete;
   ScopedEnv& operator=(ScopedEnv const&) = delete;
   ~ScopedEnv() {
-    for (auto const& [name, value] : saved_) {
-      if (value) {
-        ::setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        ::unsetenv(name.c_str());
-      }
-    }
+    for (auto const& [name, value] : saved_) put(name, value);
   }
 
   void Set(std::string const& name, std::optional<std::string> const& value) {
@@ -41,6 +50,11 @@ class ScopedEnv {
       char const* old = std::getenv(name.c_str());
       saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
     }
+    put(name, value);
+  }
+
+ private:
+  static void put(std::string const& name, std::optional<std::string> const& value) {
     if (value) {
       ::setenv(name.c_str(), value->c_str(), 1);
     } else {
@@ -48,7 +62,6 @@ class ScopedEnv {
     }
   }
 
- private:
   std::map<std::string, std::optional<std::string>> saved_;
 };
 

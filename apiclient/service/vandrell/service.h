@@ -17,7 +17,9 @@ class Service {
   virtual ~Service() = default;
 
   // A new AWS group service on the root's own client; cannot fail, cheap
-  // enough to call for every operation.
+  // enough to call for every operation. The Azure and GCP group services
+  // (CloudProviderAzure, CloudProviderGCP) join here once those families are
+  // built.
   virtual std::shared_ptr<aws::Service> CloudProviderAWS() const = 0;
 };
 

@@ -41,7 +41,9 @@ TEST(CurlLibrary, IsLoadedOnceForTheProcess) {
 }
 
 TEST(CurlTransport, WithoutLibcurlEveryRequestFailsWithTheLoadError) {
-  auto transport = NewCurlTransport(TransportOptions{}, LoadCurlLibrary(kMissingLibrary));
+  auto missing = LoadCurlLibrary(kMissingLibrary);
+  ASSERT_FALSE(missing);
+  auto transport = NewCurlTransport(TransportOptions{}, missing.error());
   HTTPRequest request;
   request.Method = "GET";
   auto url = ParseURL("http://127.0.0.1:1/health");

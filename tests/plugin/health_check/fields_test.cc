@@ -13,7 +13,7 @@
 #include "apiclient/util/jsonutil/marshal.h"
 #include "plugin/commons/common_health_check.h"
 #include "pluginsdk/schema/testing.h"
-#include "tests/plugin/test_support.h"
+#include "tests/plugin/fields_fixture.h"
 
 namespace tarvenix::plugin::health_check {
 namespace {
@@ -22,16 +22,10 @@ using apiclient::healthcheck::Check;
 using apiclient::healthcheck::HealthCheck;
 using json = nlohmann::json;
 
-class HealthCheckFields : public ::testing::Test {
+class HealthCheckFields
+    : public testing::FieldsFixture<commons::HealthCheckWrapper, commons::HealthCheckTerraformResource> {
  protected:
-  HealthCheckFields() : adapter_(build()), resource_{.schema = adapter_.GetSchemaMap()} {}
-
-  static commons::HealthCheckTerraformResource build() {
-    commons::FieldsMap<commons::HealthCheckWrapper> fields;
-    health_check::Setup(fields);
-    EXPECT_THAT(fields.Duplicates(), ::testing::IsEmpty());
-    return commons::NewHealthCheckResource(std::move(fields));
-  }
+  HealthCheckFields() : FieldsFixture(&health_check::Setup, &commons::NewHealthCheckResource) {}
 
   // The record a create of the configuration sends, as JSON.
   json created(std::string const& config) {
@@ -42,17 +36,6 @@ class HealthCheckFields : public ::testing::Test {
     EXPECT_TRUE(hc) << hc.error().message();
     return hc ? wire(*hc) : json();
   }
-
-  static json wire(HealthCheck const& hc) {
-    auto text = apiclient::jsonutil::MarshalJSON(hc);
-    EXPECT_TRUE(text) << text.error().message();
-    return text ? json::parse(*text) : json();
-  }
-
-  commons::HealthCheckTerraformResource adapter_;
-  schema::Resource resource_;
-  provider::Client meta_;
-  plugin::testing::LogCapture log_;
 };
 
 // A check block: the given members over a complete one.
@@ -111,13 +94,6 @@ constexpr char kStored[] = R"({"id": "hc-1", "name": "web", "resource_id": "sig-
   "proxy_port": 8080, "check": [{"protocol": "http", "port": 80, "endpoint": "/health", "interval": 10,
   "timeout": 5, "unhealthy": 2, "healthy": 3}]})";
 
-struct UpdateCase {
-  std::string name;
-  std::string config;
-  bool changed;
-  json want;  // the partial record
-};
-
 TEST_F(HealthCheckFields, UpdateHoldsOnlyTheChangedMembers) {
   std::vector<UpdateCase> const cases = {
       {"NothingChanged",
@@ -144,15 +120,7 @@ TEST_F(HealthCheckFields, UpdateHoldsOnlyTheChangedMembers) {
                       "unhealthy": 2, "healthy": 3}]})",
        true, json::parse(R"({"name": ""})")},
   };
-  for (auto const& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto d = schema::TestResourceDataWithState(resource_, kStored, c.config);
-    ASSERT_TRUE(d) << d.error().message();
-    auto update = adapter_.OnUpdate(*d, meta_);
-    ASSERT_TRUE(update) << update.error().message();
-    EXPECT_EQ(update->first, c.changed);
-    EXPECT_EQ(wire(update->second), c.want);
-  }
+  expectUpdates(kStored, cases);
 }
 
 struct ReadCase {

@@ -11,7 +11,7 @@
 #include "plugin/provider/resources.h"
 #include "pluginsdk/retry/retry.h"
 #include "pluginsdk/schema/testing.h"
-#include "tests/plugin/health_check/fake_service_client.h"
+#include "tests/plugin/fake_service_client.h"
 #include "tests/plugin/test_support.h"
 
 namespace tarvenix::plugin::provider {
@@ -42,12 +42,6 @@ class HealthCheckHandlers : public ::testing::Test {
     auto d = schema::TestResourceDataFromJSON(resource_, kConfig);
     EXPECT_TRUE(d) << d.error().message();
     return std::move(*d);
-  }
-
-  std::vector<std::string> methods() {
-    std::vector<std::string> out;
-    for (auto const& r : fake_.Api().Requests()) out.push_back(r.method);
-    return out;
   }
 
   testing::FakeServiceClient fake_;
@@ -85,7 +79,7 @@ TEST_F(HealthCheckHandlers, CreateAnsweredWithoutAnIdFailsAndKeepsNoId) {
   ASSERT_FALSE(st);
   EXPECT_THAT(st.error().message(), StartsWith("[ERROR] failed to create HealthCheck: "));
   EXPECT_EQ(d.Id(), "");
-  EXPECT_THAT(methods(), ::testing::ElementsAre("POST"));
+  EXPECT_THAT(fake_.Methods(), ::testing::ElementsAre("POST"));
 }
 
 TEST_F(HealthCheckHandlers, CreateLogsTheConfigurationAndReadsBack) {
@@ -93,7 +87,7 @@ TEST_F(HealthCheckHandlers, CreateLogsTheConfigurationAndReadsBack) {
   auto st = resource_.createFunc(d, fake_.Client());
   ASSERT_TRUE(st) << st.error().message();
   EXPECT_THAT(d.Id(), StartsWith("hc-"));
-  EXPECT_THAT(methods(), ::testing::ElementsAre("POST", "GET"));
+  EXPECT_THAT(fake_.Methods(), ::testing::ElementsAre("POST", "GET"));
   auto lines = log_.StartingWith("===> HealthCheck create configuration: ");
   ASSERT_EQ(lines.size(), 1u) << log_.Text();
   EXPECT_THAT(lines[0], HasSubstr("\n  \"check\": {\n"));  // indented JSON, nulls as sent
@@ -111,7 +105,7 @@ TEST_F(HealthCheckHandlers, FailedUpdateNamesTheIdAndSkipsTheRead) {
   ASSERT_FALSE(st);
   EXPECT_THAT(st.error().message(), StartsWith("[ERROR] Failed to update HealthCheck [hc-1]: PUT "));
   EXPECT_THAT(st.error().message(), HasSubstr("BAD_PORT: port out of range"));
-  EXPECT_THAT(methods(), ::testing::ElementsAre("PUT"));
+  EXPECT_THAT(fake_.Methods(), ::testing::ElementsAre("PUT"));
 }
 
 TEST_F(HealthCheckHandlers, UpdateWithoutChangesSendsNothingAndReads) {
@@ -122,39 +116,39 @@ TEST_F(HealthCheckHandlers, UpdateWithoutChangesSendsNothingAndReads) {
   ASSERT_TRUE(d) << d.error().message();
   auto st = resource_.updateFunc(*d, fake_.Client());
   ASSERT_TRUE(st) << st.error().message();
-  EXPECT_THAT(methods(), ::testing::ElementsAre("GET"));
+  EXPECT_THAT(fake_.Methods(), ::testing::ElementsAre("GET"));
   EXPECT_THAT(log_.StartingWith("===> HealthCheck updated successfully: hc-1 <==="), ::testing::SizeIs(1));
+}
+
+// The removed port stores nothing: an empty change is sent, and the read
+// after it brings back the port the service kept.
+TEST_F(HealthCheckHandlers, RemovedProxyPortSendsAnEmptyChangeAndReadsThePortBack) {
+  store_->Insert(json::parse(
+      R"({"id": "hc-1", "name": "web", "resourceId": "sig-1", "proxyAddress": "http://p", "proxyPort": 8080})"));
+  auto d = schema::TestResourceDataWithState(
+      resource_, R"({"id": "hc-1", "name": "web", "resource_id": "sig-1", "proxy_address": "http://p",
+                     "proxy_port": 8080})",
+      R"({"name": "web", "resource_id": "sig-1", "proxy_address": "http://p"})");
+  ASSERT_TRUE(d) << d.error().message();
+  auto st = resource_.updateFunc(*d, fake_.Client());
+  ASSERT_TRUE(st) << st.error().message();
+  auto puts = fake_.Api().RequestsTo("PUT", "/healthCheck/hc-1");
+  ASSERT_EQ(puts.size(), 1u);
+  EXPECT_EQ(puts[0].Json(), json::parse(R"({"healthCheck": {}})"));
+  EXPECT_EQ(d->GetInt("proxy_port"), 8080);
 }
 
 // A read drops the resource only when the service says it holds no such
 // health check, by its code or by an answer without a record.
 TEST_F(HealthCheckHandlers, ReadClearsTheIdOnlyWhenTheServiceHoldsNothing) {
-  struct Case {
-    std::string name;
-    Reply reply;
-    std::string wantError;  // empty: the read succeeds and the id is cleared
-  };
-  std::vector<Case> const cases = {
-      {"NotFoundCode", Reply::ApiErrors(400, {{"HEALTH_CHECK_DOESNT_EXIST", "no such health check"}}), ""},
-      {"AnswerWithoutRecord", Reply::Ok(json::array()), ""},
-      {"OtherCode", Reply::ApiErrors(400, {{"HEALTH_CHECK_LOCKED", "busy"}}), "failed to read health check: GET "},
-  };
-  for (auto const& c : cases) {
-    SCOPED_TRACE(c.name);
-    fake_.Api().Script("GET", "/healthCheck/hc-1", 1, c.reply);
-    auto d = schema::TestResourceDataWithState(
-        resource_, R"({"id": "hc-1", "name": "web", "resource_id": "sig-1", "proxy_address": "http://p"})");
-    ASSERT_TRUE(d) << d.error().message();
-    auto st = resource_.readFunc(*d, fake_.Client());
-    if (c.wantError.empty()) {
-      EXPECT_TRUE(st) << st.error().message();
-      EXPECT_EQ(d->Id(), "");
-    } else {
-      ASSERT_FALSE(st);
-      EXPECT_THAT(st.error().message(), StartsWith(c.wantError));
-      EXPECT_EQ(d->Id(), "hc-1");
-    }
-  }
+  testing::ExpectReadOutcomes(
+      resource_, fake_, "/healthCheck/hc-1",
+      R"({"id": "hc-1", "name": "web", "resource_id": "sig-1", "proxy_address": "http://p"})",
+      {
+          {"NotFoundCode", Reply::ApiErrors(400, {{"HEALTH_CHECK_DOESNT_EXIST", "no such health check"}}), ""},
+          {"AnswerWithoutRecord", Reply::Ok(json::array()), ""},
+          {"OtherCode", Reply::ApiErrors(400, {{"HEALTH_CHECK_LOCKED", "busy"}}), "failed to read health check: GET "},
+      });
 }
 
 }  // namespace

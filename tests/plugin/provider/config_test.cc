@@ -26,12 +26,7 @@ constexpr char kFailedLine[] = "[ERROR] Failed to instantiate Tarvenix client: "
 // none of the variables the chain reads.
 class ConfigTest : public ::testing::Test {
  protected:
-  ConfigTest()
-      : env_({{"HOME", home_.path().string()},
-              {"TARVENIX_TOKEN", std::nullopt},
-              {"TARVENIX_ACCOUNT", std::nullopt},
-              {"TARVENIX_CREDENTIALS_FILE", std::nullopt},
-              {"TARVENIX_CREDENTIALS_PROFILE", std::nullopt}}) {}
+  ConfigTest() : env_(testing::NoCredentialsEnvironment(home_.path().string())) {}
   // The feature flags are process-wide and stay set; put them back.
   ~ConfigTest() override { apiclient::featureflag::Set("MergeCredentialsChain=false"); }
 

@@ -64,9 +64,7 @@ class ProviderConfigure : public ::testing::Test {
     ASSERT_TRUE(fake) << fake.error().message();
     fake_ = std::move(*fake);
     for (auto const& [name, v] : fake_->Env()) env_.Set(name, v);
-    env_.Set("HOME", home_.path().string());
-    for (char const* name : {"TARVENIX_TOKEN", "TARVENIX_ACCOUNT", "TARVENIX_CREDENTIALS_FILE"})
-      env_.Set(name, std::nullopt);
+    for (auto const& [name, v] : testing::NoCredentialsEnvironment(home_.path().string())) env_.Set(name, v);
   }
 
   Result<std::shared_ptr<schema::Meta const>> configure(schema::Map config, std::string const& hostVersion) {

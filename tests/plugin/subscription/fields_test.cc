@@ -10,10 +10,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "apiclient/util/jsonutil/marshal.h"
 #include "plugin/commons/common_subscription.h"
 #include "pluginsdk/schema/testing.h"
-#include "tests/plugin/test_support.h"
+#include "tests/plugin/fields_fixture.h"
 
 namespace tarvenix::plugin::subscription {
 namespace {
@@ -22,27 +21,9 @@ using apiclient::subscription::EventFormat;
 using apiclient::subscription::Subscription;
 using json = nlohmann::json;
 
-class SubscriptionFields : public ::testing::Test {
+class SubscriptionFields : public testing::FieldsFixture<Subscription, commons::SubscriptionTerraformResource> {
  protected:
-  SubscriptionFields() : adapter_(build()), resource_{.schema = adapter_.GetSchemaMap()} {}
-
-  static commons::SubscriptionTerraformResource build() {
-    commons::FieldsMap<Subscription> fields;
-    subscription::Setup(fields);
-    EXPECT_THAT(fields.Duplicates(), ::testing::IsEmpty());
-    return commons::NewSubscriptionResource(std::move(fields));
-  }
-
-  static json wire(Subscription const& s) {
-    auto text = apiclient::jsonutil::MarshalJSON(s);
-    EXPECT_TRUE(text) << text.error().message();
-    return text ? json::parse(*text) : json();
-  }
-
-  commons::SubscriptionTerraformResource adapter_;
-  schema::Resource resource_;
-  provider::Client meta_;
-  plugin::testing::LogCapture log_;
+  SubscriptionFields() : FieldsFixture(&subscription::Setup, &commons::NewSubscriptionResource) {}
 };
 
 TEST_F(SubscriptionFields, CreateSendsTheEventTypeInUpperCase) {
@@ -57,13 +38,6 @@ TEST_F(SubscriptionFields, CreateSendsTheEventTypeInUpperCase) {
 
 constexpr char kStored[] = R"({"id": "sis-1", "resource_id": "sig-1", "event_type": "INSTANCE_LAUNCH",
   "protocol": "web", "endpoint": "https://e", "format": {"event": "%event%"}})";
-
-struct UpdateCase {
-  std::string name;
-  std::string config;
-  bool changed;
-  json want;
-};
 
 TEST_F(SubscriptionFields, UpdateHoldsOnlyTheChangedMembers) {
   std::vector<UpdateCase> const cases = {
@@ -83,15 +57,7 @@ TEST_F(SubscriptionFields, UpdateHoldsOnlyTheChangedMembers) {
        R"({"resource_id": "sig-1", "event_type": "INSTANCE_LAUNCH", "protocol": "web", "endpoint": "https://e"})", true,
        json::parse(R"({"eventFormat": null})")},
   };
-  for (auto const& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto d = schema::TestResourceDataWithState(resource_, kStored, c.config);
-    ASSERT_TRUE(d) << d.error().message();
-    auto update = adapter_.OnUpdate(*d, meta_);
-    ASSERT_TRUE(update) << update.error().message();
-    EXPECT_EQ(update->first, c.changed);
-    EXPECT_EQ(wire(update->second), c.want);
-  }
+  expectUpdates(kStored, cases);
 }
 
 TEST_F(SubscriptionFields, ReadKeepsTheEventTypeAsTheServiceSentIt) {

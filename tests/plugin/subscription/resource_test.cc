@@ -9,7 +9,7 @@
 
 #include "plugin/provider/resources.h"
 #include "pluginsdk/schema/testing.h"
-#include "tests/plugin/health_check/fake_service_client.h"
+#include "tests/plugin/fake_service_client.h"
 #include "tests/plugin/test_support.h"
 
 namespace tarvenix::plugin::provider {
@@ -35,12 +35,6 @@ class SubscriptionHandlers : public ::testing::Test {
                                    "protocol": "web", "endpoint": "https://e"})"));
   }
 
-  std::vector<std::string> methods() {
-    std::vector<std::string> out;
-    for (auto const& r : fake_.Api().Requests()) out.push_back(r.method);
-    return out;
-  }
-
   testing::FakeServiceClient fake_;
   fake_api::Collection* store_ = nullptr;
   schema::Resource const resource_ = resourceTarvenixSubscription();
@@ -58,7 +52,7 @@ TEST_F(SubscriptionHandlers, FailedUpdateNamesTheIdAndSkipsTheRead) {
   ASSERT_FALSE(st);
   EXPECT_THAT(st.error().message(), StartsWith("[ERROR] failed to update subscription sis-1: PUT "));
   EXPECT_THAT(st.error().message(), HasSubstr("BAD_ENDPOINT: unreachable"));
-  EXPECT_THAT(methods(), ElementsAre("PUT"));
+  EXPECT_THAT(fake_.Methods(), ElementsAre("PUT"));
   EXPECT_THAT(log_.StartingWith("===> Subscrption update configuration: "), ::testing::SizeIs(1)) << log_.Text();
 }
 
@@ -102,38 +96,20 @@ TEST_F(SubscriptionHandlers, CreateAnsweredWithoutAnIdFailsAndKeepsNoId) {
     ASSERT_FALSE(st);
     EXPECT_THAT(st.error().message(), StartsWith("[ERROR] failed to create subscription: "));
     EXPECT_EQ(d->Id(), "");
-    EXPECT_THAT(methods(), ElementsAre("POST"));
+    EXPECT_THAT(fake_.Methods(), ElementsAre("POST"));
   }
 }
 
 // The service has no code for a subscription it does not hold: only an
 // answer without a record drops the resource; every error fails the read.
 TEST_F(SubscriptionHandlers, ReadClearsTheIdOnlyForAnAnswerWithoutRecord) {
-  struct Case {
-    std::string name;
-    Reply reply;
-    std::string wantError;  // empty: the read succeeds and the id is cleared
-  };
-  std::vector<Case> const cases = {
-      {"AnswerWithoutRecord", Reply::Ok(json::array()), ""},
-      {"NotFound", Reply::ApiErrors(404, {{"SUBSCRIPTION_DOESNT_EXIST", "no such subscription"}}),
-       "[ERROR] Failed to read subscription: GET "},
-  };
-  for (auto const& c : cases) {
-    SCOPED_TRACE(c.name);
-    fake_.Api().Script("GET", "/events/subscription/sis-1", 1, c.reply);
-    auto d = schema::TestResourceDataWithState(resource_, kState);
-    ASSERT_TRUE(d) << d.error().message();
-    auto st = resource_.readFunc(*d, fake_.Client());
-    if (c.wantError.empty()) {
-      EXPECT_TRUE(st) << st.error().message();
-      EXPECT_EQ(d->Id(), "");
-    } else {
-      ASSERT_FALSE(st);
-      EXPECT_THAT(st.error().message(), StartsWith(c.wantError));
-      EXPECT_EQ(d->Id(), "sis-1");
-    }
-  }
+  testing::ExpectReadOutcomes(
+      resource_, fake_, "/events/subscription/sis-1", kState,
+      {
+          {"AnswerWithoutRecord", Reply::Ok(json::array()), ""},
+          {"NotFound", Reply::ApiErrors(404, {{"SUBSCRIPTION_DOESNT_EXIST", "no such subscription"}}),
+           "[ERROR] Failed to read subscription: GET "},
+      });
 }
 
 }  // namespace

@@ -141,6 +141,8 @@ TEST_F(WorkspaceTest, CreateUpdateReplaceDestroy) {
   auto replaced = ws_->Apply(kType, "a", R"({"name":"b","description":"d"})");
   ASSERT_FALSE(replaced.HasErrors()) << replaced.Text();
   EXPECT_EQ(replaced.change.action, Action::kDeleteThenCreate);
+  // The SDK names the changed argument and the id; only the first changes value.
+  ASSERT_EQ(replaced.change.requiresReplace.size(), 2u);
   ASSERT_EQ(replaced.change.replacePaths.size(), 1u);
   EXPECT_EQ(FormatCtyPath(replaced.change.replacePaths[0]), ".name");
   EXPECT_EQ(stateAttr("id"), "\"thing-2\"");

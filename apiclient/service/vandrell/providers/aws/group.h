@@ -88,7 +88,9 @@ struct Compute : jsonutil::ModelRecord {
 };
 
 // clang-format off
-// CreatedAt and UpdatedAt are set by the service only (RFC 3339 text) and have no setter.
+// CreatedAt and UpdatedAt are set by the service only and have no setter. They
+// are kept as the RFC 3339 text the service sent (checked when an answer is
+// read) and go out again as that same text.
 #define TARVENIX_AWS_GROUP_FIELDS(FIELD)                                                                  \
   FIELD(std::optional<std::string>,      ID,          "id,omitempty",                      SetId)          \
   FIELD(std::optional<std::string>,      Name,        "name,omitempty",                    SetName)        \

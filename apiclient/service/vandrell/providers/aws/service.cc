@@ -3,10 +3,12 @@
 #include <fmt/format.h>
 
 #include <cctype>
+#include <nlohmann/json.hpp>
 #include <string_view>
 #include <utility>
 
 #include "apiclient/client/path.h"
+#include "apiclient/util/jsonutil/unmarshal.h"
 
 namespace tarvenix::apiclient::vandrell::aws {
 namespace {
@@ -81,12 +83,19 @@ Status checkTimes(SuspendProcesses const& p) {
   return OkStatus();
 }
 
+// Each item is read and its times checked before the next one, so the error
+// returned is that of the first item that does not decode.
 template <class T>
 Result<std::vector<T>> decodeItems(client::HTTPResponse const& response) {
-  auto items = client::DecodeItems<T>(response);
-  if (!items) return items;
-  for (auto const& item : *items) {
-    if (auto st = checkTimes(item); !st) return st.error();
+  auto raw = client::DecodeItems<nlohmann::json>(response);
+  if (!raw) return raw.error();
+  std::vector<T> items;
+  items.reserve(raw->size());
+  for (auto const& j : *raw) {
+    auto item = jsonutil::Unmarshal<T>(j);
+    if (!item) return item.error();
+    if (auto st = checkTimes(*item); !st) return st.error();
+    items.push_back(std::move(*item));
   }
   return items;
 }

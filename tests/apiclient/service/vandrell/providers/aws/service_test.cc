@@ -392,13 +392,21 @@ TEST_F(AwsServiceTest, AnswersThatDoNotDecodeFailTheOperation) {
     std::string name;
     Reply reply;
     ErrorKind kind;
+    std::string mentions;
   };
   std::vector<Case> cases = {
-      {"ItemOfTheWrongShape", Reply::Ok(R"([{"id":"sig-1"},{"capacity":{"target":"two"}}])"_json), ErrorKind::kDecode},
-      {"CreatedAtNotRfc3339", Reply::Ok(R"([{"id":"sig-1","createdAt":"yesterday"}])"_json), ErrorKind::kDecode},
-      {"UpdatedAtWithBadDay", Reply::Ok(R"([{"updatedAt":"2023-02-29T10:00:00Z"}])"_json), ErrorKind::kDecode},
-      {"ErrorAnswerThatIsNoEnvelope", Reply::Raw(502, "<html>bad gateway</html>"), ErrorKind::kDecode},
-      {"OtherSuccessStatus", Reply::Raw(201, "{}", "application/json"), ErrorKind::kApi},
+      {"ItemOfTheWrongShape", Reply::Ok(R"([{"id":"sig-1"},{"capacity":{"target":"two"}}])"_json), ErrorKind::kDecode,
+       "cannot unmarshal string"},
+      {"CreatedAtNotRfc3339", Reply::Ok(R"([{"id":"sig-1","createdAt":"yesterday"}])"_json), ErrorKind::kDecode,
+       "\"yesterday\""},
+      {"UpdatedAtWithBadDay", Reply::Ok(R"([{"updatedAt":"2023-02-29T10:00:00Z"}])"_json), ErrorKind::kDecode,
+       "2023-02-29"},
+      // The first item that does not decode decides, even when a later item
+      // fails in another way.
+      {"FirstBadItemDecides", Reply::Ok(R"([{"createdAt":"2024-13-01T00:00:00Z"},{"capacity":{"target":"two"}}])"_json),
+       ErrorKind::kDecode, "2024-13-01"},
+      {"ErrorAnswerThatIsNoEnvelope", Reply::Raw(502, "<html>bad gateway</html>"), ErrorKind::kDecode, ""},
+      {"OtherSuccessStatus", Reply::Raw(201, "{}", "application/json"), ErrorKind::kApi, ""},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -406,7 +414,19 @@ TEST_F(AwsServiceTest, AnswersThatDoNotDecodeFailTheOperation) {
     auto out = service_->Read({}, {.GroupID = "sig-1"});
     ASSERT_FALSE(out.has_value());
     EXPECT_EQ(out.error().kind(), c.kind) << out.error().message();
+    EXPECT_THAT(out.error().message(), HasSubstr(c.mentions));
   }
+
+  // Times of the other records are checked the same way.
+  api_->Script("GET", "/aws/ec2/group/sig-1/status", 1, Reply::Ok(R"([{"createdAt":"2024-01-01"}])"_json));
+  auto status = service_->Status({}, {.GroupID = "sig-1"});
+  ASSERT_FALSE(status.has_value());
+  EXPECT_EQ(status.error().kind(), ErrorKind::kDecode);
+  api_->Script("GET", "/aws/ec2/group/sig-1/suspension", 1,
+               Reply::Ok(R"([{"suspensions":[{"name":"AUTO_SCALE","expiresAt":"soon"}]}])"_json));
+  auto suspensions = service_->ListSuspensions({}, {.GroupID = "sig-1"});
+  ASSERT_FALSE(suspensions.has_value());
+  EXPECT_EQ(suspensions.error().kind(), ErrorKind::kDecode);
 
   // Times with fractions and offsets are fine.
   api_->Script(
@@ -436,35 +456,116 @@ TEST_F(AwsServiceTest, RootMergesGivenConfigurationsOverTheSessions) {
   EXPECT_EQ(requests[1].target, "/aws/ec2/group/sig-1?accountId=act-1");
 }
 
-// Operations that decode nothing accept any 200 answer.
 // GetGroupEvents sends its input as the body of a GET, which the loopback
-// server does not read; its request is checked on a recording transport.
-TEST(AwsServiceEventsTest, GetGroupEventsSendsItsInputAsTheBodyOfAGet) {
-  auto transport = std::make_shared<apiclient::testing::FakeTransport>();
-  transport->Queue(apiclient::testing::FakeTransport::Reply(
-      200, R"({"request":{"id":"r-1"},"response":{"items":[{"groupId":"sig-1","eventType":"GROUP_UPDATED",)"
-           R"("subEvents":[{"type":"launch","newSpots":[{"zudiDizianceRequestId":"sir-1"}],)"
-           R"("newInstances":[{"instanceId":"i-9"}]}]}]}})"));
-  auto config = std::make_shared<apiclient::Config>();
-  config->WithBaseURL("http://127.0.0.1:9")
-      .WithHTTPClient(std::make_shared<client::HTTPClient>(transport))
-      .WithCredentials(credentials::NewCredentials(
-          std::make_shared<credentials::StaticProvider>(credentials::Value{.Token = "t", .Account = "act-1"})));
-  auto root = vandrell::New(*session::New({config}));
+// server does not read; its requests are checked on a recording transport.
+class AwsServiceRecordedTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    transport_ = std::make_shared<apiclient::testing::FakeTransport>();
+    auto config = std::make_shared<apiclient::Config>();
+    config->WithBaseURL("http://127.0.0.1:9")
+        .WithHTTPClient(std::make_shared<client::HTTPClient>(transport_))
+        .WithCredentials(credentials::NewCredentials(
+            std::make_shared<credentials::StaticProvider>(credentials::Value{.Token = "t", .Account = "act-1"})));
+    root_ = vandrell::New(*session::New({config}));
+    service_ = root_->CloudProviderAWS();
+  }
 
-  auto out = root->CloudProviderAWS()->GetGroupEvents({}, {.GroupID = "sig-1", .FromDate = "2024-01-01"});
-  ASSERT_TRUE(out.has_value()) << out.error().message();
-  // Entries of "newInstances" are kept, their content is dropped.
-  EXPECT_EQ(*jsonutil::Marshal(*out),
-            R"({"groupEvents":[{"groupId":"sig-1","eventType":"GROUP_UPDATED","subEvents":[{"type":"launch",)"
-            R"("newSpots":[{"zudiDizianceRequestId":"sir-1"}],"newInstances":[{}]}]}]})");
-  auto requests = transport->Requests();
-  ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0].Method, "GET");
-  EXPECT_EQ(requests[0].URL.RequestURI(), "/aws/ec2/group/sig-1/events?accountId=act-1&fromDate=2024-01-01");
-  EXPECT_EQ(requests[0].Body, "{\"groupId\":\"sig-1\",\"fromDate\":\"2024-01-01\"}\n");
+  static std::string envelope(std::string const& response) {
+    return R"({"request":{"id":"r-1"},"response":)" + response + "}";
+  }
+
+  std::shared_ptr<apiclient::testing::FakeTransport> transport_;
+  std::unique_ptr<vandrell::Service> root_;
+  std::shared_ptr<Service> service_;
+};
+
+TEST_F(AwsServiceRecordedTest, GetGroupEventsSendsItsInputAsTheBodyOfAGet) {
+  struct Case {
+    std::string name;
+    int status;
+    std::string response;
+    std::optional<std::string> wantOutput;  // absent: an API error is expected
+  };
+  std::vector<Case> cases = {
+      {"ItemsDecoded", 200,
+       R"({"status":{"code":200},"items":[{"groupId":"sig-1","eventType":"GROUP_UPDATED",)"
+       R"("subEvents":[{"type":"launch","newSpots":[{"zudiDizianceRequestId":"sir-1"}],)"
+       R"("newInstances":[{"instanceId":"i-9"}]}]}]})",
+       // Entries of "newInstances" are kept, their content is dropped.
+       R"({"groupEvents":[{"groupId":"sig-1","eventType":"GROUP_UPDATED","subEvents":[{"type":"launch",)"
+       R"("newSpots":[{"zudiDizianceRequestId":"sir-1"}],"newInstances":[{}]}]}]})"},
+      {"NoItems", 200, R"({"status":{"code":200},"items":[]})", "{}"},
+      {"ErrorEnvelope", 400,
+       R"({"status":{"code":400},"errors":[{"code":"GROUP_DOESNT_EXIST","message":"Group not found"}]})", std::nullopt},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    transport_->Queue(apiclient::testing::FakeTransport::Reply(c.status, envelope(c.response)));
+    auto before = transport_->Requests().size();
+    auto out = service_->GetGroupEvents({}, {.GroupID = "sig-1", .FromDate = "2024-01-01"});
+    if (c.wantOutput) {
+      ASSERT_TRUE(out.has_value()) << out.error().message();
+      EXPECT_EQ(*jsonutil::Marshal(*out), *c.wantOutput);
+    } else {
+      ASSERT_FALSE(out.has_value());
+      EXPECT_EQ(out.error().kind(), ErrorKind::kApi);
+      EXPECT_TRUE(out.error().HasCode("GROUP_DOESNT_EXIST")) << out.error().message();
+    }
+    auto requests = transport_->Requests();
+    ASSERT_EQ(requests.size(), before + 1);
+    EXPECT_EQ(requests.back().Method, "GET");
+    EXPECT_EQ(requests.back().URL.RequestURI(), "/aws/ec2/group/sig-1/events?accountId=act-1&fromDate=2024-01-01");
+    EXPECT_EQ(requests.back().Body, "{\"groupId\":\"sig-1\",\"fromDate\":\"2024-01-01\"}\n");
+  }
 }
 
+// A value that goes into a path is one segment: slashes, question marks and
+// the like are escaped, so an id cannot reach another endpoint.
+TEST_F(AwsServiceRecordedTest, PathValuesStayInTheirSegment) {
+  struct Case {
+    std::string name;
+    Call call;
+    std::string wantURI;
+  };
+  std::vector<Case> cases = {
+      {"GroupIdWithSlashAndQuery", [](Service& s) { return written(s.Read({}, {.GroupID = "../x?y=1"})); },
+       "/aws/ec2/group/..%2Fx%3Fy%3D1?accountId=act-1"},
+      {"RollIdWithSlash",
+       [](Service& s) { return written(s.DeploymentStatus({}, {.GroupID = "sig-1", .RollID = "r/1"})); },
+       "/aws/ec2/group/sig-1/roll/r%2F1?accountId=act-1"},
+      {"ScaleTypeWithBlankAndHash",
+       [](Service& s) { return written(s.Scale({}, {.GroupID = "sig-1", .ScaleType = "up #2"})); },
+       "/aws/ec2/group/sig-1/scale/up%20%232?accountId=act-1"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    transport_->Queue(apiclient::testing::FakeTransport::Reply(200, envelope(R"({"status":{"code":200},"items":[]})")));
+    auto out = c.call(*service_);
+    ASSERT_TRUE(out.has_value()) << out.error().message();
+    ASSERT_FALSE(transport_->Requests().empty());
+    EXPECT_EQ(transport_->Requests().back().URL.RequestURI(), c.wantURI);
+  }
+}
+
+// A group that cannot be written (a field given no value and later a value)
+// fails the call before anything is sent.
+TEST_F(AwsServiceRecordedTest, GroupThatCannotBeWrittenIsNotSent) {
+  auto const broken = Group{}.SetId("sig-1").SetCapacity(Capacity{}.SetTarget(std::nullopt).SetTarget(2));
+  std::vector<std::pair<std::string, Call>> cases = {
+      {"Create", [=](Service& s) { return written(s.Create({}, {.Group = broken})); }},
+      {"Update", [=](Service& s) { return written(s.Update({}, {.Group = broken})); }},
+  };
+  for (auto const& [name, call] : cases) {
+    SCOPED_TRACE(name);
+    auto out = call(*service_);
+    ASSERT_FALSE(out.has_value());
+    EXPECT_THAT(out.error().message(), HasSubstr("field \"Target\" in `nullFields` has non-empty value"));
+    EXPECT_THAT(transport_->Requests(), IsEmpty());
+  }
+}
+
+// Operations that decode nothing accept any 200 answer.
 TEST_F(AwsServiceTest, UndecodedAnswersMayHoldAnything) {
   api_->Script("DELETE", "/aws/ec2/group/sig-1", 1, Reply::Raw(200, "not json at all", "text/plain"));
   auto out = service_->Delete({}, {.GroupID = "sig-1"});

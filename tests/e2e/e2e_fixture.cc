@@ -1,0 +1,189 @@
+#include "tests/e2e/e2e_fixture.h"
+
+#include <utility>
+
+#include "tests/testing/host_core/gostring.h"
+
+namespace tarvenix::e2e {
+
+using ::testing::HasSubstr;
+
+std::string const& PluginPath() {
+  static std::string const path = TARVENIX_PLUGIN_PATH;
+  return path;
+}
+
+Environment CleanEnvironment(std::string const& home) { return plugin::testing::NoCredentialsEnvironment(home); }
+
+StartOptions FakeStartOptions(fake_api::FakeTarvenix const& fake, std::string const& home) {
+  StartOptions options;
+  options.extraEnv = CleanEnvironment(home);
+  for (auto const& [name, v] : fake.Env()) options.extraEnv[name] = v;
+  return options;
+}
+
+std::unique_ptr<TestHost> StartPlugin(StartOptions options) {
+  auto started = TestHost::Start(PluginPath(), std::move(options));
+  EXPECT_TRUE(started) << started.error().message();
+  return started ? std::move(*started) : nullptr;
+}
+
+std::vector<ResourceType> const& ResourceTypes() {
+  static std::vector<ResourceType> const types = {
+      {.type = "tarvenix_health_check",
+       .basePath = "/healthCheck",
+       .wrapperKey = "healthCheck",
+       .idPrefix = "hc-",
+       .notFoundCode = "HEALTH_CHECK_DOESNT_EXIST"},
+      {.type = "tarvenix_subscription",
+       .basePath = "/events/subscription",
+       .wrapperKey = "subscription",
+       .idPrefix = "sis-",
+       .notFoundCode = "RESOURCE_DOESNT_EXIST",
+       .stateFunctions = {"event_type"}},
+  };
+  return types;
+}
+
+ResourceType const& ResourceTypeOf(std::string_view type) {
+  for (auto const& rt : ResourceTypes())
+    if (rt.type == type) return rt;
+  ADD_FAILURE() << "no resource type " << type << " in the e2e table";
+  static ResourceType const none;
+  return none;
+}
+
+::testing::Matcher<std::vector<std::string>> LegacyQuirks(ResourceType const& type) {
+  std::vector<::testing::Matcher<std::string>> allowed = {
+      HasSubstr("was null, but now cty.StringVal(\"\")"), HasSubstr("was null, but now cty.NumberIntVal(0)"),
+      HasSubstr("was null, but now cty.False"), HasSubstr("for a non-computed attribute")};
+  for (auto const& attr : type.stateFunctions)
+    allowed.push_back(
+        ::testing::ContainsRegex("^invalid plan: \\." + attr + ": planned value .* does not match config"));
+  return ::testing::Each(::testing::AnyOfArray(allowed));
+}
+
+std::string FirstError(tf::Diagnostics const& diags) {
+  for (auto const& d : diags)
+    if (d.severity == tf::Severity::kError) return d.summary;
+  return {};
+}
+
+host::ApplyResult ApplyChecked(host::Workspace& ws, std::string const& type, std::string const& name,
+                               std::string_view config) {
+  auto applied = ws.Apply(type, name, config);
+  EXPECT_THAT(applied.tolerated, LegacyQuirks(ResourceTypeOf(type))) << applied.Text();
+  return applied;
+}
+
+::testing::AssertionResult ExpectNoChanges(host::Workspace& ws, std::string const& type, std::string const& name,
+                                           std::string_view config) {
+  auto plan = ws.Plan(type, name, config);
+  std::string const addr = type + "." + name;
+  if (!plan.diagnostics.empty())
+    return ::testing::AssertionFailure() << "plan of " << addr << " has diagnostics:\n" << plan.Text();
+  if (auto quirks = LegacyQuirks(ResourceTypeOf(type)); !quirks.Matches(plan.tolerated))
+    return ::testing::AssertionFailure() << "plan of " << addr << " breaks the host's rules:\n" << plan.Text();
+  auto const& c = plan.change;
+  if (c.action != host::Action::kNoOp || !(c.planned == c.prior) || !c.requiresReplace.empty())
+    return ::testing::AssertionFailure() << "plan of " << addr << " is " << host::ActionName(c.action) << " with "
+                                         << c.requiresReplace.size() << " paths requiring replacement\n  prior:   "
+                                         << host::GoString(c.prior) << "\n  planned: " << host::GoString(c.planned);
+  return ::testing::AssertionSuccess();
+}
+
+// ---- PluginTest ----------------------------------------------------------------
+
+void PluginTest::SetUp() {
+  auto started = fake_api::FakeTarvenix::Start();
+  ASSERT_TRUE(started) << started.error().message();
+  fake_ = std::move(*started);
+  for (auto const& rt : ResourceTypes())
+    collections_[rt.type] =
+        &fake_->Store().Mount(rt.basePath, rt.wrapperKey, rt.idPrefix, {.notFoundCode = rt.notFoundCode});
+  process_ = startAnother();
+  ASSERT_TRUE(process_);
+  provider_ = std::make_unique<host::HostedProvider>(*process_);
+  ASSERT_TRUE(openWorkspace("1.5.7"));
+}
+
+void PluginTest::TearDown() {
+  workspace_.reset();
+  provider_.reset();
+  process_.reset();
+  fake_.reset();
+}
+
+::testing::AssertionResult PluginTest::openWorkspace(std::string const& terraformVersion) {
+  workspace_.reset();
+  auto ws =
+      host::Workspace::Open(*provider_, {.terraformVersion = terraformVersion, .providerConfig = kProviderConfig});
+  if (!ws) return ::testing::AssertionFailure() << ws.error().message() << log();
+  workspace_ = std::move(*ws);
+  return ::testing::AssertionSuccess();
+}
+
+fake_api::Collection& PluginTest::collection(std::string const& type) { return *collections_.at(type); }
+
+std::unique_ptr<TestHost> PluginTest::startAnother() const {
+  return StartPlugin(FakeStartOptions(*fake_, home_.path().string()));
+}
+
+std::string PluginTest::log() const { return process_ ? process_->StderrText() : ""; }
+
+value::Value PluginTest::object(std::string const& type, std::string_view json) {
+  auto const* block = workspace().ResourceBlock(type);
+  if (block == nullptr) {
+    ADD_FAILURE() << "the schema has no resource type " << type;
+    return {};
+  }
+  auto v = value::DecodeJSON(json, block->ImpliedType());
+  EXPECT_TRUE(v) << (v ? "" : v.error().message()) << "\n" << json;
+  return v ? *v : value::Value::Null(block->ImpliedType());
+}
+
+value::Value PluginTest::stored(std::string const& type, std::string const& name) {
+  auto v = workspace().StateValue(type, name);
+  EXPECT_TRUE(v) << v.error().message();
+  return v ? *v : value::Value();
+}
+
+// ---- ResourceTest --------------------------------------------------------------
+
+value::Value ResourceTest::create(std::string_view config) {
+  auto created = apply(config);
+  EXPECT_THAT(created.diagnostics, ::testing::IsEmpty()) << created.Text() << log();
+  EXPECT_EQ(created.change.action, host::Action::kCreate);
+  return created.newState;
+}
+
+value::Value ResourceTest::applyUpdates(std::string const& id, std::vector<UpdateStep> const& steps) {
+  auto const& rt = ResourceTypeOf(type_);
+  value::Value state = stored();
+  for (auto const& step : steps) {
+    SCOPED_TRACE(step.name);
+    fake().Api().ClearRequests();
+    auto updated = apply(step.config);
+    EXPECT_THAT(updated.diagnostics, ::testing::IsEmpty()) << updated.Text() << log();
+    if (updated.HasErrors()) break;
+    EXPECT_EQ(updated.change.action, host::Action::kUpdate);
+    auto puts = fake().Api().RequestsTo("PUT", rt.basePath + "/" + id);
+    EXPECT_EQ(puts.size(), 1u);
+    if (!puts.empty()) {
+      EXPECT_EQ(puts[0].Json(), nlohmann::json({{rt.wrapperKey, step.wantBody}}));
+    }
+    state = updated.newState;
+    EXPECT_EQ(IdOf(state), id);
+    EXPECT_EQ(stored(), state) << host::GoString(stored());
+    EXPECT_TRUE(expectNoChanges(step.config));
+  }
+  return state;
+}
+
+std::string ResourceTest::IdOf(value::Value const& state) {
+  if (!state.IsKnownAndNotNull()) return {};
+  auto id = state.GetAttr("id");
+  return id.IsKnownAndNotNull() ? id.AsString() : std::string();
+}
+
+}  // namespace tarvenix::e2e

@@ -1,0 +1,82 @@
+// A resource's field package set up as the provider sets it up, for tests of
+// its fields: the adapter and the resource it declares, an empty client
+// record, a capture of the log, records as they go on the wire, and the
+// partial records of updates.
+//
+//   class SubscriptionFields
+//       : public testing::FieldsFixture<Subscription, commons::SubscriptionTerraformResource> {
+//    protected:
+//     SubscriptionFields() : FieldsFixture(&subscription::Setup, &commons::NewSubscriptionResource) {}
+//   };
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "apiclient/util/jsonutil/marshal.h"
+#include "plugin/commons/common_tarvenix_resource.h"
+#include "plugin/provider/client.h"
+#include "pluginsdk/schema/testing.h"
+#include "tests/plugin/test_support.h"
+
+namespace tarvenix::plugin::testing {
+
+// Record: what the fields read and write; Adapter: the resource made of them.
+template <typename Record, typename Adapter>
+class FieldsFixture : public ::testing::Test {
+ protected:
+  using Setup = void (*)(commons::FieldsMap<Record>&);
+  using Make = Adapter (*)(commons::FieldsMap<Record>);
+
+  FieldsFixture(Setup setup, Make make) : adapter_(build(setup, make)), resource_{.schema = adapter_.GetSchemaMap()} {}
+
+  // A record as it goes on the wire, as JSON.
+  template <typename T>
+  static nlohmann::json wire(T const& record) {
+    auto text = apiclient::jsonutil::MarshalJSON(record);
+    EXPECT_TRUE(text) << text.error().message();
+    return text ? nlohmann::json::parse(*text) : nlohmann::json();
+  }
+
+  // An update from a stored state to a configuration: whether the adapter
+  // finds a change, and the partial record it would send.
+  struct UpdateCase {
+    std::string name;
+    std::string config;
+    bool changed;
+    nlohmann::json want;
+  };
+  void expectUpdates(std::string_view storedState, std::vector<UpdateCase> const& cases) {
+    for (auto const& c : cases) {
+      SCOPED_TRACE(c.name);
+      auto d = pluginsdk::schema::TestResourceDataWithState(resource_, storedState, c.config);
+      ASSERT_TRUE(d) << d.error().message();
+      auto update = adapter_.OnUpdate(*d, meta_);
+      ASSERT_TRUE(update) << update.error().message();
+      EXPECT_EQ(update->first, c.changed);
+      EXPECT_EQ(wire(update->second), c.want);
+    }
+  }
+
+  Adapter adapter_;
+  pluginsdk::schema::Resource resource_;
+  provider::Client meta_;
+  LogCapture log_;
+
+ private:
+  // The package's fields, each declared once, made into the resource.
+  static Adapter build(Setup setup, Make make) {
+    commons::FieldsMap<Record> fields;
+    setup(fields);
+    EXPECT_THAT(fields.Duplicates(), ::testing::IsEmpty());
+    return make(std::move(fields));
+  }
+};
+
+}  // namespace tarvenix::plugin::testing
