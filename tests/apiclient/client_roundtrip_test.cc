@@ -16,7 +16,7 @@
 #include "apiclient/session/session.h"
 #include "apiclient/util/jsonutil/record.h"
 #include "tests/apiclient/client/loopback_server.h"
-#include "tests/apiclient/credentials/scoped_env.h"
+#include "tests/testing/scoped_env.h"
 
 namespace tarvenix::apiclient {
 namespace {
@@ -80,8 +80,8 @@ std::shared_ptr<Config> withCredentials(std::string const& token, std::string co
 }
 
 // No proxy or trust-store settings from the machine leak into a test.
-testing::ScopedEnv cleanNetworkEnv() {
-  return testing::ScopedEnv({{"HTTPS_PROXY", std::nullopt},
+::tarvenix::testing::ScopedEnv cleanNetworkEnv() {
+  return ::tarvenix::testing::ScopedEnv({{"HTTPS_PROXY", std::nullopt},
                              {"https_proxy", std::nullopt},
                              {"HTTP_PROXY", std::nullopt},
                              {"http_proxy", std::nullopt},

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "plugin/commons/log.h"
+#include "tests/testing/scoped_env.h"
 
 namespace tarvenix::plugin::testing {
 
-// Variables to set (a value) or remove (nullopt).
-using EnvironmentChanges = std::map<std::string, std::optional<std::string>>;
+using ::tarvenix::testing::EnvironmentChanges;
 
 // A machine with no credentials anywhere: `home` as the home directory (an
 // empty one holds no credentials file) and none of the variables the
@@ -32,38 +32,7 @@ inline EnvironmentChanges NoCredentialsEnvironment(std::string const& home) {
           {"TARVENIX_FEATURE_FLAGS", std::nullopt}};
 }
 
-// Sets or removes variables; the destructor puts the old values back.
-class ScopedEnv {
- public:
-  ScopedEnv() = default;
-  explicit ScopedEnv(EnvironmentChanges const& vars) {
-    for (auto const& [name, value] : vars) Set(name, value);
-  }
-  ScopedEnv(ScopedEnv const&) = delete;
-  ScopedEnv& operator=(ScopedEnv const&) = delete;
-  ~ScopedEnv() {
-    for (auto const& [name, value] : saved_) put(name, value);
-  }
-
-  void Set(std::string const& name, std::optional<std::string> const& value) {
-    if (!saved_.count(name)) {
-      char const* old = std::getenv(name.c_str());
-      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-    }
-    put(name, value);
-  }
-
- private:
-  static void put(std::string const& name, std::optional<std::string> const& value) {
-    if (value) {
-      ::setenv(name.c_str(), value->c_str(), 1);
-    } else {
-      ::unsetenv(name.c_str());
-    }
-  }
-
-  std::map<std::string, std::optional<std::string>> saved_;
-};
+using ::tarvenix::testing::ScopedEnv;
 
 // A fresh directory under the system's temporary directory, removed again.
 class TempDir {

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "apiclient/featureflag/featureflag.h"
-#include "tests/apiclient/credentials/scoped_env.h"
+#include "tests/testing/scoped_env.h"
 
 namespace tarvenix::apiclient::credentials {
 namespace {
@@ -54,10 +54,10 @@ class CredentialsTest : public ::testing::Test {
   }
 
   fs::path dir_;
-  testing::ScopedEnv env_{{"TARVENIX_TOKEN", std::nullopt},
-                          {"TARVENIX_ACCOUNT", std::nullopt},
-                          {"TARVENIX_CREDENTIALS_FILE", std::nullopt},
-                          {"TARVENIX_CREDENTIALS_PROFILE", std::nullopt}};
+  ::tarvenix::testing::ScopedEnv env_{{{"TARVENIX_TOKEN", std::nullopt},
+                                     {"TARVENIX_ACCOUNT", std::nullopt},
+                                     {"TARVENIX_CREDENTIALS_FILE", std::nullopt},
+                                     {"TARVENIX_CREDENTIALS_PROFILE", std::nullopt}}};
 };
 
 struct FileCase {
@@ -157,10 +157,10 @@ TEST_F(CredentialsTest, FileProviderResolvesProfileAndFileOnce) {
 
 TEST_F(CredentialsTest, DefaultFilenameFollowsHome) {
   {
-    testing::ScopedEnv home({{"HOME", "/home/someone/"}});
+    ::tarvenix::testing::ScopedEnv home(::tarvenix::testing::EnvironmentChanges{{"HOME", "/home/someone/"}});
     EXPECT_EQ(DefaultFilename(), "/home/someone/.tarvenix/credentials");
   }
-  testing::ScopedEnv home({{"HOME", ""}});
+  ::tarvenix::testing::ScopedEnv home(::tarvenix::testing::EnvironmentChanges{{"HOME", ""}});
   EXPECT_EQ(DefaultFilename(), ".tarvenix/credentials");
   FileProvider p;
   (void)p.Retrieve();
@@ -177,7 +177,7 @@ TEST_F(CredentialsTest, EnvAndStaticProviders) {
     EXPECT_EQ(got.error().message(), "tarvenix: TARVENIX_TOKEN and TARVENIX_ACCOUNT not found in environment");
   }
   {
-    testing::ScopedEnv env({{"TARVENIX_ACCOUNT", "act-e"}});
+    ::tarvenix::testing::ScopedEnv env(::tarvenix::testing::EnvironmentChanges{{"TARVENIX_ACCOUNT", "act-e"}});
     auto got = EnvProvider().Retrieve();
     ASSERT_TRUE(got);
     EXPECT_EQ(*got, (Value{"", "act-e", "EnvCredentialsProvider"}));
@@ -229,7 +229,7 @@ TEST_F(CredentialsTest, ChainWithAndWithoutMerging) {
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
     featureflag::New("MergeCredentialsChain", c.merge);
-    testing::ScopedEnv env({{"TARVENIX_TOKEN", c.envToken}, {"TARVENIX_ACCOUNT", c.envAccount}});
+    ::tarvenix::testing::ScopedEnv env(::tarvenix::testing::EnvironmentChanges{{"TARVENIX_TOKEN", c.envToken}, {"TARVENIX_ACCOUNT", c.envAccount}});
     fs::remove(dir_ / "creds");
     if (c.fileText) WriteFile("creds", *c.fileText);
 

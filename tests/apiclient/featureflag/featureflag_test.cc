@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/apiclient/credentials/scoped_env.h"
+#include "tests/testing/scoped_env.h"
 
 namespace tarvenix::apiclient::featureflag {
 namespace {
@@ -75,14 +75,14 @@ TEST_F(FeatureFlags, TheReferenceShowsTheCurrentState) {
 }
 
 TEST_F(FeatureFlags, EnvironmentThenAnEmptyAttributeKeepsTheFlagOn) {
-  testing::ScopedEnv env({{"TARVENIX_FEATURE_FLAGS", "MergeCredentialsChain"}});
+  ::tarvenix::testing::ScopedEnv env(::tarvenix::testing::EnvironmentChanges{{"TARVENIX_FEATURE_FLAGS", "MergeCredentialsChain"}});
   SetFromEnv();
   Set("");  // the provider's feature_flags attribute, not set
   EXPECT_TRUE(MergeCredentialsChain().Enabled());
 }
 
 TEST_F(FeatureFlags, AttributeOverridesTheEnvironment) {
-  testing::ScopedEnv env({{"TARVENIX_FEATURE_FLAGS", "MergeCredentialsChain"}});
+  ::tarvenix::testing::ScopedEnv env(::tarvenix::testing::EnvironmentChanges{{"TARVENIX_FEATURE_FLAGS", "MergeCredentialsChain"}});
   SetFromEnv();
   Set("MergeCredentialsChain=false");
   EXPECT_FALSE(MergeCredentialsChain().Enabled());

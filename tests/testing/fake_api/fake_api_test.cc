@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/testing/fake_api/fake_tarvenix.h"
+#include "tests/testing/scoped_env.h"
 
 namespace tarvenix::fake_api {
 namespace {
@@ -365,32 +366,6 @@ TEST_F(FakeTarvenixTest, ProxyRefusesRequestsThatAreNotConnect) {
   EXPECT_TRUE(fake_->Requests().empty());
 }
 
-// Sets variables for the life of the object and restores them afterwards.
-class ScopedEnv {
- public:
-  explicit ScopedEnv(std::map<std::string, std::optional<std::string>> const& vars) {
-    for (auto const& [name, value] : vars) {
-      char const* old = getenv(name.c_str());
-      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-      if (value)
-        setenv(name.c_str(), value->c_str(), 1);
-      else
-        unsetenv(name.c_str());
-    }
-  }
-  ~ScopedEnv() {
-    for (auto const& [name, value] : saved_) {
-      if (value)
-        setenv(name.c_str(), value->c_str(), 1);
-      else
-        unsetenv(name.c_str());
-    }
-  }
-
- private:
-  std::map<std::string, std::optional<std::string>> saved_;
-};
-
 TEST_F(FakeTarvenixTest, EnvironmentLeadsAPlainClientToTheFake) {
   auto env = fake_->Env();
   EXPECT_EQ(env["HTTPS_PROXY"], fake_->ProxyUrl());
@@ -410,7 +385,7 @@ TEST_F(FakeTarvenixTest, EnvironmentLeadsAPlainClientToTheFake) {
 
   // libcurl picks the proxy from the environment by itself; the CA file is
   // handed over the way the provider's transport does with SSL_CERT_FILE.
-  ScopedEnv scoped(env);
+  ::tarvenix::testing::ScopedEnv scoped(env);
   auto answer = fetch({.url = "https://api.tarvenix.io/healthCheck", .caFile = getenv("SSL_CERT_FILE")});
   EXPECT_EQ(answer.code, CURLE_OK) << curl_easy_strerror(answer.code);
   EXPECT_EQ(answer.status, 200);
