@@ -7,15 +7,10 @@
 #include <fmt/format.h>
 
 #include "apiclient/log/quote.h"
+#include "apiclient/util/stringutil/strings.h"
 
 namespace tarvenix::apiclient::client {
 namespace {
-
-std::string toLower(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 // Reads the parts of a parsed curl URL handle into a URL.
 Result<URL> fromCurlURL(CURLU* h) {
@@ -30,7 +25,7 @@ Result<URL> fromCurlURL(CURLU* h) {
   auto scheme = part(CURLUPART_SCHEME);
   auto host = part(CURLUPART_HOST);
   if (!scheme || !host || host->empty()) return Error("missing host", ErrorKind::kValidation);
-  u.Scheme = toLower(*scheme);
+  u.Scheme = stringutil::ToLower(*scheme);
   if (u.Scheme != "http" && u.Scheme != "https")
     return Errorf(ErrorKind::kValidation, "unsupported protocol scheme {}", log::Quote(u.Scheme));
   u.Host = *host;
@@ -68,7 +63,7 @@ constexpr std::string_view kUpperHex = "0123456789ABCDEF";
 // The Go method spelling used in transport errors: "Post", "Get".
 std::string errorOp(std::string_view method) {
   if (method.empty()) return {};
-  return std::string(1, method[0]) + toLower(method.substr(1));
+  return std::string(1, method[0]) + stringutil::ToLower(method.substr(1));
 }
 
 bool isSubdomainOrSame(std::string const& sub, std::string const& parent) {
@@ -296,7 +291,7 @@ Result<HTTPResponse> HTTPClient::Do(HTTPRequest request) const {
                  cause.kind() == ErrorKind::kValidation ? ErrorKind::kValidation : ErrorKind::kTransport);
   };
   if (!transport_) return fail(request, Error("no transport"));
-  std::string const initialHost = toLower(request.URL.Hostname());
+  std::string const initialHost = stringutil::ToLower(request.URL.Hostname());
   for (int redirects = 0;; ++redirects) {
     if (auto err = request.Context.Err()) return fail(request, *err);
     auto response = transport_->RoundTrip(request);
@@ -320,7 +315,7 @@ Result<HTTPResponse> HTTPClient::Do(HTTPRequest request) const {
     } else if (request.Method != kMethodGet && request.Method != kMethodHead) {
       next.Method = std::string(kMethodGet);
     }
-    if (!isSubdomainOrSame(toLower(next.URL.Hostname()), initialHost)) {
+    if (!isSubdomainOrSame(stringutil::ToLower(next.URL.Hostname()), initialHost)) {
       for (auto key : {"Authorization", "Www-Authenticate", "Cookie", "Cookie2"}) next.Header.Del(key);
     }
     if (redirects + 1 > kMaxRedirects) return fail(next, Errorf("stopped after {} redirects", kMaxRedirects));

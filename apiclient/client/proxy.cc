@@ -3,19 +3,14 @@
 #include <arpa/inet.h>
 
 #include <array>
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "apiclient/util/stringutil/strings.h"
+
 namespace tarvenix::apiclient::client {
 namespace {
-
-std::string toLower(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 std::string_view trim(std::string_view s) {
   auto const b = s.find_first_not_of(" \t\r\n");
@@ -91,7 +86,7 @@ bool useProxy(ProxyConfig const& cfg, std::string const& host, std::string const
   std::string_view list = cfg.NoProxy;
   while (!list.empty()) {
     auto const comma = list.find(',');
-    auto entry = toLower(trim(list.substr(0, comma)));
+    auto entry = stringutil::ToLower(trim(list.substr(0, comma)));
     list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
     if (entry.empty()) continue;
     if (entry == "*") return false;
@@ -167,7 +162,7 @@ std::optional<std::string> ProxyConfig::ProxyFor(URL const& url) const {
   }
   if (proxy.empty()) return std::nullopt;
 
-  std::string const host = toLower(url.Hostname());
+  std::string const host = stringutil::ToLower(url.Hostname());
   std::string port = url.Port();
   if (port.empty()) port = url.Scheme == "https" ? "443" : "80";
   if (!useProxy(*this, host, port)) return std::nullopt;

@@ -1,10 +1,9 @@
 #include "apiclient/client/response.h"
 
-#include <cctype>
-
 #include <fmt/format.h>
 
 #include "apiclient/log/quote.h"
+#include "apiclient/util/stringutil/strings.h"
 
 namespace tarvenix::apiclient::client {
 namespace {
@@ -62,21 +61,12 @@ std::string readerError(std::string_view body) {
   return text.empty() ? std::string("invalid JSON") : text;
 }
 
-bool equalFold(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
-}
-
 // The member of that key; the JSON reader also accepts a key that differs only
 // in letter case.
 json const* member(json const& object, std::string_view key) {
   if (auto it = object.find(key); it != object.end()) return &*it;
   for (auto it = object.begin(); it != object.end(); ++it) {
-    if (equalFold(it.key(), key)) return &*it;
+    if (stringutil::EqualFold(it.key(), key)) return &*it;
   }
   return nullptr;
 }

@@ -13,6 +13,7 @@
 
 #include "apiclient/featureflag/featureflag.h"
 #include "apiclient/log/quote.h"
+#include "apiclient/util/stringutil/strings.h"
 
 namespace tarvenix::apiclient::credentials {
 namespace {
@@ -121,15 +122,6 @@ Result<Value> loadCredentialsINI(std::string const& text, std::string const& pro
 
 // ---- JSON form -------------------------------------------------------------
 
-bool equalFold(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
-}
-
 // Reads one member into `out`: an exact key wins over one that differs only in
 // letter case; null leaves the member empty.
 Status readMember(nlohmann::json const& object, std::string_view key, std::string& out) {
@@ -138,7 +130,7 @@ Status readMember(nlohmann::json const& object, std::string_view key, std::strin
     found = &*it;
   } else {
     for (auto it2 = object.begin(); it2 != object.end(); ++it2) {
-      if (equalFold(it2.key(), key)) {
+      if (stringutil::EqualFold(it2.key(), key)) {
         found = &*it2;
         break;
       }

@@ -41,7 +41,13 @@ std::string Quote(std::string_view text) {
     auto const c = static_cast<unsigned char>(text[i]);
     if (c >= 0x80) {
       if (auto const len = utf8SequenceLength(text, i)) {
-        out.append(text.substr(i, len));
+        auto const next = static_cast<unsigned char>(text[i + 1]);
+        if (c == 0xC2 && next < 0xA0) {
+          // U+0080..U+009F are control characters too; Go writes them as \u00XX.
+          out += fmt::format("\\u{:04x}", next);
+        } else {
+          out.append(text.substr(i, len));
+        }
         i += len;
       } else {
         out += fmt::format("\\x{:02x}", c);

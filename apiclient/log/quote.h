@@ -7,8 +7,8 @@
 
 namespace tarvenix::apiclient::log {
 
-// "a\"b" for a"b; control characters and invalid UTF-8 bytes are escaped,
-// printable UTF-8 is kept.
+// "a\"b" for a"b; control characters (C0, DEL and U+0080..U+009F) and invalid
+// UTF-8 bytes are escaped, printable UTF-8 is kept.
 std::string Quote(std::string_view text);
 
 }  // namespace tarvenix::apiclient::log

@@ -1,9 +1,10 @@
 #include "apiclient/log/redact.h"
 
 #include <array>
-#include <cctype>
 
 #include <nlohmann/json.hpp>
+
+#include "apiclient/util/stringutil/strings.h"
 
 namespace tarvenix::apiclient::log {
 namespace {
@@ -11,15 +12,6 @@ namespace {
 constexpr std::array<std::string_view, 8> kSecretKeys = {
     "token", "aclToken", "secretKey", "accessKey", "password", "keyPemBlock", "pemKey", "privateKey",
 };
-
-bool equalFold(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
-}
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -76,7 +68,7 @@ std::span<std::string_view const> SecretKeys() { return kSecretKeys; }
 
 bool IsSecretKey(std::string_view key) {
   for (auto k : kSecretKeys)
-    if (equalFold(k, key)) return true;
+    if (stringutil::EqualFold(k, key)) return true;
   return false;
 }
 

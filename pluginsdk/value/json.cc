@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "pluginsdk/value/internal.h"
+#include "pluginsdk/value/json_tree.h"
 #include "pluginsdk/value/value.h"
 
 namespace tarvenix::pluginsdk::value {
@@ -13,26 +14,13 @@ namespace {
 
 // ---------------------------------------------------------------- parsing
 
-// A parsed JSON document that keeps each number's text, so that numbers of any
-// precision survive.
-struct Node {
-  enum class Kind { kNull, kBool, kNumber, kString, kArray, kObject };
-  Kind kind = Kind::kNull;
-  bool b = false;
-  std::string text;                                // number or string
-  std::vector<Node> items;                         // array
-  std::vector<std::pair<std::string, Node>> members;  // object, in document order
-};
-
-// Documents nested deeper than this are refused: no state is, and the tree is
-// freed recursively.
-constexpr size_t kMaxJSONDepth = 512;
+using Node = JSONNode;
 
 class TreeBuilder {
  public:
   using json = nlohmann::json;
 
-  explicit TreeBuilder(Node& root) : root_(root) {}
+  TreeBuilder(Node& root, size_t maxDepth) : root_(root), maxDepth_(maxDepth) {}
 
   bool null() { return add(Node{}); }
   bool boolean(bool v) { return add(Node{.kind = Node::Kind::kBool, .b = v}); }
@@ -55,7 +43,7 @@ class TreeBuilder {
   bool end_object() { return close(); }
   bool start_array(std::size_t) { return open(Node::Kind::kArray); }
   bool end_array() { return close(); }
-  bool parse_error(std::size_t position, std::string const&, nlohmann::detail::exception const& e) {
+  bool parse_error(std::size_t position, std::string const&, nlohmann::detail::exception const&) {
     if (error_.empty()) error_ = fmt::format("invalid JSON at byte {}", position);
     return false;
   }
@@ -80,7 +68,7 @@ class TreeBuilder {
   }
 
   bool open(Node::Kind kind) {
-    if (stack_.size() >= kMaxJSONDepth) {
+    if (stack_.size() >= maxDepth_) {
       error_ = "JSON nested too deeply";
       return false;
     }
@@ -96,17 +84,12 @@ class TreeBuilder {
   }
 
   Node& root_;
+  size_t maxDepth_;
   std::vector<Node*> stack_;
   std::string error_;
 };
 
-Result<Node> parse(std::string_view text) {
-  Node root;
-  TreeBuilder builder(root);
-  bool ok = nlohmann::json::sax_parse(text, &builder, nlohmann::json::input_format_t::json, true);
-  if (!ok) return Error(builder.error().empty() ? "invalid JSON" : builder.error(), ErrorKind::kDecode);
-  return root;
-}
+Result<Node> parse(std::string_view text) { return ParseJSONTree(text); }
 
 std::string quote(std::string_view s) {
   return nlohmann::json(std::string(s)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -355,6 +338,14 @@ Result<std::string> EncodeJSON(Value const& v, Type const& type) {
   Encoder e;
   if (auto s = e.Encode(v, type); !s) return s.error();
   return e.Take();
+}
+
+Result<JSONNode> ParseJSONTree(std::string_view text, size_t maxDepth) {
+  JSONNode root;
+  TreeBuilder builder(root, maxDepth);
+  bool ok = nlohmann::json::sax_parse(text, &builder, nlohmann::json::input_format_t::json, true);
+  if (!ok) return Error(builder.error().empty() ? "invalid JSON" : builder.error(), ErrorKind::kDecode);
+  return root;
 }
 
 }  // namespace tarvenix::pluginsdk::value

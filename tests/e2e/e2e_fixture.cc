@@ -1,5 +1,6 @@
 #include "tests/e2e/e2e_fixture.h"
 
+#include <chrono>
 #include <utility>
 
 #include "tests/testing/host_core/gostring.h"
@@ -130,6 +131,11 @@ std::unique_ptr<TestHost> PluginTest::startAnother() const {
 }
 
 std::string PluginTest::log() const { return process_ ? process_->StderrText() : ""; }
+
+::testing::AssertionResult PluginTest::logged(std::string_view needle) {
+  if (process_ && process_->WaitForStderr(needle, std::chrono::seconds(10))) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "no log line holds \"" << needle << "\" in:\n" << log();
+}
 
 value::Value PluginTest::object(std::string const& type, std::string_view json) {
   auto const* block = workspace().ResourceBlock(type);

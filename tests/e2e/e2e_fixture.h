@@ -122,6 +122,10 @@ class PluginTest : public ::testing::Test {
   std::unique_ptr<TestHost> startAnother() const;
   // The plugin's log so far.
   std::string log() const;
+  // Waits (a few seconds at most) until the plugin has written a log line
+  // holding `needle`: its stderr is read by another thread, so a line logged
+  // just before an answer may arrive after it.
+  ::testing::AssertionResult logged(std::string_view needle);
 
   // ApplyChecked and ExpectNoChanges on the fixture's workspace.
   host::ApplyResult apply(std::string const& type, std::string const& name, std::string_view config) {

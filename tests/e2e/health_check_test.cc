@@ -69,7 +69,7 @@ TEST_F(HealthCheckE2E, CreateSendsTheRecordAndTheNextPlanProposesNoChange) {
     "name": "web", "resourceId": "sig-1", "proxyAddress": "http://proxy.example", "proxyPort": 8080,
     "check": {"protocol": "http", "port": 80, "endpoint": "/health", "interval": 10, "timeout": 5,
               "unhealthyThreshold": 2, "healthyThreshold": 3}}})")));
-  EXPECT_THAT(log(), HasSubstr("===> HealthCheck created successfully: " + id + " <==="));
+  EXPECT_TRUE(logged("===> HealthCheck created successfully: " + id + " <==="));
 
   // The next command refreshes, then plans the same configuration.
   auto refreshed = refresh();
@@ -181,8 +181,9 @@ TEST_F(HealthCheckE2E, DeleteRemovesTheHealthCheck) {
   EXPECT_TRUE(destroyed.newState.IsNull()) << GoString(destroyed.newState);
   EXPECT_EQ(instance(), nullptr);
   EXPECT_FALSE(store().Get(id).has_value());
+  // The configuration is logged before the success line.
+  ASSERT_TRUE(logged("===> HealthCheck deleted successfully: " + id + " <==="));
   EXPECT_THAT(log(), HasSubstr("===> HealthCheck delete configuration: {\n  \"healthCheckId\": \"" + id + "\"\n}"));
-  EXPECT_THAT(log(), HasSubstr("===> HealthCheck deleted successfully: " + id + " <==="));
 }
 
 // Removed outside Terraform after the destroy's refresh read it: what the

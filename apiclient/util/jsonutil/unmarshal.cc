@@ -8,6 +8,8 @@
 
 #include <fmt/format.h>
 
+#include "apiclient/util/stringutil/strings.h"
+
 namespace tarvenix::apiclient::jsonutil::internal {
 namespace {
 
@@ -25,17 +27,6 @@ char const* KindOf(nlohmann::json const& j) {
     case nlohmann::json::value_t::null: return "null";
     default: return "number";
   }
-}
-
-bool EqualFoldASCII(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
 }
 
 Error TypeError(DecodeContext const& ctx, std::string_view value, TypeOps const& type) {
@@ -118,7 +109,7 @@ Status DecodeRecord(nlohmann::json const& object, RecordType const& type, void* 
     auto it = object.find(tag.name);
     if (it == object.end()) {
       for (it = object.begin(); it != object.end(); ++it) {
-        if (EqualFoldASCII(it.key(), tag.name)) break;
+        if (stringutil::EqualFold(it.key(), tag.name)) break;
       }
       if (it == object.end()) continue;
     }

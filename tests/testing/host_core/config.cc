@@ -1,14 +1,13 @@
 #include "tests/testing/host_core/config.h"
 
 #include "tests/testing/host_core/gostring.h"
+#include "pluginsdk/value/json_tree.h"
 
 #include <optional>
 #include <set>
 #include <vector>
 
 #include <fmt/format.h>
-
-#include <nlohmann/json.hpp>
 
 namespace tarvenix::testing::host_core {
 namespace {
@@ -19,85 +18,18 @@ using value::Kind;
 using value::Type;
 using value::Value;
 
-// A JSON document that keeps every number's text, so that decimals of any
-// precision reach the value as written.
-struct Node {
-  enum class Kind { kNull, kBool, kNumber, kString, kArray, kObject };
-  Kind kind = Kind::kNull;
-  bool b = false;
-  std::string text;
-  std::vector<Node> items;
-  std::vector<std::pair<std::string, Node>> members;
+// Configuration is read into a tree that keeps every number's text, so that
+// decimals of any precision reach the value as written.
+using Node = value::JSONNode;
 
-  bool IsUnknownMarker() const {
-    return kind == Kind::kObject && members.size() == 1 && members[0].first == kUnknownKey &&
-           members[0].second.kind == Kind::kBool && members[0].second.b;
-  }
-};
+// Nesting deeper than this is refused as invalid configuration.
+constexpr size_t kMaxConfigDepth = 256;
 
-class TreeBuilder {
- public:
-  using json = nlohmann::json;
-  explicit TreeBuilder(Node& root) : root_(root) {}
-
-  bool null() { return add(Node{}); }
-  bool boolean(bool v) { return add(Node{.kind = Node::Kind::kBool, .b = v}); }
-  bool number_integer(json::number_integer_t v) { return add(Node{.kind = Node::Kind::kNumber, .text = std::to_string(v)}); }
-  bool number_unsigned(json::number_unsigned_t v) {
-    return add(Node{.kind = Node::Kind::kNumber, .text = std::to_string(v)});
-  }
-  bool number_float(json::number_float_t, json::string_t const& s) {
-    return add(Node{.kind = Node::Kind::kNumber, .text = s});
-  }
-  bool string(json::string_t& s) { return add(Node{.kind = Node::Kind::kString, .text = std::move(s)}); }
-  bool binary(json::binary_t&) { return false; }
-  bool start_object(std::size_t) { return open(Node::Kind::kObject); }
-  bool key(json::string_t& k) {
-    stack_.back()->members.emplace_back(std::move(k), Node{});
-    return true;
-  }
-  bool end_object() { return close(); }
-  bool start_array(std::size_t) { return open(Node::Kind::kArray); }
-  bool end_array() { return close(); }
-  bool parse_error(std::size_t position, std::string const&, nlohmann::detail::exception const&) {
-    error_ = fmt::format("invalid JSON at byte {}", position);
-    return false;
-  }
-  std::string const& error() const { return error_; }
-
- private:
-  Node* slot() {
-    if (stack_.empty()) return &root_;
-    Node* top = stack_.back();
-    if (top->kind == Node::Kind::kArray) {
-      top->items.emplace_back();
-      return &top->items.back();
-    }
-    return &top->members.back().second;
-  }
-  bool add(Node n) {
-    *slot() = std::move(n);
-    return true;
-  }
-  bool open(Node::Kind kind) {
-    if (stack_.size() >= 256) {
-      error_ = "JSON nested too deeply";
-      return false;
-    }
-    Node* n = slot();
-    n->kind = kind;
-    stack_.push_back(n);
-    return true;
-  }
-  bool close() {
-    stack_.pop_back();
-    return true;
-  }
-
-  Node& root_;
-  std::vector<Node*> stack_;
-  std::string error_;
-};
+// {"$unknown": true} stands for a value not known until apply.
+bool isUnknownMarker(Node const& n) {
+  return n.kind == Node::Kind::kObject && n.members.size() == 1 && n.members[0].first == kUnknownKey &&
+         n.members[0].second.kind == Node::Kind::kBool && n.members[0].second.b;
+}
 
 Diagnostic errorDiag(std::string summary, std::string detail) {
   return Diagnostic{.severity = Severity::kError, .summary = std::move(summary), .detail = std::move(detail)};
@@ -109,7 +41,7 @@ Diagnostic errorDiag(std::string summary, std::string detail) {
 std::string required(Type const& want) { return want.FriendlyName() + " required"; }
 
 std::optional<Value> convertLiteral(Node const& n, Type const& want, std::string& err) {
-  if (n.IsUnknownMarker()) return Value::Unknown(want);
+  if (isUnknownMarker(n)) return Value::Unknown(want);
   if (n.kind == Node::Kind::kNull) return Value::Null(want);
   switch (want.kind()) {
     case Kind::kString:
@@ -228,7 +160,7 @@ class Decoder {
 
   Value DecodeBlock(Block const& block, Node const& body) {
     Type implied = block.ImpliedType();
-    if (body.kind != Node::Kind::kObject || body.IsUnknownMarker()) {
+    if (body.kind != Node::Kind::kObject || isUnknownMarker(body)) {
       diagnostics.push_back(errorDiag("Invalid block", "A block must be written as a JSON object of its arguments."));
       return Value::Null(implied);
     }
@@ -299,7 +231,7 @@ class Decoder {
 
   Value Nested(std::string const& name, NestedBlock const& nb, Node const* n) {
     Type element = nb.ImpliedType();
-    bool unknown = n != nullptr && n->IsUnknownMarker();
+    bool unknown = n != nullptr && isUnknownMarker(*n);
     switch (nb.nesting) {
       case Nesting::kSingle:
       case Nesting::kGroup: {
@@ -356,14 +288,13 @@ bool DecodedConfig::HasErrors() const {
 }
 
 DecodedConfig DecodeConfig(Block const& block, std::string_view json) {
-  Node root;
-  TreeBuilder builder(root);
-  if (!nlohmann::json::sax_parse(json, &builder, nlohmann::json::input_format_t::json, true)) {
+  auto root = value::ParseJSONTree(json, kMaxConfigDepth);
+  if (!root) {
     return DecodedConfig{.value = Value::Null(block.ImpliedType()),
-                         .diagnostics = {errorDiag("Invalid configuration", builder.error())}};
+                         .diagnostics = {errorDiag("Invalid configuration", root.error().message())}};
   }
   Decoder d;
-  Value v = d.DecodeBlock(block, root);
+  Value v = d.DecodeBlock(block, *root);
   return DecodedConfig{.value = std::move(v), .diagnostics = std::move(d.diagnostics)};
 }
 

@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include "apiclient/log/quote.h"
+
 namespace tarvenix::testing::host_core {
 namespace {
 
@@ -107,53 +109,9 @@ std::string numberGoString(Number const& n) {
   return "cty.MustParseNumberVal(" + GoQuote(formatF(d)) + ")";
 }
 
-// The length of the UTF-8 sequence starting at s[i], or 0 when invalid.
-size_t utf8Length(std::string const& s, size_t i, uint32_t& rune) {
-  auto c = static_cast<unsigned char>(s[i]);
-  size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-  if (len == 0 || i + len > s.size()) return 0;
-  rune = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-  for (size_t k = 1; k < len; ++k) {
-    auto cc = static_cast<unsigned char>(s[i + k]);
-    if ((cc >> 6) != 0x2) return 0;
-    rune = (rune << 6) | (cc & 0x3F);
-  }
-  static constexpr uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (rune < kMin[len] || rune > 0x10FFFF || (rune >= 0xD800 && rune <= 0xDFFF)) return 0;
-  return len;
-}
-
 }  // namespace
 
-std::string GoQuote(std::string const& s) {
-  std::string out = "\"";
-  for (size_t i = 0; i < s.size();) {
-    uint32_t rune = 0;
-    size_t len = utf8Length(s, i, rune);
-    if (len == 0) {
-      out += fmt::format("\\x{:02x}", static_cast<unsigned char>(s[i]));
-      ++i;
-      continue;
-    }
-    switch (rune) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\a': out += "\\a"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\v': out += "\\v"; break;
-      default:
-        if (rune < 0x20 || rune == 0x7F) out += fmt::format("\\x{:02x}", rune);
-        else if (rune >= 0x80 && rune < 0xA0) out += fmt::format("\\u{:04x}", rune);
-        else out.append(s, i, len);
-    }
-    i += len;
-  }
-  return out + "\"";
-}
+std::string GoQuote(std::string const& s) { return apiclient::log::Quote(s); }
 
 std::string FormatCtyPath(Path const& path) {
   std::string out;
