@@ -7,7 +7,7 @@
 #
 # With it ON (release builds) the plugin is linked against the static archives
 # of the libraries whose loading dominates start-up: gRPC (grpc++, grpc, gpr,
-# upb, address_sorting), protobuf, abseil, c-ares, RE2, zlib, inih, {fmt}
+# upb, address_sorting), protobuf, abseil, c-ares, RE2, zlib, {fmt}
 # (compiled here, Debian has no archive), OpenSSL and libstdc++/libgcc; glibc
 # stays shared. libcurl is not linked at all: Debian's archive needs Kerberos,
 # LDAP and RTMP, which have no archives, and loading the shared library with its
@@ -79,7 +79,7 @@ set -euo pipefail
 
 static_name() {
   case "$1" in
-    grpc++|grpc|gpr|upb|address_sorting|protobuf|cares|re2|z|inih|INIReader|absl_*|ssl|crypto) return 0 ;;
+    grpc++|grpc|gpr|upb|address_sorting|protobuf|cares|re2|z|absl_*|ssl|crypto) return 0 ;;
     *) return 1 ;;
   esac
 }

@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   libgrpc++-dev libprotobuf-dev protobuf-compiler protobuf-compiler-grpc
   libcurl4-openssl-dev libssl-dev zlib1g-dev
-  nlohmann-json3-dev libmsgpack-cxx-dev libre2-dev libinih-dev libfmt-dev
+  nlohmann-json3-dev libmsgpack-cxx-dev libre2-dev libfmt-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
   openssl ca-certificates
 )

@@ -54,6 +54,24 @@ Diagnostic warningDiag(std::string summary) {
 
 void appendDiags(Diagnostics& to, Diagnostics const& from) { to.insert(to.end(), from.begin(), from.end()); }
 
+// Adds the error of a failed Result or Status to diags as an error
+// diagnostic; reports whether it failed.
+template <typename R>
+bool failed(R const& result, Diagnostics& diags) {
+  if (result) return false;
+  diags.push_back(errorDiag(result.error().message()));
+  return true;
+}
+
+// Adds the error for a resource type the provider does not know when its
+// lookup found nothing; reports whether it did.
+template <typename Info>
+bool unknownType(Info const* info, std::string const& typeName, Diagnostics& diags) {
+  if (info != nullptr) return false;
+  diags.push_back(errorDiag("unknown resource type: " + typeName));
+  return true;
+}
+
 
 Result<Value> decode(std::optional<DynamicValue> const& dv, Type const& type) {
   if (!dv) return Value::Null(type);
@@ -220,10 +238,7 @@ GetProviderSchemaResponse GRPCProviderServer::GetProviderSchema() {
 PrepareProviderConfigResponse GRPCProviderServer::PrepareProviderConfig(PrepareProviderConfigRequest const& req) {
   PrepareProviderConfigResponse resp;
   auto configVal = decode(req.config, providerType_);
-  if (!configVal) {
-    resp.diagnostics.push_back(errorDiag(configVal.error().message()));
-    return resp;
-  }
+  if (failed(configVal, resp.diagnostics)) return resp;
   Value config = *configVal;
   // Null top-level attributes take their defaults (deprecated ones do not).
   if (!config.IsNull() && !config.IsUnknown()) {
@@ -281,10 +296,7 @@ ValidateResourceTypeConfigResponse GRPCProviderServer::ValidateResourceTypeConfi
     return resp;
   }
   auto configVal = decode(req.config, info->type);
-  if (!configVal) {
-    resp.diagnostics.push_back(errorDiag(configVal.error().message()));
-    return resp;
-  }
+  if (failed(configVal, resp.diagnostics)) return resp;
   auto outcome = SchemaMapValidate(info->resource->schema, NewResourceConfigShimmed(*configVal, info->block));
   for (auto& w : outcome.warnings) resp.diagnostics.push_back(warningDiag(std::move(w)));
   if (!info->resource->deprecationMessage.empty())
@@ -296,26 +308,17 @@ ValidateResourceTypeConfigResponse GRPCProviderServer::ValidateResourceTypeConfi
 UpgradeResourceStateResponse GRPCProviderServer::UpgradeResourceState(UpgradeResourceStateRequest const& req) {
   UpgradeResourceStateResponse resp;
   auto const* info = find(req.typeName);
-  if (info == nullptr) {
-    resp.diagnostics.push_back(errorDiag("unknown resource type: " + req.typeName));
-    return resp;
-  }
+  if (unknownType(info, req.typeName, resp.diagnostics)) return resp;
   Value val;
   if (!req.rawState.flatmap.empty()) {
     // A state written by the flat format of old hosts.
     auto v = ValueFromFlatmap(Flatmap(req.rawState.flatmap.begin(), req.rawState.flatmap.end()), info->type);
-    if (!v) {
-      resp.diagnostics.push_back(errorDiag(v.error().message()));
-      return resp;
-    }
+    if (failed(v, resp.diagnostics)) return resp;
     val = *v;
   } else if (!req.rawState.json.empty()) {
     // Attributes the schema no longer has are dropped; missing ones are null.
     auto v = value::DecodeJSONLenient(req.rawState.json, info->type);
-    if (!v) {
-      resp.diagnostics.push_back(errorDiag(v.error().message()));
-      return resp;
-    }
+    if (failed(v, resp.diagnostics)) return resp;
     val = *v;
   } else {
     return resp;
@@ -328,10 +331,7 @@ UpgradeResourceStateResponse GRPCProviderServer::UpgradeResourceState(UpgradeRes
 ConfigureResponse GRPCProviderServer::Configure(ConfigureRequest const& req) {
   ConfigureResponse resp;
   auto configVal = decode(req.config, providerType_);
-  if (!configVal) {
-    resp.diagnostics.push_back(errorDiag(configVal.error().message()));
-    return resp;
-  }
+  if (failed(configVal, resp.diagnostics)) return resp;
   {
     std::lock_guard<std::mutex> lock(mu_);
     terraformVersion_ = req.terraformVersion;
@@ -346,17 +346,11 @@ ConfigureResponse GRPCProviderServer::Configure(ConfigureRequest const& req) {
   // The provider's data is read through a diff from nothing, so that
   // defaults apply.
   auto diff = SchemaMapDiff(provider_.schema, nullptr, config, true);
-  if (!diff) {
-    resp.diagnostics.push_back(errorDiag(diff.error().message()));
-    return resp;
-  }
+  if (failed(diff, resp.diagnostics)) return resp;
   InstanceDiff empty;
   ResourceData data = NewResourceData(provider_.schema, nullptr, *diff ? &**diff : &empty, nullptr);
   auto meta = provider_.configureFunc(data, req.terraformVersion);
-  if (!meta) {
-    resp.diagnostics.push_back(errorDiag(meta.error().message()));
-    return resp;
-  }
+  if (failed(meta, resp.diagnostics)) return resp;
   std::lock_guard<std::mutex> lock(mu_);
   meta_ = *meta;
   return resp;
@@ -366,22 +360,13 @@ ReadResourceResponse GRPCProviderServer::ReadResource(ReadResourceRequest const&
   ReadResourceResponse resp;
   resp.privateData = req.privateData;
   auto const* info = find(req.typeName);
-  if (info == nullptr) {
-    resp.diagnostics.push_back(errorDiag("unknown resource type: " + req.typeName));
-    return resp;
-  }
+  if (unknownType(info, req.typeName, resp.diagnostics)) return resp;
   Resource const& r = *info->resource;
   auto stateVal = decode(req.currentState, info->type);
-  if (!stateVal) {
-    resp.diagnostics.push_back(errorDiag(stateVal.error().message()));
-    return resp;
-  }
+  if (failed(stateVal, resp.diagnostics)) return resp;
   InstanceState instanceState = ShimInstanceStateFromValue(r, *stateVal);
   auto priv = parsePrivate(req.privateData);
-  if (!priv) {
-    resp.diagnostics.push_back(errorDiag(priv.error().message()));
-    return resp;
-  }
+  if (failed(priv, resp.diagnostics)) return resp;
   instanceState.meta = *priv;
 
   auto held = meta();
@@ -392,10 +377,7 @@ ReadResourceResponse GRPCProviderServer::ReadResource(ReadResourceRequest const&
     if (r.existsFunc) {
       ResourceData probe = NewResourceData(r.schema, &instanceState, nullptr, nullptr);
       auto ok = r.existsFunc(probe, m);
-      if (!ok) {
-        resp.diagnostics.push_back(errorDiag(ok.error().message()));
-        return resp;
-      }
+      if (failed(ok, resp.diagnostics)) return resp;
       exists = *ok;
     }
     if (exists) {
@@ -405,10 +387,7 @@ ReadResourceResponse GRPCProviderServer::ReadResource(ReadResourceRequest const&
       }
       ResourceData data = NewResourceData(r.schema, &instanceState, nullptr, nullptr);
       auto st = r.readFunc(data, m);
-      if (!st) {
-        resp.diagnostics.push_back(errorDiag(st.error().message()));
-        return resp;
-      }
+      if (failed(st, resp.diagnostics)) return resp;
       newState = recordSchemaVersion(data.impl().State(), r);
       if (newState && newState->id.empty()) newState.reset();
     }
@@ -420,10 +399,7 @@ ReadResourceResponse GRPCProviderServer::ReadResource(ReadResourceRequest const&
   }
   newState->attributes["id"] = newState->id;
   auto newStateVal = ValueFromFlatmap(newState->attributes, info->type);
-  if (!newStateVal) {
-    resp.diagnostics.push_back(errorDiag(newStateVal.error().message()));
-    return resp;
-  }
+  if (failed(newStateVal, resp.diagnostics)) return resp;
   Value out = NormalizeNullValues(*newStateVal, *stateVal, false);
   out = CopyTimeoutValues(out, *stateVal);
   resp.newState = encode(out, info->type);
@@ -436,22 +412,13 @@ PlanResourceChangeResponse GRPCProviderServer::PlanResourceChange(PlanResourceCh
   // differences from the configuration it tolerates.
   resp.legacyTypeSystem = true;
   auto const* info = find(req.typeName);
-  if (info == nullptr) {
-    resp.diagnostics.push_back(errorDiag("unknown resource type: " + req.typeName));
-    return resp;
-  }
+  if (unknownType(info, req.typeName, resp.diagnostics)) return resp;
   Resource const& r = *info->resource;
   auto priorVal = decode(req.priorState, info->type);
-  if (!priorVal) {
-    resp.diagnostics.push_back(errorDiag(priorVal.error().message()));
-    return resp;
-  }
+  if (failed(priorVal, resp.diagnostics)) return resp;
   bool create = priorVal->IsNull();
   auto proposedVal = decode(req.proposedNewState, info->type);
-  if (!proposedVal) {
-    resp.diagnostics.push_back(errorDiag(proposedVal.error().message()));
-    return resp;
-  }
+  if (failed(proposedVal, resp.diagnostics)) return resp;
   if (proposedVal->IsNull()) {
     // A destroy: nothing to plan.
     resp.plannedState = req.proposedNewState ? *req.proposedNewState : encode(*proposedVal, info->type);
@@ -459,16 +426,10 @@ PlanResourceChangeResponse GRPCProviderServer::PlanResourceChange(PlanResourceCh
     return resp;
   }
   auto configVal = decode(req.config, info->type);
-  if (!configVal) {
-    resp.diagnostics.push_back(errorDiag(configVal.error().message()));
-    return resp;
-  }
+  if (failed(configVal, resp.diagnostics)) return resp;
   InstanceState priorState = ShimInstanceStateFromValue(r, *priorVal);
   auto priorPrivate = parsePrivate(req.priorPrivate);
-  if (!priorPrivate) {
-    resp.diagnostics.push_back(errorDiag(priorPrivate.error().message()));
-    return resp;
-  }
+  if (failed(priorPrivate, resp.diagnostics)) return resp;
   priorState.meta = *priorPrivate;
 
   auto nulls = ValidateConfigNulls(*proposedVal, {});
@@ -480,10 +441,7 @@ PlanResourceChangeResponse GRPCProviderServer::PlanResourceChange(PlanResourceCh
   // computed attributes left out of the configuration keep their values.
   ResourceConfig cfg = NewResourceConfigShimmed(*proposedVal, info->block);
   auto diffed = SchemaMapDiff(r.schema, &priorState, cfg, false);
-  if (!diffed) {
-    resp.diagnostics.push_back(errorDiag(diffed.error().message()));
-    return resp;
-  }
+  if (failed(diffed, resp.diagnostics)) return resp;
   InstanceDiff diff = *diffed ? std::move(**diffed) : InstanceDiff{};
   for (auto& [k, attr] : diff.attributes) {
     auto it = priorState.attributes.find(k);
@@ -500,15 +458,9 @@ PlanResourceChangeResponse GRPCProviderServer::PlanResourceChange(PlanResourceCh
   }
 
   auto plannedAttrs = ApplyDiff(diff, priorState.attributes, info->block);
-  if (!plannedAttrs) {
-    resp.diagnostics.push_back(errorDiag(plannedAttrs.error().message()));
-    return resp;
-  }
+  if (failed(plannedAttrs, resp.diagnostics)) return resp;
   auto plannedVal = ValueFromFlatmap(*plannedAttrs, info->type);
-  if (!plannedVal) {
-    resp.diagnostics.push_back(errorDiag(plannedVal.error().message()));
-    return resp;
-  }
+  if (failed(plannedVal, resp.diagnostics)) return resp;
   Value planned = NormalizeNullValues(*plannedVal, *proposedVal, false);
   planned = CopyTimeoutValues(planned, *proposedVal);
 
@@ -540,10 +492,7 @@ PlanResourceChangeResponse GRPCProviderServer::PlanResourceChange(PlanResourceCh
   Value id = planned.GetAttr("id");
   if (!requiresNew.empty() || id.IsNull() || id.IsUnknown()) requiresNew.push_back("id");
   auto paths = RequiresReplace(requiresNew, info->type);
-  if (!paths) {
-    resp.diagnostics.push_back(errorDiag(paths.error().message()));
-    return resp;
-  }
+  if (failed(paths, resp.diagnostics)) return resp;
   resp.requiresReplace = std::move(*paths);
   return resp;
 }
@@ -553,32 +502,17 @@ ApplyResourceChangeResponse GRPCProviderServer::ApplyResourceChange(ApplyResourc
   resp.newState = req.priorState;  // kept when nothing better can be returned
   resp.legacyTypeSystem = true;
   auto const* info = find(req.typeName);
-  if (info == nullptr) {
-    resp.diagnostics.push_back(errorDiag("unknown resource type: " + req.typeName));
-    return resp;
-  }
+  if (unknownType(info, req.typeName, resp.diagnostics)) return resp;
   Resource const& r = *info->resource;
   auto priorVal = decode(req.priorState, info->type);
-  if (!priorVal) {
-    resp.diagnostics.push_back(errorDiag(priorVal.error().message()));
-    return resp;
-  }
+  if (failed(priorVal, resp.diagnostics)) return resp;
   auto plannedVal = decode(req.plannedState, info->type);
-  if (!plannedVal) {
-    resp.diagnostics.push_back(errorDiag(plannedVal.error().message()));
-    return resp;
-  }
+  if (failed(plannedVal, resp.diagnostics)) return resp;
   auto configVal = decode(req.config, info->type);
-  if (!configVal) {
-    resp.diagnostics.push_back(errorDiag(configVal.error().message()));
-    return resp;
-  }
+  if (failed(configVal, resp.diagnostics)) return resp;
   InstanceState priorState = ShimInstanceStateFromValue(r, *priorVal);
   auto priv = parsePrivate(req.plannedPrivate);
-  if (!priv) {
-    resp.diagnostics.push_back(errorDiag(priv.error().message()));
-    return resp;
-  }
+  if (failed(priv, resp.diagnostics)) return resp;
 
   InstanceDiff diff;
   bool destroy = plannedVal->IsNull();
@@ -605,10 +539,7 @@ ApplyResourceChangeResponse GRPCProviderServer::ApplyResourceChange(ApplyResourc
     };
     removeUnknowns(cfg.config);
     auto diffed = SchemaMapDiff(info->stripped, &priorState, cfg, false);
-    if (!diffed) {
-      resp.diagnostics.push_back(errorDiag(diffed.error().message()));
-      return resp;
-    }
+    if (failed(diffed, resp.diagnostics)) return resp;
     if (*diffed) diff = std::move(**diffed);
   }
   // The configured values of attributes with state functions.
@@ -635,10 +566,7 @@ ApplyResourceChangeResponse GRPCProviderServer::ApplyResourceChange(ApplyResourc
   }
   outcome.state->attributes["id"] = outcome.state->id;
   auto newStateVal = ValueFromFlatmap(outcome.state->attributes, info->type);
-  if (!newStateVal) {
-    resp.diagnostics.push_back(errorDiag(newStateVal.error().message()));
-    return resp;
-  }
+  if (failed(newStateVal, resp.diagnostics)) return resp;
   Value out = NormalizeNullValues(*newStateVal, *plannedVal, true);
   out = CopyTimeoutValues(out, *plannedVal);
   resp.newState = encode(out, info->type);
@@ -649,10 +577,7 @@ ApplyResourceChangeResponse GRPCProviderServer::ApplyResourceChange(ApplyResourc
 ImportResourceStateResponse GRPCProviderServer::ImportResourceState(ImportResourceStateRequest const& req) {
   ImportResourceStateResponse resp;
   auto const* info = find(req.typeName);
-  if (info == nullptr) {
-    resp.diagnostics.push_back(errorDiag("unknown resource type: " + req.typeName));
-    return resp;
-  }
+  if (unknownType(info, req.typeName, resp.diagnostics)) return resp;
   Resource const& r = *info->resource;
   if (!r.importer) {
     resp.diagnostics.push_back(errorDiag("resource " + req.typeName + " doesn't support import"));
@@ -667,10 +592,7 @@ ImportResourceStateResponse GRPCProviderServer::ImportResourceState(ImportResour
   if (r.importer->state) {
     auto held = meta();
     auto imported = r.importer->state(std::move(data), metaRef(held));
-    if (!imported) {
-      resp.diagnostics.push_back(errorDiag(imported.error().message()));
-      return resp;
-    }
+    if (failed(imported, resp.diagnostics)) return resp;
     results = std::move(*imported);
   } else {
     results.push_back(std::move(data));
@@ -696,10 +618,7 @@ ImportResourceStateResponse GRPCProviderServer::ImportResourceState(ImportResour
       return resp;
     }
     auto v = ValueFromFlatmap(s.attributes, ti->type);
-    if (!v) {
-      resp.diagnostics.push_back(errorDiag(v.error().message()));
-      return resp;
-    }
+    if (failed(v, resp.diagnostics)) return resp;
     Value stateVal = NormalizeObjectFromLegacySDK(*v, ti->block);
     // Nothing configures timeouts during import.
     if (stateVal.type().Attributes().count("timeouts") != 0) {

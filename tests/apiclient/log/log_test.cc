@@ -65,6 +65,7 @@ TEST(Quote, WritesGoStyleQuotedText) {
   EXPECT_EQ(Quote("l1\nl2\t\x01"), R"("l1\nl2\t\x01")");
   EXPECT_EQ(Quote("caf\xC3\xA9"), "\"caf\xC3\xA9\"");
   EXPECT_EQ(Quote("bad\xFF"), R"("bad\xff")");
+  EXPECT_EQ(Quote("a\xC2\x85"), R"("a\u0085")");  // C1 controls are escaped, as Go does
 }
 
 TEST(LoggerFunc, PassesFormatAndValuesOnUnchanged) {

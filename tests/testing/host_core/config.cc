@@ -1,13 +1,13 @@
 #include "tests/testing/host_core/config.h"
 
-#include "tests/testing/host_core/gostring.h"
-#include "pluginsdk/value/json_tree.h"
-
 #include <optional>
 #include <set>
 #include <vector>
 
 #include <fmt/format.h>
+
+#include "pluginsdk/value/json_tree.h"
+#include "tests/testing/host_core/gostring.h"
 
 namespace tarvenix::testing::host_core {
 namespace {

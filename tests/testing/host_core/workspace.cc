@@ -32,6 +32,34 @@ bool hasErrors(Diagnostics const& ds) {
 
 void append(Diagnostics& to, Diagnostics const& from) { to.insert(to.end(), from.begin(), from.end()); }
 
+// The host's warning for problems it lets pass because the provider uses the
+// legacy SDK ("invalid plan", "unexpected new value"); each problem is also
+// kept in tolerated as "<what>: <problem>".
+std::string tolerateLegacy(std::string const& providerAddress, std::string_view what, std::string const& addr,
+                           std::vector<PathError> const& problems, std::vector<std::string>& tolerated) {
+  std::string line = fmt::format(
+      "[WARN] Provider {:?} produced an {} for {}, but we are tolerating it because it is using the legacy plugin "
+      "SDK.\n    The following problems may be the cause of any confusing errors from downstream operations:",
+      providerAddress, what, addr);
+  for (auto const& p : problems) {
+    line += "\n      - " + FormatError(p);
+    tolerated.push_back(fmt::format("{}: {}", what, FormatError(p)));
+  }
+  return line;
+}
+
+// The schema of a resource type, or nullptr with the host's error when the
+// provider does not offer that type.
+ResourceSchema const* resourceSchema(ProviderSchema const& schema, std::string const& providerAddress,
+                                     std::string const& type, Diagnostics& diags) {
+  auto rs = schema.resources.find(type);
+  if (rs != schema.resources.end()) return &rs->second;
+  diags.push_back(errorDiag(
+      "Invalid resource type",
+      fmt::format("The provider {} does not support resource type {:?}.", providerAddress, type)));
+  return nullptr;
+}
+
 Path pathFromProto(tfprotov5::AttributePath const& p) {
   Path out;
   for (auto const& step : p) {
@@ -300,16 +328,7 @@ bool Workspace::plan(Target const& t, std::optional<Object> const& current, Valu
   auto problems = AssertPlanValid(t.block(), prior, config, *planned);
   if (!problems.empty()) {
     if (resp.legacyTypeSystem) {
-      std::string line = fmt::format(
-          "[WARN] Provider {:?} produced an invalid plan for {}, but we are tolerating it because it is using the "
-          "legacy plugin SDK.\n    The following problems may be the cause of any confusing errors from downstream "
-          "operations:",
-          options_.providerAddress, t.addr);
-      for (auto const& p : problems) {
-        line += "\n      - " + FormatError(p);
-        out.tolerated.push_back("invalid plan: " + FormatError(p));
-      }
-      warn(std::move(line));
+      warn(tolerateLegacy(options_.providerAddress, "invalid plan", t.addr, problems, out.tolerated));
     } else {
       for (auto const& p : problems) invalidPlan(FormatErrorPrefixed(p, t.addr));
       return false;
@@ -478,16 +497,7 @@ std::optional<Workspace::Object> Workspace::applyChange(Target const& t, Change 
     auto problems = AssertObjectCompatible(t.block(), change.planned, newVal);
     if (!problems.empty()) {
       if (resp.legacyTypeSystem) {
-        std::string line = fmt::format(
-            "[WARN] Provider {:?} produced an unexpected new value for {}, but we are tolerating it because it is "
-            "using the legacy plugin SDK.\n    The following problems may be the cause of any confusing errors from "
-            "downstream operations:",
-            options_.providerAddress, t.addr);
-        for (auto const& p : problems) {
-          line += "\n      - " + FormatError(p);
-          out.tolerated.push_back("unexpected new value: " + FormatError(p));
-        }
-        warn(std::move(line));
+        warn(tolerateLegacy(options_.providerAddress, "unexpected new value", t.addr, problems, out.tolerated));
       } else {
         for (auto const& p : problems)
           out.diagnostics.push_back(errorDiag(
@@ -531,14 +541,9 @@ void Workspace::store(Target const& t, std::optional<Object> const& object) {
 
 PlanResult Workspace::Plan(std::string const& type, std::string const& name, std::string_view configJSON) {
   PlanResult out;
-  auto rs = schema_.resources.find(type);
-  if (rs == schema_.resources.end()) {
-    out.diagnostics.push_back(errorDiag(
-        "Invalid resource type",
-        fmt::format("The provider {} does not support resource type {:?}.", options_.providerAddress, type)));
-    return out;
-  }
-  Target t{.type = type, .addr = type + "." + name, .schema = &rs->second, .implied = rs->second.block.ImpliedType()};
+  auto const* rs = resourceSchema(schema_, options_.providerAddress, type, out.diagnostics);
+  if (rs == nullptr) return out;
+  Target t{.type = type, .addr = type + "." + name, .schema = rs, .implied = rs->block.ImpliedType()};
   auto config = DecodeConfig(t.block(), configJSON);
   append(out.diagnostics, config.diagnostics);
   if (config.HasErrors()) return out;
@@ -552,14 +557,9 @@ PlanResult Workspace::Plan(std::string const& type, std::string const& name, std
 
 ApplyResult Workspace::Apply(std::string const& type, std::string const& name, std::string_view configJSON) {
   ApplyResult out;
-  auto rs = schema_.resources.find(type);
-  if (rs == schema_.resources.end()) {
-    out.diagnostics.push_back(errorDiag(
-        "Invalid resource type",
-        fmt::format("The provider {} does not support resource type {:?}.", options_.providerAddress, type)));
-    return out;
-  }
-  Target t{.type = type, .addr = type + "." + name, .schema = &rs->second, .implied = rs->second.block.ImpliedType()};
+  auto const* rs = resourceSchema(schema_, options_.providerAddress, type, out.diagnostics);
+  if (rs == nullptr) return out;
+  Target t{.type = type, .addr = type + "." + name, .schema = rs, .implied = rs->block.ImpliedType()};
   auto config = DecodeConfig(t.block(), configJSON);
   append(out.diagnostics, config.diagnostics);
   if (config.HasErrors()) return out;
@@ -620,14 +620,9 @@ ApplyResult Workspace::Apply(std::string const& type, std::string const& name, s
 
 ApplyResult Workspace::Destroy(std::string const& type, std::string const& name) {
   ApplyResult out;
-  auto rs = schema_.resources.find(type);
-  if (rs == schema_.resources.end()) {
-    out.diagnostics.push_back(errorDiag(
-        "Invalid resource type",
-        fmt::format("The provider {} does not support resource type {:?}.", options_.providerAddress, type)));
-    return out;
-  }
-  Target t{.type = type, .addr = type + "." + name, .schema = &rs->second, .implied = rs->second.block.ImpliedType()};
+  auto const* rs = resourceSchema(schema_, options_.providerAddress, type, out.diagnostics);
+  if (rs == nullptr) return out;
+  Target t{.type = type, .addr = type + "." + name, .schema = rs, .implied = rs->block.ImpliedType()};
   auto current = readState(t, out);
   if (out.HasErrors()) return out;
   store(t, current);
@@ -650,14 +645,9 @@ ApplyResult Workspace::Destroy(std::string const& type, std::string const& name)
 
 Outcome Workspace::Import(std::string const& type, std::string const& name, std::string const& id) {
   Outcome out;
-  auto rs = schema_.resources.find(type);
-  if (rs == schema_.resources.end()) {
-    out.diagnostics.push_back(errorDiag(
-        "Invalid resource type",
-        fmt::format("The provider {} does not support resource type {:?}.", options_.providerAddress, type)));
-    return out;
-  }
-  Target t{.type = type, .addr = type + "." + name, .schema = &rs->second, .implied = rs->second.block.ImpliedType()};
+  auto const* rs = resourceSchema(schema_, options_.providerAddress, type, out.diagnostics);
+  if (rs == nullptr) return out;
+  Target t{.type = type, .addr = type + "." + name, .schema = rs, .implied = rs->block.ImpliedType()};
   if (state_.count(t.addr)) {
     out.diagnostics.push_back(errorDiag(
         "Resource already managed by Terraform",
@@ -724,14 +714,9 @@ Outcome Workspace::Import(std::string const& type, std::string const& name, std:
 
 Outcome Workspace::Refresh(std::string const& type, std::string const& name) {
   Outcome out;
-  auto rs = schema_.resources.find(type);
-  if (rs == schema_.resources.end()) {
-    out.diagnostics.push_back(errorDiag(
-        "Invalid resource type",
-        fmt::format("The provider {} does not support resource type {:?}.", options_.providerAddress, type)));
-    return out;
-  }
-  Target t{.type = type, .addr = type + "." + name, .schema = &rs->second, .implied = rs->second.block.ImpliedType()};
+  auto const* rs = resourceSchema(schema_, options_.providerAddress, type, out.diagnostics);
+  if (rs == nullptr) return out;
+  Target t{.type = type, .addr = type + "." + name, .schema = rs, .implied = rs->block.ImpliedType()};
   auto current = readState(t, out);
   if (out.HasErrors()) return out;
   store(t, current);
