@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "apiclient/service/vandrell/providers/aws/integration.h"
-#include "apiclient/service/vandrell/providers/aws/launch_specification.h"
+#include "apiclient/service/vandrell/providers/aws/launch_spec.h"
 #include "apiclient/service/vandrell/providers/aws/scaling.h"
 #include "apiclient/service/vandrell/providers/aws/strategy.h"
 #include "apiclient/util/jsonutil/record.h"

@@ -1,4 +1,4 @@
-// How each instance of an AWS group is launched: the launch specification and
+// How each instance of an AWS group is launched: the launch spec and
 // the records it is made of.
 #pragma once
 
@@ -74,7 +74,7 @@ struct LoadBalancer : jsonutil::ModelRecord {
   TARVENIX_MODEL_RECORD(LoadBalancer, "aws.LoadBalancer", TARVENIX_AWS_LOAD_BALANCER_FIELDS)
 };
 
-// The launch specification's "loadBalancersConfig".
+// The launch spec's "loadBalancersConfig".
 struct LoadBalancersConfig : jsonutil::ModelRecord {
   TARVENIX_MODEL_RECORD(LoadBalancersConfig, "aws.LoadBalancersConfig", TARVENIX_AWS_LOAD_BALANCERS_CONFIG_FIELDS)
 };
