@@ -539,35 +539,39 @@ void Workspace::store(Target const& t, std::optional<Object> const& object) {
                             .tainted = object->tainted};
 }
 
+bool Workspace::prepare(std::string const& type, std::string const& name, std::string_view configJSON, Target& t,
+                        value::Value& config, std::optional<Object>& current, Outcome& out) {
+  auto const* rs = resourceSchema(schema_, options_.providerAddress, type, out.diagnostics);
+  if (rs == nullptr) return false;
+  t = Target{.type = type, .addr = type + "." + name, .schema = rs, .implied = rs->block.ImpliedType()};
+  auto decoded = DecodeConfig(t.block(), configJSON);
+  append(out.diagnostics, decoded.diagnostics);
+  if (decoded.HasErrors()) return false;
+  // The validate walk, before anything else.
+  if (!validate(t, decoded.value, out)) return false;
+  config = std::move(decoded.value);
+  current = readState(t, out);
+  return !out.HasErrors();
+}
+
 PlanResult Workspace::Plan(std::string const& type, std::string const& name, std::string_view configJSON) {
   PlanResult out;
-  auto const* rs = resourceSchema(schema_, options_.providerAddress, type, out.diagnostics);
-  if (rs == nullptr) return out;
-  Target t{.type = type, .addr = type + "." + name, .schema = rs, .implied = rs->block.ImpliedType()};
-  auto config = DecodeConfig(t.block(), configJSON);
-  append(out.diagnostics, config.diagnostics);
-  if (config.HasErrors()) return out;
-  // The validate walk, before anything else.
-  if (!validate(t, config.value, out)) return out;
-  auto current = readState(t, out);
-  if (out.HasErrors()) return out;
-  plan(t, current, config.value, out.change, out);
+  Target t;
+  Value config;
+  std::optional<Object> current;
+  if (!prepare(type, name, configJSON, t, config, current, out)) return out;
+  plan(t, current, config, out.change, out);
   return out;
 }
 
 ApplyResult Workspace::Apply(std::string const& type, std::string const& name, std::string_view configJSON) {
   ApplyResult out;
-  auto const* rs = resourceSchema(schema_, options_.providerAddress, type, out.diagnostics);
-  if (rs == nullptr) return out;
-  Target t{.type = type, .addr = type + "." + name, .schema = rs, .implied = rs->block.ImpliedType()};
-  auto config = DecodeConfig(t.block(), configJSON);
-  append(out.diagnostics, config.diagnostics);
-  if (config.HasErrors()) return out;
-  if (!validate(t, config.value, out)) return out;
-  auto current = readState(t, out);
-  if (out.HasErrors()) return out;
+  Target t;
+  Value config;
+  std::optional<Object> current;
+  if (!prepare(type, name, configJSON, t, config, current, out)) return out;
   Change saved;
-  if (!plan(t, current, config.value, saved, out)) return out;
+  if (!plan(t, current, config, saved, out)) return out;
   out.change = saved;
   // What the refresh found is kept, whatever the apply does.
   store(t, current);
@@ -598,7 +602,7 @@ ApplyResult Workspace::Apply(std::string const& type, std::string const& name, s
   }
 
   Change final;
-  if (!plan(t, base, config.value, final, out)) return out;
+  if (!plan(t, base, config, final, out)) return out;
   if (saved.action == Action::kDeleteThenCreate && final.action == Action::kCreate)
     final.action = Action::kDeleteThenCreate;
   checkFinalPlan(t, saved, final, out);

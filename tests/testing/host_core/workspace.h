@@ -145,6 +145,11 @@ class Workspace {
   std::optional<Object> upgrade(Target const& t, Instance const& stored, Outcome& out);
   std::optional<Object> refresh(Target const& t, Object const& current, Outcome& out);
   std::optional<Object> readState(Target const& t, Outcome& out);
+  // What core does before it plans: resolve the type, decode and validate the
+  // configuration, read (upgrade and refresh) the stored state. False, with
+  // the reasons in `out`, when planning can't go on.
+  bool prepare(std::string const& type, std::string const& name, std::string_view configJSON, Target& t,
+               value::Value& config, std::optional<Object>& current, Outcome& out);
   bool validate(Target const& t, value::Value const& config, Outcome& out);
   bool plan(Target const& t, std::optional<Object> const& current, value::Value const& config, Change& change,
             Outcome& out);
