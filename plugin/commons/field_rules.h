@@ -1,0 +1,136 @@
+// Attribute rules that several resources share: user data and scripts kept as
+// Base64, the instance-profile value (ARN or name), the key/value set hash,
+// and the subnet and tag lists.
+//
+//   .schema = {.type = schema::ValueType::kString, .optional = true,
+//              .stateFunc = commons::Base64StateFunc,
+//              .diffSuppressFunc = commons::SuppressEmptyDigestDiff},
+//   ...
+//   spec.SetUserData(commons::Base64Encode(d.GetString("user_data")));
+//   spec.SetIAMInstanceProfile(commons::ExpandInstanceProfile<aws::IAMInstanceProfile>(value));
+//   .setFunc = commons::HashKV,
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "common/result.h"
+#include "pluginsdk/schema/datum.h"
+#include "pluginsdk/schema/resource_data.h"
+
+namespace tarvenix::plugin::commons {
+
+// ---- user data and scripts ----------------------------------------------------
+
+// The SHA-1 digest of empty input, which the service reports for an empty script.
+inline constexpr std::string_view kEmptySHA1 = "da39a3ee5e6b4b0d3255bfef95601890afd80709";
+
+// True for text that decodes as standard Base64 (RFC 4648 alphabet, "="
+// padding); carriage returns and line feeds anywhere in it are skipped. The
+// empty text is Base64.
+bool IsBase64Encoded(std::string_view text);
+
+// The text unchanged when it already is Base64, else its standard Base64
+// encoding with padding and no line breaks.
+std::string Base64Encode(std::string_view text);
+
+// Standard Base64 decoding, skipping carriage returns and line feeds; at the
+// first character or group that does not decode it stops and gives the bytes
+// decoded before it.
+std::string Base64DecodeLenient(std::string_view text);
+
+// The state function of user data and script attributes: what the state keeps
+// in place of the configured text.
+std::string Base64StateFunc(pluginsdk::schema::Datum const& value);
+
+// Diff suppression of user data and script attributes: an empty value and the
+// digest of empty input are the same.
+bool SuppressEmptyDigestDiff(std::string const& key, std::string const& oldValue, std::string const& newValue,
+                             pluginsdk::schema::ResourceData const& d);
+
+// What the read stores for a user data or script attribute, given the value
+// the service holds: when the attribute's current value is plain text, the
+// service's value is decoded first; the result goes through the state function.
+std::string ReadBackUserData(pluginsdk::schema::ResourceData const& d, std::string const& attribute,
+                             std::string_view serviceValue);
+
+// ---- instance profiles ----------------------------------------------------------
+
+// True when the text holds an instance-profile ARN (an account of 12 digits)
+// anywhere in it.
+bool IsInstanceProfileARN(std::string_view value);
+
+// The profile record for a configured value: the whole value as its ARN when it
+// holds an instance-profile ARN, else as its name.
+template <typename Profile>
+Profile ExpandInstanceProfile(std::string const& value) {
+  Profile profile;
+  if (IsInstanceProfileARN(value)) {
+    profile.SetArn(value);
+  } else {
+    profile.SetName(value);
+  }
+  return profile;
+}
+
+// What a read stores: the ARN, else the name, else "".
+template <typename Profile>
+std::string FlattenInstanceProfile(std::optional<Profile> const& profile) {
+  if (!profile) return "";
+  if (profile->Arn) return *profile->Arn;
+  if (profile->Name) return *profile->Name;
+  return "";
+}
+
+// ---- key/value sets ----------------------------------------------------------------
+
+// The set hash of a key/value block. The text hashed starts with the key's
+// length, so that key "a-" with value "b" and key "a" with value "-b" stay two
+// items.
+int64_t HashKV(pluginsdk::schema::Datum const& item);
+
+// The hash text of one key and value, for hashes that cover more parts.
+std::string KVHashText(std::string_view key, std::string_view value);
+
+// The non-empty texts of a list, in order; other elements are dropped.
+std::vector<std::string> ExpandSubnetIDs(pluginsdk::schema::Datum const& list);
+
+// One key/value block of a set, checked for its parts: "invalid <what>
+// attributes: key missing" or "... value missing".
+Result<std::pair<std::string, std::string>> ExpandKV(pluginsdk::schema::Map const& block, std::string_view what);
+
+// The tag records of a `tags` set, in the set's order; an element that is not
+// a block is skipped, a block without `key` or `value` fails the whole list.
+template <typename Tag>
+Result<std::vector<Tag>> ExpandTags(pluginsdk::schema::Datum const& set) {
+  std::vector<Tag> tags;
+  for (auto const& item : set.ListOr()) {
+    if (!item.IsMap()) continue;
+    auto kv = ExpandKV(item.AsMap(), "tag");
+    if (!kv) return std::move(kv).error();
+    Tag tag;
+    tag.SetKey(std::move(kv->first));
+    tag.SetValue(std::move(kv->second));
+    tags.push_back(std::move(tag));
+  }
+  return tags;
+}
+
+// One block per tag record, an absent key or value as "".
+template <typename Tag>
+pluginsdk::schema::List FlattenTags(std::vector<Tag> const& tags) {
+  pluginsdk::schema::List out;
+  out.reserve(tags.size());
+  for (auto const& tag : tags) {
+    out.emplace_back(pluginsdk::schema::Map{
+        {"key", tag.Key.value_or("")},
+        {"value", tag.Value.value_or("")},
+    });
+  }
+  return out;
+}
+
+}  // namespace tarvenix::plugin::commons
