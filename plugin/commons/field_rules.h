@@ -76,11 +76,18 @@ Profile ExpandInstanceProfile(std::string const& value) {
   return profile;
 }
 
-// What a read stores: the ARN, else the name, else "".
+// What a read stores: the ARN, else the name, else "". The ARN member is
+// `Arn` in some families' records and `ARN` in others.
 template <typename Profile>
 std::string FlattenInstanceProfile(std::optional<Profile> const& profile) {
   if (!profile) return "";
-  if (profile->Arn) return *profile->Arn;
+  std::optional<std::string> const* arn = nullptr;
+  if constexpr (requires { profile->ARN; }) {
+    arn = &profile->ARN;
+  } else {
+    arn = &profile->Arn;
+  }
+  if (*arn) return **arn;
   if (profile->Name) return *profile->Name;
   return "";
 }
@@ -104,12 +111,13 @@ Result<std::pair<std::string, std::string>> ExpandKV(pluginsdk::schema::Map cons
 
 // The tag records of a `tags` set, in the set's order; an element that is not
 // a block is skipped, a block without `key` or `value` fails the whole list.
+// Any key/value record (a label: what = "label") is read the same way.
 template <typename Tag>
-Result<std::vector<Tag>> ExpandTags(pluginsdk::schema::Datum const& set) {
+Result<std::vector<Tag>> ExpandTags(pluginsdk::schema::Datum const& set, std::string_view what = "tag") {
   std::vector<Tag> tags;
   for (auto const& item : set.ListOr()) {
     if (!item.IsMap()) continue;
-    auto kv = ExpandKV(item.AsMap(), "tag");
+    auto kv = ExpandKV(item.AsMap(), what);
     if (!kv) return std::move(kv).error();
     Tag tag;
     tag.SetKey(std::move(kv->first));
