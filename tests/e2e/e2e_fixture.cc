@@ -3,6 +3,7 @@
 #include <chrono>
 #include <utility>
 
+#include "tests/testing/fake_api/cluster_roll.h"
 #include "tests/testing/host_core/gostring.h"
 
 namespace tarvenix::e2e {
@@ -42,6 +43,21 @@ std::vector<ResourceType> const& ResourceTypes() {
        .idPrefix = "sis-",
        .notFoundCode = "RESOURCE_DOESNT_EXIST",
        .stateFunctions = {"event_type"}},
+      {.type = "tarvenix_quarn_aws",
+       .basePath = "/quarn/aws/k8s/cluster",
+       .wrapperKey = "cluster",
+       .idPrefix = "qc-",
+       .notFoundCode = "CLUSTER_DOESNT_EXIST",
+       .stateFunctions = {"user_data"},
+       .routes = [](fake_api::FakeApi& api, fake_api::Collection& clusters) {
+         fake_api::RouteClusterRoll(api, clusters);
+       }},
+      {.type = "tarvenix_quarn_aws_launch_spec",
+       .basePath = "/quarn/aws/k8s/launchSpec",
+       .wrapperKey = "launchSpec",
+       .idPrefix = "qls-",
+       .notFoundCode = "CANT_GET_QUARN_LAUNCH_SPEC",
+       .stateFunctions = {"user_data"}},
   };
   return types;
 }
@@ -99,9 +115,11 @@ void PluginTest::SetUp() {
   auto started = fake_api::FakeTarvenix::Start();
   ASSERT_TRUE(started) << started.error().message();
   fake_ = std::move(*started);
-  for (auto const& rt : ResourceTypes())
+  for (auto const& rt : ResourceTypes()) {
     collections_[rt.type] =
         &fake_->Store().Mount(rt.basePath, rt.wrapperKey, rt.idPrefix, {.notFoundCode = rt.notFoundCode});
+    if (rt.routes) rt.routes(fake_->Api(), *collections_[rt.type]);
+  }
   process_ = startAnother();
   ASSERT_TRUE(process_);
   provider_ = std::make_unique<host::HostedProvider>(*process_);

@@ -16,6 +16,7 @@
 //   }
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -71,6 +72,9 @@ struct ResourceType {
   std::string notFoundCode;
   // Attributes whose state function rewrites the configured value.
   std::vector<std::string> stateFunctions;
+  // Routes the type needs beside its collection (a cluster's roll), mounted
+  // with it.
+  std::function<void(fake_api::FakeApi& api, fake_api::Collection& collection)> routes;
 };
 
 std::vector<ResourceType> const& ResourceTypes();
