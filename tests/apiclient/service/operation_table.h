@@ -25,6 +25,7 @@
 #include "apiclient/session/session.h"
 #include "apiclient/util/jsonutil/marshal.h"
 #include "common/result.h"
+#include "tests/apiclient/client/fake_transport.h"
 #include "tests/testing/fake_api/fake_api.h"
 
 namespace tarvenix::apiclient::servicetest {
@@ -115,6 +116,32 @@ class LoopbackServiceTest : public ::testing::Test {
   }
 
   std::unique_ptr<fake_api::FakeApi> api_;
+  std::shared_ptr<session::Session> session_;
+};
+
+// A session whose requests go to a recording transport rather than to a
+// server, for what the loopback server cannot show (the body of a GET, a path
+// as sent before any normalising). Static credentials: token "t", account
+// "act-1".
+class RecordingServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    transport_ = std::make_shared<apiclient::testing::FakeTransport>();
+    auto config = std::make_shared<apiclient::Config>();
+    config->WithBaseURL("http://127.0.0.1:9")
+        .WithHTTPClient(std::make_shared<client::HTTPClient>(transport_))
+        .WithCredentials(credentials::NewCredentials(
+            std::make_shared<credentials::StaticProvider>(credentials::Value{.Token = "t", .Account = "act-1"})));
+    session_ = session::New({config});
+  }
+
+  // Queues the next answer: an envelope whose "response" part is `response`.
+  void Answer(int status, std::string const& response) {
+    transport_->Queue(
+        apiclient::testing::FakeTransport::Reply(status, R"({"request":{"id":"r-1"},"response":)" + response + "}"));
+  }
+
+  std::shared_ptr<apiclient::testing::FakeTransport> transport_;
   std::shared_ptr<session::Session> session_;
 };
 

@@ -51,8 +51,7 @@ TEST(QuarnRecordsTest, OddKeysGoOutAsTheServiceSpellsThem) {
 TEST(QuarnRecordsTest, IrregularSettersRecordTheFieldsName) {
   ExpectWire({
       {"ClusterSetId", Of(Cluster{}.SetId(std::nullopt)), R"({"id":null})"},
-      {"SetControllerClusterId", Of(Cluster{}.SetControllerClusterId(std::nullopt)),
-       R"({"controllerClusterId":null})"},
+      {"SetControllerClusterId", Of(Cluster{}.SetControllerClusterId(std::nullopt)), R"({"controllerClusterId":null})"},
       {"SetImageId", Of(LaunchSpecification{}.SetImageId(std::nullopt)), R"({"imageId":null})"},
       {"SetQuarnId", Of(LaunchSpec{}.SetQuarnId(std::nullopt)), R"({"quarnId":null})"},
       {"SetKMSKeyId", Of(EBS{}.SetKMSKeyId(std::nullopt)), R"({"kmsKeyId":null})"},
@@ -99,8 +98,7 @@ TEST(QuarnRecordsTest, LoadBalancersAreWrittenInTheirPlainForm) {
   ExpectWire({
       {"ArnOnly", Of(LoadBalancer{}.SetArn("arn:tg")), R"({"arn":"arn:tg"})"},
       {"AllThreeInTheirOrder", Of(named), R"({"name":"tg","arn":"arn:tg","type":"TARGET_GROUP"})"},
-      {"NoNameLeavesTheKeyOut", Of(LoadBalancer{}.SetName(std::nullopt).SetType("CLASSIC")),
-       R"({"type":"CLASSIC"})"},
+      {"NoNameLeavesTheKeyOut", Of(LoadBalancer{}.SetName(std::nullopt).SetType("CLASSIC")), R"({"type":"CLASSIC"})"},
       {"EmptyNameIsWritten", Of(LoadBalancer{}.SetName("")), R"({"name":""})"},
       {"InsideTheLaunchSpecification",
        Of(LaunchSpecification{}.SetLoadBalancers(std::vector<LoadBalancer>{named}).SetKeyPair("k")),

@@ -18,7 +18,6 @@
 #include "apiclient/credentials/credentials.h"
 #include "apiclient/service/quarn/service.h"
 #include "apiclient/session/session.h"
-#include "tests/apiclient/client/fake_transport.h"
 #include "tests/apiclient/service/operation_table.h"
 #include "tests/testing/fake_api/fake_api.h"
 
@@ -89,8 +88,8 @@ std::vector<OperationCase> operationCases() {
        R"({"cluster":{"createdAt":"2024-02-29T10:00:00.5+02:00","id":"c-1","strategy":{"spotPercentage":12.5}}})"},
       {"UpdateCluster",
        [](Service& s) {
-         return Written(s.UpdateCluster({}, {.Cluster = Cluster{}.SetId("c-1").SetName("web").SetAutoScaler(
-                                                 std::nullopt)}));
+         return Written(
+             s.UpdateCluster({}, {.Cluster = Cluster{}.SetId("c-1").SetName("web").SetAutoScaler(std::nullopt)}));
        },
        "PUT", "/quarn/aws/k8s/cluster/c-1", "/quarn/aws/k8s/cluster/c-1?accountId=act-1",
        "{\"cluster\":{\"autoScaler\":null,\"name\":\"web\"}}\n", R"([{"id":"c-1","name":"web"}])"_json,
@@ -172,8 +171,8 @@ std::vector<OperationCase> operationCases() {
        R"([{"id":"ls-1"}])"_json, R"({"launchSpecs":[{"id":"ls-1"}]})"},
       {"CreateLaunchSpec",
        [](Service& s) {
-         auto spec = LaunchSpec{}.SetQuarnId("c-1").SetName("n").SetAutoScale(AutoScale{}).SetSecurityGroupIDs(
-             std::nullopt);
+         auto spec =
+             LaunchSpec{}.SetQuarnId("c-1").SetName("n").SetAutoScale(AutoScale{}).SetSecurityGroupIDs(std::nullopt);
          return Written(s.CreateLaunchSpec({}, {.LaunchSpec = spec}));
        },
        "POST", "/quarn/aws/k8s/launchSpec", "/quarn/aws/k8s/launchSpec?accountId=act-1",
@@ -185,9 +184,8 @@ std::vector<OperationCase> operationCases() {
        R"({"launchSpec":{"id":"ls-1","taints":[{"effect":"NoSchedule","key":"k","value":"v"}]}})"},
       {"UpdateLaunchSpec",
        [](Service& s) {
-         return Written(
-             s.UpdateLaunchSpec({}, {.LaunchSpec = LaunchSpec{}.SetId("ls-1").SetImageId("ami-1").SetAutoScale(
-                                         AutoScale{})}));
+         return Written(s.UpdateLaunchSpec(
+             {}, {.LaunchSpec = LaunchSpec{}.SetId("ls-1").SetImageId("ami-1").SetAutoScale(AutoScale{})}));
        },
        "PUT", "/quarn/aws/k8s/launchSpec/ls-1", "/quarn/aws/k8s/launchSpec/ls-1?accountId=act-1",
        "{\"launchSpec\":{\"autoScale\":{},\"imageId\":\"ami-1\"}}\n", R"([{"id":"ls-1"}])"_json,
@@ -257,9 +255,8 @@ std::vector<OperationCase> operationCases() {
        "PUT", "/quarn/aws/ecs/launchSpec/els-1", "/quarn/aws/ecs/launchSpec/els-1?accountId=act-1",
        "{\"launchSpec\":{\"securityGroupIds\":null}}\n", R"([{"id":"els-1"}])"_json,
        R"({"launchSpec":{"id":"els-1"}})"},
-      {"DeleteECSLaunchSpec",
-       [](Service& s) { return Written(s.DeleteECSLaunchSpec({}, {.LaunchSpecID = "els-1"})); }, "DELETE",
-       "/quarn/aws/ecs/launchSpec/els-1", "/quarn/aws/ecs/launchSpec/els-1?accountId=act-1", std::nullopt,
+      {"DeleteECSLaunchSpec", [](Service& s) { return Written(s.DeleteECSLaunchSpec({}, {.LaunchSpecID = "els-1"})); },
+       "DELETE", "/quarn/aws/ecs/launchSpec/els-1", "/quarn/aws/ecs/launchSpec/els-1?accountId=act-1", std::nullopt,
        R"([{"id":"els-1"}])"_json, "{}"},
   };
 }
@@ -494,25 +491,14 @@ TEST_F(QuarnServiceTest, RootMergesGivenConfigurationsOverTheSessions) {
 // ListResourceSuggestions sends its input as the body of a GET, which the
 // loopback server does not read; its requests are checked on a recording
 // transport, as are ids that would leave their path segment.
-class QuarnServiceRecordedTest : public ::testing::Test {
+class QuarnServiceRecordedTest : public servicetest::RecordingServiceTest {
  protected:
   void SetUp() override {
-    transport_ = std::make_shared<apiclient::testing::FakeTransport>();
-    auto config = std::make_shared<apiclient::Config>();
-    config->WithBaseURL("http://127.0.0.1:9")
-        .WithHTTPClient(std::make_shared<client::HTTPClient>(transport_))
-        .WithCredentials(credentials::NewCredentials(
-            std::make_shared<credentials::StaticProvider>(credentials::Value{.Token = "t", .Account = "act-1"})));
-    root_ = quarn::New(*session::New({config}));
+    RecordingServiceTest::SetUp();
+    root_ = quarn::New(*session_);
     service_ = root_->CloudProviderAWS();
   }
 
-  void answer(int status, std::string const& response) {
-    transport_->Queue(apiclient::testing::FakeTransport::Reply(
-        status, R"({"request":{"id":"r-1"},"response":)" + response + "}"));
-  }
-
-  std::shared_ptr<apiclient::testing::FakeTransport> transport_;
   std::unique_ptr<quarn::Service> root_;
   std::shared_ptr<Service> service_;
 };
@@ -528,21 +514,31 @@ TEST_F(QuarnServiceRecordedTest, ListResourceSuggestionsSendsItsInputAsTheBodyOf
     std::optional<std::string> wantOutput;  // absent: an API error is expected
   };
   std::vector<Case> const cases = {
-      {"WithANamespace", {.QuarnID = "c-1", .Namespace = "web"}, 200,
+      {"WithANamespace",
+       {.QuarnID = "c-1", .Namespace = "web"},
+       200,
        R"({"items":[{"deploymentName":"api","namespace":"web","suggestedCPU":250,"requestedCPU":500},{}]})",
        "/quarn/aws/k8s/cluster/c-1/rightSizing/resourceSuggestion?accountId=act-1&namespace=web",
        "{\"quarnId\":\"c-1\",\"namespace\":\"web\"}\n",
        R"({"suggestions":[{"deploymentName":"api","namespace":"web","suggestedCPU":250,"requestedCPU":500},{}]})"},
-      {"WithoutANamespace", {.QuarnID = "c-1"}, 200, R"({"items":[]})",
-       "/quarn/aws/k8s/cluster/c-1/rightSizing/resourceSuggestion?accountId=act-1", "{\"quarnId\":\"c-1\"}\n", "{}"},
-      {"ErrorEnvelope", {.QuarnID = "c-1"}, 400,
+      {"WithoutANamespace",
+       {.QuarnID = "c-1"},
+       200,
+       R"({"items":[]})",
+       "/quarn/aws/k8s/cluster/c-1/rightSizing/resourceSuggestion?accountId=act-1",
+       "{\"quarnId\":\"c-1\"}\n",
+       "{}"},
+      {"ErrorEnvelope",
+       {.QuarnID = "c-1"},
+       400,
        R"({"errors":[{"code":"CLUSTER_DOESNT_EXIST","message":"Cluster not found"}]})",
-       "/quarn/aws/k8s/cluster/c-1/rightSizing/resourceSuggestion?accountId=act-1", "{\"quarnId\":\"c-1\"}\n",
+       "/quarn/aws/k8s/cluster/c-1/rightSizing/resourceSuggestion?accountId=act-1",
+       "{\"quarnId\":\"c-1\"}\n",
        std::nullopt},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
-    answer(c.status, c.response);
+    Answer(c.status, c.response);
     auto out = Written(service_->ListResourceSuggestions({}, c.input));
     if (c.wantOutput) {
       ASSERT_TRUE(out.has_value()) << out.error().message();
@@ -573,7 +569,7 @@ TEST_F(QuarnServiceRecordedTest, PathValuesStayInTheirSegment) {
   };
   for (auto const& [call, wantURI] : cases) {
     SCOPED_TRACE(wantURI);
-    answer(200, R"({"items":[]})");
+    Answer(200, R"({"items":[]})");
     auto out = call(*service_);
     ASSERT_TRUE(out.has_value()) << out.error().message();
     ASSERT_FALSE(transport_->Requests().empty());

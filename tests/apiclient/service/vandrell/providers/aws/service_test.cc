@@ -391,24 +391,14 @@ TEST_F(AwsServiceTest, RootMergesGivenConfigurationsOverTheSessions) {
 
 // GetGroupEvents sends its input as the body of a GET, which the loopback
 // server does not read; its requests are checked on a recording transport.
-class AwsServiceRecordedTest : public ::testing::Test {
+class AwsServiceRecordedTest : public servicetest::RecordingServiceTest {
  protected:
   void SetUp() override {
-    transport_ = std::make_shared<apiclient::testing::FakeTransport>();
-    auto config = std::make_shared<apiclient::Config>();
-    config->WithBaseURL("http://127.0.0.1:9")
-        .WithHTTPClient(std::make_shared<client::HTTPClient>(transport_))
-        .WithCredentials(credentials::NewCredentials(
-            std::make_shared<credentials::StaticProvider>(credentials::Value{.Token = "t", .Account = "act-1"})));
-    root_ = vandrell::New(*session::New({config}));
+    RecordingServiceTest::SetUp();
+    root_ = vandrell::New(*session_);
     service_ = root_->CloudProviderAWS();
   }
 
-  static std::string envelope(std::string const& response) {
-    return R"({"request":{"id":"r-1"},"response":)" + response + "}";
-  }
-
-  std::shared_ptr<apiclient::testing::FakeTransport> transport_;
   std::unique_ptr<vandrell::Service> root_;
   std::shared_ptr<Service> service_;
 };
@@ -434,7 +424,7 @@ TEST_F(AwsServiceRecordedTest, GetGroupEventsSendsItsInputAsTheBodyOfAGet) {
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
-    transport_->Queue(apiclient::testing::FakeTransport::Reply(c.status, envelope(c.response)));
+    Answer(c.status, c.response);
     auto before = transport_->Requests().size();
     auto out = service_->GetGroupEvents({}, {.GroupID = "sig-1", .FromDate = "2024-01-01"});
     if (c.wantOutput) {
@@ -473,7 +463,7 @@ TEST_F(AwsServiceRecordedTest, PathValuesStayInTheirSegment) {
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
-    transport_->Queue(apiclient::testing::FakeTransport::Reply(200, envelope(R"({"status":{"code":200},"items":[]})")));
+    Answer(200, R"({"status":{"code":200},"items":[]})");
     auto out = c.call(*service_);
     ASSERT_TRUE(out.has_value()) << out.error().message();
     ASSERT_FALSE(transport_->Requests().empty());
