@@ -115,6 +115,30 @@ class LoopbackServiceTest : public ::testing::Test {
     }
   }
 
+  // A further configuration to lay over the session: other credentials, of
+  // the account "act-2".
+  static std::vector<std::shared_ptr<apiclient::Config const>> OtherAccount() {
+    auto later = std::make_shared<apiclient::Config>();
+    later->WithCredentials(credentials::NewCredentials(
+        std::make_shared<credentials::StaticProvider>(credentials::Value{.Token = "t", .Account = "act-2"})));
+    return {later};
+  }
+
+  // Sends `read` (a GET of `path`) on `laidOver`, a service whose root was
+  // built with OtherAccount(), and then on `plain`, one of the session's: the
+  // first request carries the other account, the second the session's.
+  template <class S>
+  void ExpectLaterConfigurationWins(S& laidOver, S& plain, std::string const& path, std::function<bool(S&)> read) {
+    api_->ClearRequests();
+    api_->Script("GET", path, 2, fake_api::Reply::Ok(nlohmann::json::array()));
+    ASSERT_TRUE(read(laidOver));
+    ASSERT_TRUE(read(plain));
+    auto requests = api_->Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].target, path + "?accountId=act-2");
+    EXPECT_EQ(requests[1].target, path + "?accountId=act-1");
+  }
+
   std::unique_ptr<fake_api::FakeApi> api_;
   std::shared_ptr<session::Session> session_;
 };

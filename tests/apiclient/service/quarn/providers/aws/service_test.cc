@@ -473,19 +473,9 @@ TEST_F(QuarnServiceTest, AnswersThatAreNoEnvelopeFailAndUndecodedAnswersMayHoldA
 // The root works on its own configuration: the session's, then the given
 // ones laid over it; the session itself is left as it was.
 TEST_F(QuarnServiceTest, RootMergesGivenConfigurationsOverTheSessions) {
-  auto later = std::make_shared<apiclient::Config>();
-  later->WithCredentials(credentials::NewCredentials(
-      std::make_shared<credentials::StaticProvider>(credentials::Value{.Token = "t", .Account = "act-2"})));
-  std::vector<std::shared_ptr<apiclient::Config const>> configs{later};
-  auto root = quarn::New(*session_, configs);
-
-  api_->Script("GET", "/quarn/aws/k8s/cluster/c-1", 2, Reply::Ok(nlohmann::json::array()));
-  ASSERT_TRUE(root->CloudProviderAWS()->ReadCluster({}, {.ClusterID = "c-1"}).has_value());
-  ASSERT_TRUE(service_->ReadCluster({}, {.ClusterID = "c-1"}).has_value());
-  auto requests = api_->Requests();
-  ASSERT_EQ(requests.size(), 2u);
-  EXPECT_EQ(requests[0].target, "/quarn/aws/k8s/cluster/c-1?accountId=act-2");
-  EXPECT_EQ(requests[1].target, "/quarn/aws/k8s/cluster/c-1?accountId=act-1");
+  auto root = quarn::New(*session_, OtherAccount());
+  ExpectLaterConfigurationWins<Service>(*root->CloudProviderAWS(), *service_, "/quarn/aws/k8s/cluster/c-1",
+                                        [](Service& s) { return s.ReadCluster({}, {.ClusterID = "c-1"}).has_value(); });
 }
 
 // ListResourceSuggestions sends its input as the body of a GET, which the

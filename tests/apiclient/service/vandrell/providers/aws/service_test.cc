@@ -374,19 +374,9 @@ TEST_F(AwsServiceTest, AnswersThatDoNotDecodeFailTheOperation) {
 // The root works on its own configuration: the session's, then the given
 // ones laid over it; the session itself is left as it was.
 TEST_F(AwsServiceTest, RootMergesGivenConfigurationsOverTheSessions) {
-  auto later = std::make_shared<apiclient::Config>();
-  later->WithCredentials(credentials::NewCredentials(
-      std::make_shared<credentials::StaticProvider>(credentials::Value{.Token = "t", .Account = "act-2"})));
-  std::vector<std::shared_ptr<apiclient::Config const>> configs{later};
-  auto root = vandrell::New(*session_, configs);
-
-  api_->Script("GET", "/aws/ec2/group/sig-1", 2, Reply::Ok(nlohmann::json::array()));
-  ASSERT_TRUE(root->CloudProviderAWS()->Read({}, {.GroupID = "sig-1"}).has_value());
-  ASSERT_TRUE(service_->Read({}, {.GroupID = "sig-1"}).has_value());
-  auto requests = api_->Requests();
-  ASSERT_EQ(requests.size(), 2u);
-  EXPECT_EQ(requests[0].target, "/aws/ec2/group/sig-1?accountId=act-2");
-  EXPECT_EQ(requests[1].target, "/aws/ec2/group/sig-1?accountId=act-1");
+  auto root = vandrell::New(*session_, OtherAccount());
+  ExpectLaterConfigurationWins<Service>(*root->CloudProviderAWS(), *service_, "/aws/ec2/group/sig-1",
+                                        [](Service& s) { return s.Read({}, {.GroupID = "sig-1"}).has_value(); });
 }
 
 // GetGroupEvents sends its input as the body of a GET, which the loopback
