@@ -85,14 +85,11 @@ Result<std::string> createAWSCluster(schema::ResourceData const& resourceData, a
 
   aws::CreateClusterInput const input{.Cluster = std::move(cluster)};
   std::optional<aws::CreateClusterOutput> output;
-  auto created = retry::Retry(kCreateTimeout, [&]() -> retry::StepResult {
+  auto created = commons::RetryWhileInstanceProfileRefused(kCreateTimeout, [&]() -> Status {
     auto out = (*svc)->CreateCluster(background(), input);
-    if (out) {
-      output = std::move(*out);
-      return std::nullopt;
-    }
-    if (auto refused = commons::InvalidInstanceProfileError(out.error())) return retry::RetryableError(std::move(*refused));
-    return retry::NonRetryableError(std::move(out).error());
+    if (!out) return std::move(out).error();
+    output = std::move(*out);
+    return {};
   });
   if (!created) return created.error().Wrap("[ERROR] failed to create cluster: {}");
 

@@ -18,7 +18,6 @@
 #include "plugin/provider/client.h"
 #include "plugin/provider/resources.h"
 #include "plugin/quarn_aws_launch_spec/fields_tarvenix_quarn_aws_launch_spec.h"
-#include "pluginsdk/retry/retry.h"
 #include "pluginsdk/schema/resource_data.h"
 #include "pluginsdk/schema/schema.h"
 
@@ -26,7 +25,6 @@ namespace tarvenix::plugin::provider {
 namespace {
 
 namespace aws = apiclient::quarn::aws;
-namespace retry = pluginsdk::retry;
 namespace schema = pluginsdk::schema;
 using commons::QuarnAWSLaunchSpecTerraformResource;
 
@@ -69,14 +67,11 @@ Result<std::string> createLaunchSpec(aws::LaunchSpec launchSpec, Client const& m
   if (!svc) return std::move(svc).error();
   aws::CreateLaunchSpecInput const input{.LaunchSpec = std::move(launchSpec)};
   std::optional<aws::CreateLaunchSpecOutput> output;
-  auto created = retry::Retry(kCreateTimeout, [&]() -> retry::StepResult {
+  auto created = commons::RetryWhileInstanceProfileRefused(kCreateTimeout, [&]() -> Status {
     auto out = (*svc)->CreateLaunchSpec(background(), input);
-    if (out) {
-      output = std::move(*out);
-      return std::nullopt;
-    }
-    if (auto refused = commons::InvalidInstanceProfileError(out.error())) return retry::RetryableError(std::move(*refused));
-    return retry::NonRetryableError(std::move(out).error());
+    if (!out) return std::move(out).error();
+    output = std::move(*out);
+    return {};
   });
   if (!created) return created.error().Wrap("[ERROR] failed to create launchSpec: {}");
 
