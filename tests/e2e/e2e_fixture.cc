@@ -3,6 +3,7 @@
 #include <chrono>
 #include <utility>
 
+#include "tests/testing/fake_api/aws_groups.h"
 #include "tests/testing/host_core/gostring.h"
 
 namespace tarvenix::e2e {
@@ -31,6 +32,13 @@ std::unique_ptr<TestHost> StartPlugin(StartOptions options) {
 
 std::vector<ResourceType> const& ResourceTypes() {
   static std::vector<ResourceType> const types = {
+      {.type = "tarvenix_vandrell_aws",
+       .basePath = std::string(fake_api::kAwsGroupsPath),
+       .wrapperKey = "group",
+       .idPrefix = "sig-",
+       .notFoundCode = "GROUP_DOESNT_EXIST",
+       .stateFunctions = {"user_data", "shutdown_script"},
+       .mount = fake_api::MountAwsGroups},
       {.type = "tarvenix_health_check",
        .basePath = "/healthCheck",
        .wrapperKey = "healthCheck",
@@ -101,7 +109,8 @@ void PluginTest::SetUp() {
   fake_ = std::move(*started);
   for (auto const& rt : ResourceTypes())
     collections_[rt.type] =
-        &fake_->Store().Mount(rt.basePath, rt.wrapperKey, rt.idPrefix, {.notFoundCode = rt.notFoundCode});
+        rt.mount ? &rt.mount(fake_->Api(), fake_->Store())
+                 : &fake_->Store().Mount(rt.basePath, rt.wrapperKey, rt.idPrefix, {.notFoundCode = rt.notFoundCode});
   process_ = startAnother();
   ASSERT_TRUE(process_);
   provider_ = std::make_unique<host::HostedProvider>(*process_);

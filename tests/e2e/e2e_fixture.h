@@ -71,6 +71,9 @@ struct ResourceType {
   std::string notFoundCode;
   // Attributes whose state function rewrites the configured value.
   std::vector<std::string> stateFunctions;
+  // Mounts the collection together with the sub-paths its resource uses;
+  // null: a plain collection from the members above.
+  fake_api::Collection& (*mount)(fake_api::FakeApi& api, fake_api::CollectionStore& store) = nullptr;
 };
 
 std::vector<ResourceType> const& ResourceTypes();

@@ -1,7 +1,8 @@
-// The provider's client record for handler tests: the health-check and
-// subscription services on a plain-HTTP fake API on loopback, with static
-// credentials ("tok-1", "act-1"); and the check, shared by the resources'
-// handler tests, of what a read makes of the service's answers.
+// The provider's client record for handler tests: the group root, the
+// health-check and the subscription services on a plain-HTTP fake API on
+// loopback, with static credentials ("tok-1", "act-1"); and the check,
+// shared by the resources' handler tests, of what a read makes of the
+// service's answers.
 #pragma once
 
 #include <memory>
@@ -16,6 +17,7 @@
 #include "apiclient/credentials/credentials.h"
 #include "apiclient/service/healthcheck/service.h"
 #include "apiclient/service/subscription/service.h"
+#include "apiclient/service/vandrell/service.h"
 #include "apiclient/session/session.h"
 #include "plugin/provider/client.h"
 #include "pluginsdk/schema/testing.h"
@@ -38,6 +40,7 @@ class FakeServiceClient {
             apiclient::credentials::NewCredentials(std::make_shared<apiclient::credentials::StaticProvider>(
                 apiclient::credentials::Value{.Token = "tok-1", .Account = "act-1"})));
     session_ = apiclient::session::New({config});
+    client_.vandrell = apiclient::vandrell::New(*session_);
     client_.healthCheck = apiclient::healthcheck::New(*session_);
     client_.subscription = apiclient::subscription::New(*session_);
   }

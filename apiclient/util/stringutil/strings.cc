@@ -4,6 +4,7 @@ namespace tarvenix::apiclient::stringutil {
 namespace {
 
 constexpr char lowerASCII(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr char upperASCII(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace
 
@@ -18,6 +19,12 @@ bool EqualFold(std::string_view a, std::string_view b) {
 std::string ToLower(std::string_view s) {
   std::string out(s);
   for (auto& c : out) c = lowerASCII(c);
+  return out;
+}
+
+std::string ToUpper(std::string_view s) {
+  std::string out(s);
+  for (auto& c : out) c = upperASCII(c);
   return out;
 }
 

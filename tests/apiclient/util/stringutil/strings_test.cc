@@ -39,5 +39,10 @@ TEST(ToLower, LowersOnlyASCIILetters) {
   EXPECT_EQ(ToLower(""), "");
 }
 
+TEST(ToUpper, RaisesOnlyASCIILetters) {
+  EXPECT_EQ(ToUpper("instance_ready-1"), "INSTANCE_READY-1");
+  EXPECT_EQ(ToUpper("@[`{\xC3\xA9"), "@[`{\xC3\xA9");
+}
+
 }  // namespace
 }  // namespace tarvenix::apiclient::stringutil
