@@ -45,9 +45,7 @@ inline aws::Persistence& PersistenceOf(aws::Group& group) {
   return *strategy.Persistence;
 }
 
-inline aws::Compute const* FindCompute(aws::Group const& group) {
-  return group.Compute ? &*group.Compute : nullptr;
-}
+inline aws::Compute const* FindCompute(aws::Group const& group) { return group.Compute ? &*group.Compute : nullptr; }
 
 inline aws::LaunchSpecification const* FindLaunchSpec(aws::Group const& group) {
   auto const* compute = FindCompute(group);

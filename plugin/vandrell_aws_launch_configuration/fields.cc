@@ -153,9 +153,9 @@ Status writeSecurityGroups(W& w, schema::ResourceData& d, Client const&) {
 
 Status readSecurityGroups(W& w, schema::ResourceData& d, Client const&) {
   auto const* spec = commons::FindLaunchSpec(w.GetVandrell());
-  return commons::SetOrFail(d, kSecurityGroups,
-                            spec ? spec->SecurityGroupIDs.value_or(std::vector<std::string>{})
-                                 : std::vector<std::string>{});
+  return commons::SetOrFail(
+      d, kSecurityGroups,
+      spec ? spec->SecurityGroupIDs.value_or(std::vector<std::string>{}) : std::vector<std::string>{});
 }
 
 // At create the credits go into the credit specification, made when there is
@@ -265,8 +265,7 @@ void Setup(commons::FieldsMap<W>& fields) {
   }));
   fields.Add(scriptField(kUserData, &Spec::UserData, &Spec::SetUserData));
   fields.Add(scriptField(kShutdownScript, &Spec::ShutdownScript, &Spec::SetShutdownScript));
-  fields.Add(flagField(kEnableMonitoring,
-                       {.type = schema::ValueType::kBool, .optional = true, .defaultValue = false},
+  fields.Add(flagField(kEnableMonitoring, {.type = schema::ValueType::kBool, .optional = true, .defaultValue = false},
                        &Spec::Monitoring, &Spec::SetMonitoring));
   fields.Add(flagField(kEBSOptimized, {.type = schema::ValueType::kBool, .optional = true, .computed = true},
                        &Spec::EBSOptimized, &Spec::SetEBSOptimized));

@@ -27,7 +27,8 @@ constexpr char kProfileARN[] = "arn:aws:iam::123456789012:instance-profile/web";
 class LaunchConfigurationFields
     : public testing::FieldsFixture<commons::VandrellWrapper, commons::VandrellTerraformResource> {
  protected:
-  LaunchConfigurationFields() : FieldsFixture(&vandrell_aws_launch_configuration::Setup, &commons::NewVandrellResource) {}
+  LaunchConfigurationFields()
+      : FieldsFixture(&vandrell_aws_launch_configuration::Setup, &commons::NewVandrellResource) {}
 
   // The launch specification a create of the configuration sends.
   json createdSpec(json const& config) { return created(config.dump())["compute"]["launchSpecification"]; }
@@ -74,11 +75,9 @@ TEST_F(LaunchConfigurationFields, CreateSendsTheLaunchSpecification) {
   std::vector<CreateCase> const cases = {
       // Monitoring defaults to off and the unset EBS optimisation goes out as
       // false; nothing else is sent.
-      {"Minimal", minimal,
-       json::parse(R"({"ebsOptimized": false, "loadBalancersConfig": {}, "monitoring": false,
+      {"Minimal", minimal, json::parse(R"({"ebsOptimized": false, "loadBalancersConfig": {}, "monitoring": false,
                        "securityGroupIds": ["sg-1"]})")},
-      {"Full", kFull,
-       json::parse(R"({"imageId": "ami-1", "iamRole": {"name": "web-profile"}, "keyPair": "key-1",
+      {"Full", kFull, json::parse(R"({"imageId": "ami-1", "iamRole": {"name": "web-profile"}, "keyPair": "key-1",
                        "securityGroupIds": ["sg-1", "sg-2"], "userData": "ZWNobyBoaQ==",
                        "shutdownScript": "ZWNobyBoaQ==", "monitoring": true, "ebsOptimized": true,
                        "tenancy": "dedicated", "creditSpecification": {"cpuCredits": "standard"},
@@ -155,8 +154,7 @@ TEST_F(LaunchConfigurationFields, UpdateSendsChangedMembersAndNullForCleared) {
       {"SecurityGroupsChanged", with(kFull, {{"security_groups", {"sg-3"}}}).dump(), true,
        updateWith({{"securityGroupIds", {"sg-3"}}})},
       {"HopLimitChanged",
-       with(kFull, {{"metadata_options", {{{"http_tokens", "required"}, {"http_put_response_hop_limit", 3}}}}})
-           .dump(),
+       with(kFull, {{"metadata_options", {{{"http_tokens", "required"}, {"http_put_response_hop_limit", 3}}}}}).dump(),
        true, updateWith({{"metadataOptions", {{"httpTokens", "required"}, {"httpPutResponseHopLimit", 3}}}})},
   };
   expectUpdates(stored, cases);
@@ -169,8 +167,8 @@ TEST_F(LaunchConfigurationFields, EmptyScriptAndTheDigestOfEmptyInputAreNoChange
                     {"BothWays", with(kFull, {{"user_data", ""}, {"shutdown_script", digest}}).dump(), false,
                      updateWith(json::object())},
                     // Any other text against the digest is a change.
-                    {"OtherText", with(kFull, {{"user_data", kScript64}, {"shutdown_script", digest}}).dump(),
-                     true, updateWith({{"userData", kScript64}})},
+                    {"OtherText", with(kFull, {{"user_data", kScript64}, {"shutdown_script", digest}}).dump(), true,
+                     updateWith({{"userData", kScript64}})},
                 });
 }
 
@@ -203,16 +201,25 @@ TEST_F(LaunchConfigurationFields, ReadWritesTheLaunchSpecification) {
       .SetCreditSpecification(aws::CreditSpecification{}.SetCPUCredits("unlimited"))
       .SetMetadataOptions(aws::MetadataOptions{}.SetHTTPTokens("required"));
   json const emptyRead = {
-      {"image_id", ""},          {"iam_instance_profile", ""}, {"key_name", ""},      {"security_groups", json::array()},
-      {"user_data", ""},         {"shutdown_script", ""},      {"enable_monitoring", false}, {"ebs_optimized", false},
-      {"placement_tenancy", ""}, {"cpu_credits", ""},
+      {"image_id", ""},
+      {"iam_instance_profile", ""},
+      {"key_name", ""},
+      {"security_groups", json::array()},
+      {"user_data", ""},
+      {"shutdown_script", ""},
+      {"enable_monitoring", false},
+      {"ebs_optimized", false},
+      {"placement_tenancy", ""},
+      {"cpu_credits", ""},
   };
   aws::LaunchSpecification plainOnly;
   plainOnly.SetUserData("WVdKag==");  // the Base64 of "YWJj", itself Base64
   std::vector<ReadCase> const cases = {
       // An instance profile with both reads back as the ARN; a hop limit the
       // service does not report reads as 0.
-      {"Imported", {{"id", "sig-1"}}, withSpec(full),
+      {"Imported",
+       {{"id", "sig-1"}},
+       withSpec(full),
        {{"image_id", "ami-9"},
         {"iam_instance_profile", kProfileARN},
         {"key_name", "key-9"},
@@ -230,7 +237,9 @@ TEST_F(LaunchConfigurationFields, ReadWritesTheLaunchSpecification) {
        with(emptyRead, {{"metadata_options", kFull["metadata_options"]}})},
       // A stored script that is plain text: the service's value is decoded
       // first, and the decoded text, itself Base64, is what the state keeps.
-      {"PlainStoredScript", {{"id", "sig-1"}, {"user_data", "plain"}}, withSpec(plainOnly),
+      {"PlainStoredScript",
+       {{"id", "sig-1"}, {"user_data", "plain"}},
+       withSpec(plainOnly),
        with(emptyRead, {{"user_data", "YWJj"}, {"metadata_options", json::array()}})},
   };
   for (auto const& c : cases) {
