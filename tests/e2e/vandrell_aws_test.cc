@@ -2,7 +2,6 @@
 // drives it, against the fake API's stateful "/aws/ec2/group" collection and
 // its health and roll sub-paths.
 #include <algorithm>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -132,21 +131,7 @@ std::string patched(std::string_view config, json const& patch) {
 std::string fullWithoutProfile() { return patched(kFull, {{"iam_instance_profile", nullptr}}); }
 
 // An update body: the empty parts with the changed members laid over them.
-json updateBody(json const& changed) {
-  json body = json::parse(kEmptyParts);
-  // merge_patch would drop the nulls that the body must carry.
-  std::function<void(json&, json const&)> lay = [&](json& into, json const& from) {
-    for (auto const& [k, v] : from.items()) {
-      if (v.is_object() && into.contains(k) && into[k].is_object() && !v.empty()) {
-        lay(into[k], v);
-      } else {
-        into[k] = v;
-      }
-    }
-  };
-  lay(body, changed);
-  return body;
-}
+json updateBody(json const& changed) { return plugin::testing::LayOver(json::parse(kEmptyParts), changed); }
 
 class VandrellAWSE2E : public ResourceTest {
  protected:

@@ -5,7 +5,6 @@
 #include "plugin/vandrell_aws/fields.h"
 
 #include <algorithm>
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "plugin/commons/common_vandrell_aws.h"
 #include "pluginsdk/schema/testing.h"
 #include "tests/plugin/fields_fixture.h"
+#include "tests/plugin/test_support.h"
 
 namespace tarvenix::plugin::vandrell_aws {
 namespace {
@@ -36,20 +36,7 @@ json const kEmptyParts = json::parse(R"({"capacity": {}, "scaling": {}, "schedul
   "compute": {"instanceTypes": {}, "launchSpecification": {"loadBalancersConfig": {}}}})");
 
 // The empty parts with the members given laid over them (nulls kept).
-json record(json const& members) {
-  json out = kEmptyParts;
-  std::function<void(json&, json const&)> lay = [&](json& into, json const& from) {
-    for (auto const& [k, v] : from.items()) {
-      if (v.is_object() && !v.empty() && into.contains(k) && into[k].is_object()) {
-        lay(into[k], v);
-      } else {
-        into[k] = v;
-      }
-    }
-  };
-  lay(out, members);
-  return out;
-}
+json record(json const& members) { return testing::LayOver(kEmptyParts, members); }
 
 json balancers(json const& list) {
   return {{"compute", {{"launchSpecification", {{"loadBalancersConfig", {{"loadBalancers", list}}}}}}}};
