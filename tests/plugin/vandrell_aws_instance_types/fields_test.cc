@@ -11,18 +11,20 @@
 #include <nlohmann/json.hpp>
 
 #include "apiclient/service/vandrell/providers/aws/group.h"
-#include "plugin/commons/common_vandrell_aws.h"
-#include "tests/plugin/fields_fixture.h"
+#include "tests/plugin/vandrell_aws_fields.h"
 
 namespace tarvenix::plugin::vandrell_aws_instance_types {
 namespace {
 
 namespace aws = apiclient::vandrell::aws;
 using json = nlohmann::json;
+using testing::Only;
+using testing::UpdatedGroup;
+using testing::With;
 
-class InstanceTypeFields : public testing::FieldsFixture<commons::VandrellWrapper, commons::VandrellTerraformResource> {
+class InstanceTypeFields : public testing::VandrellFields {
  protected:
-  InstanceTypeFields() : FieldsFixture(&vandrell_aws_instance_types::Setup, &commons::NewVandrellResource) {}
+  InstanceTypeFields() : VandrellFields(&vandrell_aws_instance_types::Setup) {}
 
   // The instance types a create sends, weights sorted by type (the host
   // lists a set's members in an order of its own).
@@ -35,21 +37,10 @@ class InstanceTypeFields : public testing::FieldsFixture<commons::VandrellWrappe
     return types;
   }
 
-  static json updateWith(json const& types) {
-    json group = json::parse(R"({"capacity": {}, "compute": {"instanceTypes": {}, "launchSpecification":
-        {"loadBalancersConfig": {}}}, "scaling": {}, "scheduling": {}, "strategy": {"persistence": {}},
-        "thirdPartiesIntegration": {}})");
-    group["compute"]["instanceTypes"].update(types);
-    return group;
-  }
+  static json updateWith(json const& types) { return UpdatedGroup("/compute/instanceTypes", types); }
 };
 
 json const kMinimal = {{"instance_types_ondemand", "m5.large"}, {"instance_types_spot", {"m5.large"}}};
-
-json with(json base, json const& patch) {
-  base.update(patch);
-  return base;
-}
 
 json weight(std::string const& type, int n) { return {{"instance_type", type}, {"weight", n}}; }
 
@@ -62,14 +53,14 @@ TEST_F(InstanceTypeFields, CreateSendsTheTypesInTheirOrder) {
   std::vector<Case> const cases = {
       {"Minimal", kMinimal, json::parse(R"({"ondemand": "m5.large", "spot": ["m5.large"]})")},
       {"Full",
-       with(kMinimal, {{"instance_types_spot", {"m5.xlarge", "c5.large", "m5.large"}},
+       With(kMinimal, {{"instance_types_spot", {"m5.xlarge", "c5.large", "m5.large"}},
                        {"instance_types_preferred_spot", {"c5.large"}},
                        {"instance_types_weights", {weight("m5.large", 2), weight("c5.large", 1)}}}),
        json::parse(R"({"ondemand": "m5.large", "spot": ["m5.xlarge", "c5.large", "m5.large"],
                        "preferredSpot": ["c5.large"], "weights": [{"instanceType": "c5.large", "weightedCapacity": 1},
                        {"instanceType": "m5.large", "weightedCapacity": 2}]})")},
       // An empty set of weights makes an empty list, which is left out.
-      {"NoWeights", with(kMinimal, {{"instance_types_weights", json::array()}}),
+      {"NoWeights", With(kMinimal, {{"instance_types_weights", json::array()}}),
        json::parse(R"({"ondemand": "m5.large", "spot": ["m5.large"]})")},
   };
   for (auto const& c : cases) {
@@ -108,24 +99,24 @@ TEST(ExpandInstanceTypeWeights, ABlockMissingAPartFailsTheList) {
 }
 
 TEST_F(InstanceTypeFields, UpdateSendsChangedTypesAndNullForRemovedOptionalOnes) {
-  json const full = with(
+  json const full = With(
       kMinimal, {{"instance_types_preferred_spot", {"c5.large"}}, {"instance_types_weights", {weight("m5.large", 2)}}});
   auto without = [&](char const* attribute) {
     json config = full;
     config[attribute] = nullptr;
     return config.dump();
   };
-  expectUpdates(with(full, {{"id", "sig-1"}}).dump(),
+  expectUpdates(With(full, {{"id", "sig-1"}}).dump(),
                 {
                     {"NothingChanged", full.dump(), false, updateWith(json::object())},
-                    {"OnDemandChanged", with(full, {{"instance_types_ondemand", "c5.large"}}).dump(), true,
+                    {"OnDemandChanged", With(full, {{"instance_types_ondemand", "c5.large"}}).dump(), true,
                      updateWith({{"ondemand", "c5.large"}})},
-                    {"SpotChanged", with(full, {{"instance_types_spot", {"c5.large", "m5.large"}}}).dump(), true,
+                    {"SpotChanged", With(full, {{"instance_types_spot", {"c5.large", "m5.large"}}}).dump(), true,
                      updateWith({{"spot", {"c5.large", "m5.large"}}})},
                     {"PreferredRemoved", without("instance_types_preferred_spot"), true,
                      updateWith({{"preferredSpot", nullptr}})},
                     {"WeightsRemoved", without("instance_types_weights"), true, updateWith({{"weights", nullptr}})},
-                    {"WeightChanged", with(full, {{"instance_types_weights", {weight("m5.large", 3)}}}).dump(), true,
+                    {"WeightChanged", With(full, {{"instance_types_weights", {weight("m5.large", 3)}}}).dump(), true,
                      updateWith({{"weights", {{{"instanceType", "m5.large"}, {"weightedCapacity", 3}}}}})},
                 });
 }
@@ -142,32 +133,21 @@ TEST_F(InstanceTypeFields, ReadWritesTheTypesButNotTheWeights) {
   full.SetCompute(compute);
   aws::Group bare;
   bare.SetCompute(aws::Compute{}.SetInstanceTypes(aws::InstanceTypes{}));
+  // The weights are never read: each read leaves the stored ones.
+  json const stored = With(kMinimal, {{"id", "sig-1"}, {"instance_types_weights", {weight("m5.large", 2)}}});
   json const emptyRead = {{"instance_types_ondemand", ""},
                           {"instance_types_spot", json::array()},
-                          {"instance_types_preferred_spot", json::array()}};
-  struct Case {
-    std::string name;
-    aws::Group record;
-    json want;
-  };
-  std::vector<Case> const cases = {
-      {"Full",
-       full,
-       {{"instance_types_ondemand", "c5.large"},
-        {"instance_types_spot", {"c5.large", "m5.large"}},
-        {"instance_types_preferred_spot", {"m5.large"}}}},
+                          {"instance_types_preferred_spot", json::array()},
+                          {"instance_types_weights", stored["instance_types_weights"]}};
+  std::vector<ReadCase> const cases = {
+      {"Full", full,
+       With(emptyRead, {{"instance_types_ondemand", "c5.large"},
+                        {"instance_types_spot", {"c5.large", "m5.large"}},
+                        {"instance_types_preferred_spot", {"m5.large"}}})},
       {"EmptyInstanceTypes", bare, emptyRead},
       {"NoCompute", aws::Group{}, emptyRead},
   };
-  json const stored = with(kMinimal, {{"id", "sig-1"}, {"instance_types_weights", {weight("m5.large", 2)}}});
-  for (auto const& c : cases) {
-    SCOPED_TRACE(c.name);
-    json got = readBack(stored.dump(), c.record);
-    json mine;
-    for (auto const& [key, _] : c.want.items()) mine[key] = got[key];
-    EXPECT_EQ(mine, c.want);
-    EXPECT_EQ(got["instance_types_weights"], stored["instance_types_weights"]);
-  }
+  expectReads(stored.dump(), cases);
 }
 
 }  // namespace

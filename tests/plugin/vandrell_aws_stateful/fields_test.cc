@@ -10,26 +10,24 @@
 #include <nlohmann/json.hpp>
 
 #include "apiclient/service/vandrell/providers/aws/group.h"
-#include "plugin/commons/common_vandrell_aws.h"
-#include "tests/plugin/fields_fixture.h"
+#include "tests/plugin/vandrell_aws_fields.h"
 
 namespace tarvenix::plugin::vandrell_aws_stateful {
 namespace {
 
 namespace aws = apiclient::vandrell::aws;
 using json = nlohmann::json;
+using testing::Only;
+using testing::UpdatedGroup;
+using testing::With;
 
-class StatefulFields : public testing::FieldsFixture<commons::VandrellWrapper, commons::VandrellTerraformResource> {
+class StatefulFields : public testing::VandrellFields {
  protected:
-  StatefulFields() : FieldsFixture(&vandrell_aws_stateful::Setup, &commons::NewVandrellResource) {}
+  StatefulFields() : VandrellFields(&vandrell_aws_stateful::Setup) {}
 
-  // The group an update sends: the empty parts every update carries, with
-  // these persistence members and compute members.
+  // The group an update sends, with these persistence and compute members.
   static json updateWith(json const& persistence, json const& compute = json::object()) {
-    json group = json::parse(R"({"capacity": {}, "compute": {"instanceTypes": {}, "launchSpecification":
-        {"loadBalancersConfig": {}}}, "scaling": {}, "scheduling": {}, "strategy": {"persistence": {}},
-        "thirdPartiesIntegration": {}})");
-    group["strategy"]["persistence"].update(persistence);
+    json group = UpdatedGroup("/strategy/persistence", persistence);
     group["compute"].update(compute);
     return group;
   }
@@ -43,11 +41,6 @@ json const kFull = {
     {"private_ips", {"10.0.0.1", "10.0.0.2"}},
     {"stateful_deallocation", {{{"should_delete_volumes", true}}}},
 };
-
-json with(json base, json const& patch) {
-  base.update(patch);
-  return base;
-}
 
 TEST_F(StatefulFields, CreateSendsEveryPersistenceFlag) {
   // Flags not configured go out as false.
@@ -72,7 +65,7 @@ TEST(ExpandPrivateIPs, KeepsEveryTextInOrder) {
 }
 
 TEST_F(StatefulFields, UpdateSendsChangedSettingsAndNullForRemoved) {
-  std::string const stored = with(kFull, {{"id", "sig-1"}}).dump();
+  std::string const stored = With(kFull, {{"id", "sig-1"}}).dump();
   auto without = [](char const* attribute) {
     json config = kFull;
     config[attribute] = nullptr;
@@ -82,17 +75,17 @@ TEST_F(StatefulFields, UpdateSendsChangedSettingsAndNullForRemoved) {
       stored,
       {
           {"NothingChanged", kFull.dump(), false, updateWith(json::object())},
-          {"PrivateIPNoLongerKept", with(kFull, {{"persist_private_ip", false}}).dump(), true,
+          {"PrivateIPNoLongerKept", With(kFull, {{"persist_private_ip", false}}).dump(), true,
            updateWith({{"shouldPersistPrivateIp", false}})},
           {"RootDeviceRemoved", without("persist_root_device"), true, updateWith({{"shouldPersistRootDevice", false}})},
           {"ModeRemoved", without("block_devices_mode"), true, updateWith({{"blockDevicesMode", nullptr}})},
-          {"ModeChanged", with(kFull, {{"block_devices_mode", "onLaunch"}}).dump(), true,
+          {"ModeChanged", With(kFull, {{"block_devices_mode", "onLaunch"}}).dump(), true,
            updateWith({{"blockDevicesMode", "onLaunch"}})},
           {"PrivateIPsRemoved", without("private_ips"), true, updateWith(json::object(), {{"privateIps", nullptr}})},
-          {"PrivateIPsChanged", with(kFull, {{"private_ips", {"10.0.0.3"}}}).dump(), true,
+          {"PrivateIPsChanged", With(kFull, {{"private_ips", {"10.0.0.3"}}}).dump(), true,
            updateWith(json::object(), {{"privateIps", {"10.0.0.3"}}})},
           // Read by the delete handler only: no update.
-          {"DeallocationChanged", with(kFull, {{"stateful_deallocation", {{{"should_delete_images", true}}}}}).dump(),
+          {"DeallocationChanged", With(kFull, {{"stateful_deallocation", {{{"should_delete_images", true}}}}}).dump(),
            false, updateWith(json::object())},
       });
 }
@@ -108,43 +101,28 @@ TEST_F(StatefulFields, ReadWritesThePersistenceAndKeepsUnreportedAddresses) {
   full.SetStrategy(strategy).SetCompute(compute);
   aws::Group noPersistence;
   noPersistence.SetStrategy(aws::Strategy{}).SetCompute(aws::Compute{});
-  struct Case {
-    std::string name;
-    aws::Group record;
-    json want;
+  // Without a list from the service the addresses stay as stored; the
+  // deletion options are never read.
+  json const unreported = {{"persist_root_device", false},
+                           {"persist_block_devices", false},
+                           {"persist_private_ip", false},
+                           {"block_devices_mode", ""},
+                           {"private_ips", kFull["private_ips"]},
+                           {"stateful_deallocation",
+                            {{{"should_delete_images", false},
+                              {"should_delete_network_interfaces", false},
+                              {"should_delete_snapshots", false},
+                              {"should_delete_volumes", true}}}}};
+  std::vector<ReadCase> const cases = {
+      {"Full", full,
+       With(unreported, {{"persist_root_device", true},
+                         {"persist_private_ip", true},
+                         {"block_devices_mode", "onLaunch"},
+                         {"private_ips", {"10.0.0.9"}}})},
+      {"NoPersistenceNoAddresses", noPersistence, unreported},
+      {"NothingReported", aws::Group{}, unreported},
   };
-  std::vector<Case> const cases = {
-      {"Full",
-       full,
-       {{"persist_root_device", true},
-        {"persist_block_devices", false},
-        {"persist_private_ip", true},
-        {"block_devices_mode", "onLaunch"},
-        {"private_ips", {"10.0.0.9"}}}},
-      {"NoPersistenceNoAddresses",
-       noPersistence,
-       {{"persist_root_device", false},
-        {"persist_block_devices", false},
-        {"persist_private_ip", false},
-        {"block_devices_mode", ""},
-        {"private_ips", kFull["private_ips"]}}},
-      {"NothingReported",
-       aws::Group{},
-       {{"persist_root_device", false},
-        {"persist_block_devices", false},
-        {"persist_private_ip", false},
-        {"block_devices_mode", ""},
-        {"private_ips", kFull["private_ips"]}}},
-  };
-  std::string const stored = with(kFull, {{"id", "sig-1"}}).dump();
-  for (auto const& c : cases) {
-    SCOPED_TRACE(c.name);
-    json got = readBack(stored, c.record);
-    json mine;
-    for (auto const& [key, _] : c.want.items()) mine[key] = got[key];
-    EXPECT_EQ(mine, c.want);
-    EXPECT_EQ(got["stateful_deallocation"][0]["should_delete_volumes"], true);
-  }
+  expectReads(With(kFull, {{"id", "sig-1"}}).dump(), cases);
 }
 
 }  // namespace

@@ -10,9 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "apiclient/service/vandrell/providers/aws/group.h"
-#include "plugin/commons/common_vandrell_aws.h"
 #include "pluginsdk/schema/testing.h"
-#include "tests/plugin/fields_fixture.h"
+#include "tests/plugin/vandrell_aws_fields.h"
 
 namespace tarvenix::plugin::vandrell_aws_strategy {
 namespace {
@@ -22,26 +21,18 @@ using json = nlohmann::json;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using testing::Only;
+using testing::UpdatedGroup;
+using testing::With;
 
-class StrategyFields : public testing::FieldsFixture<commons::VandrellWrapper, commons::VandrellTerraformResource> {
+class StrategyFields : public testing::VandrellFields {
  protected:
-  StrategyFields() : FieldsFixture(&vandrell_aws_strategy::Setup, &commons::NewVandrellResource) {}
+  StrategyFields() : VandrellFields(&vandrell_aws_strategy::Setup) {}
 
-  static json updateWith(json const& strategy) {
-    json group = json::parse(R"({"capacity": {}, "compute": {"instanceTypes": {}, "launchSpecification":
-        {"loadBalancersConfig": {}}}, "scaling": {}, "scheduling": {}, "strategy": {"persistence": {}},
-        "thirdPartiesIntegration": {}})");
-    group["strategy"].update(strategy);
-    return group;
-  }
+  static json updateWith(json const& strategy) { return UpdatedGroup("/strategy", strategy); }
 };
 
 json const kMinimal = {{"orientation", "balanced"}, {"fallback_to_ondemand", false}};
-
-json with(json base, json const& patch) {
-  base.update(patch);
-  return base;
-}
 
 TEST_F(StrategyFields, CreateSendsTheStrategy) {
   struct Case {
@@ -54,19 +45,19 @@ TEST_F(StrategyFields, CreateSendsTheStrategy) {
       // fallback is sent.
       {"Minimal", kMinimal,
        json::parse(R"({"availabilityVsCost": "balanced", "fallbackToOd": false, "persistence": {}, "risk": 0})")},
-      {"OnDemandCount", with(kMinimal, {{"ondemand_count", 2}}),
+      {"OnDemandCount", With(kMinimal, {{"ondemand_count", 2}}),
        json::parse(R"({"availabilityVsCost": "balanced", "fallbackToOd": false, "persistence": {}, "risk": 0,
                        "onDemandCount": 2})")},
       // At create an explicit 0 is a count.
-      {"OnDemandCountZero", with(kMinimal, {{"ondemand_count", 0}}),
+      {"OnDemandCountZero", With(kMinimal, {{"ondemand_count", 0}}),
        json::parse(R"({"availabilityVsCost": "balanced", "fallbackToOd": false, "persistence": {}, "risk": 0,
                        "onDemandCount": 0})")},
-      {"NegativeSpotPercentage", with(kMinimal, {{"spot_percentage", -1}}),
+      {"NegativeSpotPercentage", With(kMinimal, {{"spot_percentage", -1}}),
        json::parse(R"({"availabilityVsCost": "balanced", "fallbackToOd": false, "persistence": {}})")},
       // A scaling-strategy block that sets only the policy still sends the
       // billing-hour flag, false.
       {"Full",
-       with(kMinimal, {{"spot_percentage", 70},
+       With(kMinimal, {{"spot_percentage", 70},
                        {"lifetime_period", "DAYS"},
                        {"draining_timeout", 120},
                        {"utilize_reserved_instances", true},
@@ -77,7 +68,7 @@ TEST_F(StrategyFields, CreateSendsTheStrategy) {
                        "scalingStrategy": {"terminateAtEndOfBillingHour": false,
                                            "terminationPolicy": "newestInstance"}})")},
       // Unused reserved instances and a draining timeout of 0 are not sent.
-      {"FalseAndZeroLeftOut", with(kMinimal, {{"utilize_reserved_instances", false}, {"draining_timeout", 0}}),
+      {"FalseAndZeroLeftOut", With(kMinimal, {{"utilize_reserved_instances", false}, {"draining_timeout", 0}}),
        json::parse(R"({"availabilityVsCost": "balanced", "fallbackToOd": false, "persistence": {}, "risk": 0})")},
   };
   for (auto const& c : cases) {
@@ -92,17 +83,17 @@ TEST_F(StrategyFields, HostRefusesBothSpotAndOnDemandAndASecondScalingStrategy) 
     EXPECT_TRUE(got) << got.error().message();
     return got ? *got : std::vector<std::string>{};
   };
-  EXPECT_THAT(errors(with(kMinimal, {{"spot_percentage", 70}, {"scaling_strategy", {{{"termination_policy", "a"}}}}})),
+  EXPECT_THAT(errors(With(kMinimal, {{"spot_percentage", 70}, {"scaling_strategy", {{{"termination_policy", "a"}}}}})),
               IsEmpty());
-  EXPECT_THAT(errors(with(kMinimal, {{"spot_percentage", 70}, {"ondemand_count", 1}})),
+  EXPECT_THAT(errors(With(kMinimal, {{"spot_percentage", 70}, {"ondemand_count", 1}})),
               ElementsAre(HasSubstr("conflicts with"), HasSubstr("conflicts with")));
   EXPECT_THAT(
-      errors(with(kMinimal, {{"scaling_strategy", {{{"termination_policy", "a"}}, {{"termination_policy", "b"}}}}})),
+      errors(With(kMinimal, {{"scaling_strategy", {{{"termination_policy", "a"}}, {{"termination_policy", "b"}}}}})),
       ElementsAre(HasSubstr("scaling_strategy")));
 }
 
 TEST_F(StrategyFields, UpdateSendsChangedMembersAndNullForRemoved) {
-  json const stored = with(
+  json const stored = With(
       kMinimal,
       {{"id", "sig-1"},
        {"spot_percentage", 70},
@@ -124,25 +115,25 @@ TEST_F(StrategyFields, UpdateSendsChangedMembersAndNullForRemoved) {
       {
           {"NothingChanged", config.dump(), false, updateWith(json::object())},
           // Both callbacks run: the percentage's removal sends risk 0.
-          {"SpotToOnDemand", with(without("spot_percentage"), {{"ondemand_count", 1}}).dump(), true,
+          {"SpotToOnDemand", With(without("spot_percentage"), {{"ondemand_count", 1}}).dump(), true,
            updateWith({{"risk", 0}, {"onDemandCount", 1}})},
           {"LifetimeRemoved", without("lifetime_period").dump(), true, updateWith({{"lifetimePeriod", nullptr}})},
           // The timeout is computed: removing it keeps the stored one.
           {"DrainingTimeoutRemoved", without("draining_timeout").dump(), false, updateWith(json::object())},
-          {"DrainingTimeoutChanged", with(config, {{"draining_timeout", 60}}).dump(), true,
+          {"DrainingTimeoutChanged", With(config, {{"draining_timeout", 60}}).dump(), true,
            updateWith({{"drainingTimeout", 60}})},
-          {"ReservedOff", with(config, {{"utilize_reserved_instances", false}}).dump(), true,
+          {"ReservedOff", With(config, {{"utilize_reserved_instances", false}}).dump(), true,
            updateWith({{"utilizeReservedInstances", nullptr}})},
-          {"FallbackOn", with(config, {{"fallback_to_ondemand", true}}).dump(), true,
+          {"FallbackOn", With(config, {{"fallback_to_ondemand", true}}).dump(), true,
            updateWith({{"fallbackToOd", true}})},
-          {"OrientationChanged", with(config, {{"orientation", "costOriented"}}).dump(), true,
+          {"OrientationChanged", With(config, {{"orientation", "costOriented"}}).dump(), true,
            updateWith({{"availabilityVsCost", "costOriented"}})},
           {"ScalingStrategyRemoved", without("scaling_strategy").dump(), true,
            updateWith({{"scalingStrategy", nullptr}})},
       });
   // A count of 0, like a removed one, drops the count at the service.
   expectUpdates(onDemand, {
-                              {"OnDemandZero", with(kMinimal, {{"ondemand_count", 0}}).dump(), true,
+                              {"OnDemandZero", With(kMinimal, {{"ondemand_count", 0}}).dump(), true,
                                updateWith({{"onDemandCount", nullptr}})},
                               {"OnDemandRemoved", kMinimal.dump(), true, updateWith({{"onDemandCount", nullptr}})},
                           });
@@ -164,7 +155,7 @@ TEST_F(StrategyFields, ReadWritesTheStrategy) {
   negative.SetStrategy(aws::Strategy{}.SetRisk(-0.5));
   aws::Group emptyStrategy;
   emptyStrategy.SetStrategy(aws::Strategy{});
-  json const stored = with(kMinimal, {{"id", "sig-1"},
+  json const stored = With(kMinimal, {{"id", "sig-1"},
                                       {"spot_percentage", 40},
                                       {"lifetime_period", "DAYS"},
                                       {"scaling_strategy", {{{"termination_policy", "old"}}}}});
@@ -178,12 +169,7 @@ TEST_F(StrategyFields, ReadWritesTheStrategy) {
                           {"utilize_reserved_instances", false},
                           {"fallback_to_ondemand", false},
                           {"scaling_strategy", json::array()}};
-  struct Case {
-    std::string name;
-    aws::Group record;
-    json want;
-  };
-  std::vector<Case> const cases = {
+  std::vector<ReadCase> const cases = {
       // The risk is truncated toward zero.
       {"Full",
        full,
@@ -195,17 +181,11 @@ TEST_F(StrategyFields, ReadWritesTheStrategy) {
         {"utilize_reserved_instances", true},
         {"fallback_to_ondemand", true},
         {"scaling_strategy", {{{"termination_policy", "default"}, {"terminate_at_end_of_billing_hour", false}}}}}},
-      {"NegativeRiskTruncated", negative, with(emptyRead, {{"spot_percentage", 0}})},
+      {"NegativeRiskTruncated", negative, With(emptyRead, {{"spot_percentage", 0}})},
       {"EmptyStrategy", emptyStrategy, emptyRead},
       {"NoStrategy", aws::Group{}, emptyRead},
   };
-  for (auto const& c : cases) {
-    SCOPED_TRACE(c.name);
-    json got = readBack(stored.dump(), c.record);
-    json mine;
-    for (auto const& [key, _] : c.want.items()) mine[key] = got[key];
-    EXPECT_EQ(mine, c.want);
-  }
+  expectReads(stored.dump(), cases);
 }
 
 }  // namespace
