@@ -15,11 +15,7 @@
 #    exited" (whole milliseconds: the log's resolution).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build="${TARVENIX_BENCH_BUILD:-$root/build-bench}"
-static="${TARVENIX_STATIC_PLUGIN:-ON}"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVENIX_STATIC_PLUGIN="$static" \
-  -DTARVENIX_BUILD_TESTS=ON -DTARVENIX_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" --target exit_bench terraform-provider-tarvenix >/dev/null
+build=$("$root/bench/build.sh" exit_bench)
 "$build/bench/exit_bench" "$@"
 plugin="$build/plugin/terraform-provider-tarvenix"
 args=("$@")
