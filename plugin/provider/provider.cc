@@ -21,6 +21,7 @@ struct ResourceEntry {
 // resource has not been written yet is absent.
 std::vector<ResourceEntry> const& resourceTable() {
   static std::vector<ResourceEntry> const table = {
+      {"tarvenix_vandrell_aws", resourceTarvenixVandrellAWS},
       {"tarvenix_subscription", resourceTarvenixSubscription},
       {"tarvenix_quarn_aws", resourceTarvenixQuarnAWS},
       {"tarvenix_quarn_aws_launch_spec", resourceTarvenixQuarnAWSLaunchSpec},

@@ -10,6 +10,7 @@
 
 namespace tarvenix::plugin::provider {
 
+pluginsdk::schema::Resource resourceTarvenixVandrellAWS();
 pluginsdk::schema::Resource resourceTarvenixSubscription();
 pluginsdk::schema::Resource resourceTarvenixQuarnAWS();
 pluginsdk::schema::Resource resourceTarvenixQuarnAWSLaunchSpec();

@@ -3,7 +3,8 @@
 #include <chrono>
 #include <utility>
 
-#include "tests/testing/fake_api/cluster_roll.h"
+#include "tests/testing/fake_api/aws_groups.h"
+#include "tests/testing/fake_api/quarn_clusters.h"
 #include "tests/testing/host_core/gostring.h"
 
 namespace tarvenix::e2e {
@@ -32,6 +33,13 @@ std::unique_ptr<TestHost> StartPlugin(StartOptions options) {
 
 std::vector<ResourceType> const& ResourceTypes() {
   static std::vector<ResourceType> const types = {
+      {.type = "tarvenix_vandrell_aws",
+       .basePath = std::string(fake_api::kAwsGroupsPath),
+       .wrapperKey = "group",
+       .idPrefix = "sig-",
+       .notFoundCode = "GROUP_DOESNT_EXIST",
+       .stateFunctions = {"user_data", "shutdown_script"},
+       .mount = fake_api::MountAwsGroups},
       {.type = "tarvenix_health_check",
        .basePath = "/healthCheck",
        .wrapperKey = "healthCheck",
@@ -44,14 +52,12 @@ std::vector<ResourceType> const& ResourceTypes() {
        .notFoundCode = "RESOURCE_DOESNT_EXIST",
        .stateFunctions = {"event_type"}},
       {.type = "tarvenix_quarn_aws",
-       .basePath = "/quarn/aws/k8s/cluster",
+       .basePath = std::string(fake_api::kQuarnClustersPath),
        .wrapperKey = "cluster",
        .idPrefix = "qc-",
        .notFoundCode = "CLUSTER_DOESNT_EXIST",
        .stateFunctions = {"user_data"},
-       .routes = [](fake_api::FakeApi& api, fake_api::Collection& clusters) {
-         fake_api::RouteClusterRoll(api, clusters);
-       }},
+       .mount = fake_api::MountQuarnClusters},
       {.type = "tarvenix_quarn_aws_launch_spec",
        .basePath = "/quarn/aws/k8s/launchSpec",
        .wrapperKey = "launchSpec",
@@ -115,11 +121,10 @@ void PluginTest::SetUp() {
   auto started = fake_api::FakeTarvenix::Start();
   ASSERT_TRUE(started) << started.error().message();
   fake_ = std::move(*started);
-  for (auto const& rt : ResourceTypes()) {
+  for (auto const& rt : ResourceTypes())
     collections_[rt.type] =
-        &fake_->Store().Mount(rt.basePath, rt.wrapperKey, rt.idPrefix, {.notFoundCode = rt.notFoundCode});
-    if (rt.routes) rt.routes(fake_->Api(), *collections_[rt.type]);
-  }
+        rt.mount ? &rt.mount(fake_->Api(), fake_->Store())
+                 : &fake_->Store().Mount(rt.basePath, rt.wrapperKey, rt.idPrefix, {.notFoundCode = rt.notFoundCode});
   process_ = startAnother();
   ASSERT_TRUE(process_);
   provider_ = std::make_unique<host::HostedProvider>(*process_);

@@ -16,7 +16,6 @@
 //   }
 #pragma once
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -72,9 +71,9 @@ struct ResourceType {
   std::string notFoundCode;
   // Attributes whose state function rewrites the configured value.
   std::vector<std::string> stateFunctions;
-  // Routes the type needs beside its collection (a cluster's roll), mounted
-  // with it.
-  std::function<void(fake_api::FakeApi& api, fake_api::Collection& collection)> routes;
+  // Mounts the collection together with the sub-paths its resource uses;
+  // null: a plain collection from the members above.
+  fake_api::Collection& (*mount)(fake_api::FakeApi& api, fake_api::CollectionStore& store) = nullptr;
 };
 
 std::vector<ResourceType> const& ResourceTypes();

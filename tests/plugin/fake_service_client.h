@@ -1,8 +1,8 @@
-// The provider's client record for handler tests: the health-check,
-// subscription and container-cluster services on a plain-HTTP fake API on
-// loopback, with static credentials ("tok-1", "act-1"); and the check, shared
-// by the resources' handler tests, of what a read makes of the service's
-// answers.
+// The provider's client record for handler tests: the group root, the
+// health-check, subscription and container-cluster services on a plain-HTTP
+// fake API on loopback, with static credentials ("tok-1", "act-1"); and the
+// check, shared by the resources' handler tests, of what a read makes of the
+// service's answers.
 #pragma once
 
 #include <memory>
@@ -18,6 +18,7 @@
 #include "apiclient/service/healthcheck/service.h"
 #include "apiclient/service/quarn/service.h"
 #include "apiclient/service/subscription/service.h"
+#include "apiclient/service/vandrell/service.h"
 #include "apiclient/session/session.h"
 #include "plugin/provider/client.h"
 #include "pluginsdk/schema/testing.h"
@@ -40,6 +41,7 @@ class FakeServiceClient {
             apiclient::credentials::NewCredentials(std::make_shared<apiclient::credentials::StaticProvider>(
                 apiclient::credentials::Value{.Token = "tok-1", .Account = "act-1"})));
     session_ = apiclient::session::New({config});
+    client_.vandrell = apiclient::vandrell::New(*session_);
     client_.healthCheck = apiclient::healthcheck::New(*session_);
     client_.subscription = apiclient::subscription::New(*session_);
     client_.quarn = apiclient::quarn::New(*session_);

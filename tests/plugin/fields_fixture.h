@@ -1,13 +1,16 @@
 // A resource's field package set up as the provider sets it up, for tests of
 // its fields: the adapter and the resource it declares, an empty client
-// record, a capture of the log, records as they go on the wire, and the
-// partial records of updates.
+// record, a capture of the log, records as they go on the wire, the records
+// a create or an update makes (or its error), the state a read leaves, and
+// callbacks run in an order of the test's choosing.
 //
 //   class SubscriptionFields
 //       : public testing::FieldsFixture<Subscription, commons::SubscriptionTerraformResource> {
 //    protected:
 //     SubscriptionFields() : FieldsFixture(&subscription::Setup, &commons::NewSubscriptionResource) {}
 //   };
+//   EXPECT_EQ(created(R"({"name": "a"})")["name"], "a");
+//   EXPECT_EQ(readBack(R"({"id": "s-1"})", record)["name"], "a");
 #pragma once
 
 #include <optional>
@@ -46,42 +49,23 @@ class FieldsFixture : public ::testing::Test {
     return text ? nlohmann::json::parse(*text) : nlohmann::json();
   }
 
-  // The record that a create of the configuration sends, as JSON; null when
-  // the create fails (a failed expectation).
-  nlohmann::json created(std::string_view config) {
-    auto d = pluginsdk::schema::TestResourceDataFromJSON(resource_, config);
-    EXPECT_TRUE(d) << d.error().message();
-    if (!d) return nullptr;
-    auto record = adapter_.OnCreate(*d, meta_);
+  // A record as the service's answer carries it (JSON text).
+  template <typename T>
+  static T fromWire(std::string_view text) {
+    auto record = apiclient::jsonutil::UnmarshalText<T>(text);
     EXPECT_TRUE(record) << record.error().message();
-    return record ? wire(*record) : nlohmann::json();
-  }
-
-  // The state that a read of the service's answer (the record as JSON) leaves
-  // over the stored state, as JSON.
-  template <typename Model>
-  nlohmann::json readBack(std::string_view storedState, std::string_view answer) {
-    auto record = apiclient::jsonutil::UnmarshalText<Model>(answer);
-    EXPECT_TRUE(record) << record.error().message();
-    auto d = pluginsdk::schema::TestResourceDataWithState(resource_, storedState);
-    EXPECT_TRUE(d) << d.error().message();
-    if (!record || !d) return nullptr;
-    auto st = adapter_.OnRead(std::move(*record), *d, meta_);
-    EXPECT_TRUE(st) << st.error().message();
-    auto state = pluginsdk::schema::TestStateJSON(resource_, *d);
-    EXPECT_TRUE(state) << state.error().message();
-    return state ? nlohmann::json::parse(*state) : nlohmann::json();
+    return record ? std::move(*record) : T{};
   }
 
   // One part of what a create sends: the configuration's members over
   // `base`, and the part at `part` (a JSON pointer; none: its key is absent).
-  struct CreateCase {
+  struct CreatePartCase {
     std::string name;
     nlohmann::json config;
     std::string part;
     std::optional<nlohmann::json> want;
   };
-  void expectCreates(nlohmann::json const& base, std::vector<CreateCase> const& cases) {
+  void expectCreatedParts(nlohmann::json const& base, std::vector<CreatePartCase> const& cases) {
     for (auto const& c : cases) {
       SCOPED_TRACE(c.name);
       nlohmann::json config = base;
@@ -115,6 +99,66 @@ class FieldsFixture : public ::testing::Test {
       EXPECT_EQ(update->first, c.changed);
       EXPECT_EQ(wire(update->second), c.want);
     }
+  }
+
+  // The record a create of the configuration sends, as JSON (null when the
+  // create fails).
+  nlohmann::json created(std::string_view config) {
+    auto d = pluginsdk::schema::TestResourceDataFromJSON(resource_, config);
+    EXPECT_TRUE(d) << d.error().message();
+    if (!d) return nullptr;
+    auto record = adapter_.OnCreate(*d, meta_);
+    EXPECT_TRUE(record) << record.error().message();
+    return record ? wire(*record) : nlohmann::json();
+  }
+
+  // The message of a create that fails ("" when it succeeds).
+  std::string createError(std::string_view config) {
+    auto d = pluginsdk::schema::TestResourceDataFromJSON(resource_, config);
+    EXPECT_TRUE(d) << d.error().message();
+    if (!d) return "";
+    auto record = adapter_.OnCreate(*d, meta_);
+    return record ? "" : record.error().message();
+  }
+
+  // The message of an update from a stored state to a configuration that
+  // fails ("" when it succeeds).
+  std::string updateError(std::string_view storedState, std::string_view config) {
+    auto d = pluginsdk::schema::TestResourceDataWithState(resource_, storedState, config);
+    EXPECT_TRUE(d) << d.error().message();
+    if (!d) return "";
+    auto update = adapter_.OnUpdate(*d, meta_);
+    return update ? "" : update.error().message();
+  }
+
+  // Runs the create callbacks (no stored state) or the update callbacks (with
+  // one) of the named fields, in that order, over the wrapper: for fields
+  // that share a part of the record, whose outcome must not depend on the
+  // order.
+  void runInOrder(Record& record, std::vector<std::string> const& order, std::string_view config,
+                  std::string_view storedState = {}) {
+    auto d = storedState.empty() ? pluginsdk::schema::TestResourceDataFromJSON(resource_, config)
+                                 : pluginsdk::schema::TestResourceDataWithState(resource_, storedState, config);
+    ASSERT_TRUE(d) << d.error().message();
+    for (auto const& name : order) {
+      auto const* field = adapter_.GetField(name);
+      ASSERT_NE(field, nullptr) << name;
+      auto st = (storedState.empty() ? field->OnCreate() : field->OnUpdate())(record, *d, meta_);
+      EXPECT_TRUE(st) << name << ": " << st.error().message();
+    }
+  }
+
+  // The state that a read of the record leaves over a stored state, as JSON.
+  template <typename T>
+  nlohmann::json readBack(std::string_view storedState, T record) {
+    auto d = pluginsdk::schema::TestResourceDataWithState(resource_, storedState);
+    EXPECT_TRUE(d) << d.error().message();
+    if (!d) return nullptr;
+    auto st = adapter_.OnRead(std::move(record), *d, meta_);
+    EXPECT_TRUE(st) << st.error().message();
+    auto state = pluginsdk::schema::TestStateJSON(resource_, *d);
+    EXPECT_TRUE(state) << state.error().message();
+    return state ? nlohmann::json::parse(*state) : nlohmann::json();
   }
 
   Adapter adapter_;

@@ -43,7 +43,7 @@ class ClusterFields : public testing::FieldsFixture<commons::AWSClusterWrapper, 
 // Each case's members go over the required attributes.
 TEST_F(ClusterFields, CreateSendsWhatEachRuleLetsThrough) {
   std::string const spec = "/compute/launchSpecification";
-  std::vector<CreateCase> const cases = {
+  std::vector<CreatePartCase> const cases = {
       {"NegativeCapacityLeftOut", {{"desired_capacity", -1}, {"max_size", -5}}, "/capacity", json{{"minimum", 0}}},
       {"EmptyRegionLeftOut", {{"region", ""}}, "/region", std::nullopt},
       {"SubnetsWithoutEmptyEntries", {{"subnet_ids", {"s-1", "", "s-2"}}}, "/compute/subnetIds", json{"s-1", "s-2"}},
@@ -110,7 +110,7 @@ TEST_F(ClusterFields, CreateSendsWhatEachRuleLetsThrough) {
        json{{"tasks", {{{"isEnabled", true}, {"cronExpression", "0 1 * * *"}}}},
             {"shutdownHours", {{"isEnabled", false}, {"timeWindows", {"Sat:20:00-Sun:06:00"}}}}}},
   };
-  expectCreates({{"subnet_ids", {"s-1"}}, {"security_groups", {"sg-1"}}}, cases);
+  expectCreatedParts({{"subnet_ids", {"s-1"}}, {"security_groups", {"sg-1"}}}, cases);
 }
 
 TEST(ScheduledTasks, ExpandAndFlatten) {
@@ -268,7 +268,7 @@ TEST_F(ClusterFields, ReadWritesWhatTheAnswerHoldsAndKeepsTheRest) {
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
-    json got = readBack<aws::Cluster>(c.state, c.answer);
+    json got = readBack(c.state, fromWire<aws::Cluster>(c.answer));
     for (auto const& [attribute, value] : c.want.items()) EXPECT_EQ(got[attribute], value) << attribute;
   }
 }

@@ -13,7 +13,7 @@
 #include "pluginsdk/schema/testing.h"
 #include "tests/plugin/fake_service_client.h"
 #include "tests/plugin/test_support.h"
-#include "tests/testing/fake_api/cluster_roll.h"
+#include "tests/testing/fake_api/quarn_clusters.h"
 
 namespace tarvenix::plugin::provider {
 namespace {
@@ -36,8 +36,7 @@ class ClusterHandlers : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(fake_.ok());
-    store_ = &fake_.Store().Mount("/quarn/aws/k8s/cluster", "cluster", "qc-", {.notFoundCode = "CLUSTER_DOESNT_EXIST"});
-    fake_api::RouteClusterRoll(fake_.Api(), *store_);
+    store_ = &fake_api::MountQuarnClusters(fake_.Api(), fake_.Store());
   }
 
   schema::ResourceData data(std::string const& config) {

@@ -28,7 +28,7 @@ class LaunchSpecFields
 };
 
 TEST_F(LaunchSpecFields, CreateSendsWhatEachRuleLetsThrough) {
-  std::vector<CreateCase> const cases = {
+  std::vector<CreatePartCase> const cases = {
       {"OnlyTheClusterAndOneType",
        {{"instance_types", {"m5.large"}}},
        "",
@@ -73,7 +73,7 @@ TEST_F(LaunchSpecFields, CreateSendsWhatEachRuleLetsThrough) {
       {"ProfileNameOfAPlainValue", {{"iam_instance_profile", "nodes"}}, "/iamInstanceProfile", json{{"name", "nodes"}}},
       {"ZeroRootVolumeLeftOut", {{"root_volume_size", 0}}, "/rootVolumeSize", std::nullopt},
   };
-  expectCreates({{"quarn_id", "qc-1"}}, cases);
+  expectCreatedParts({{"quarn_id", "qc-1"}}, cases);
 }
 
 // The taint hash covers the effect, and the text it hashes cannot be read two
@@ -156,7 +156,7 @@ TEST_F(LaunchSpecFields, ReadWritesWhatTheAnswerHoldsAndKeepsTheRest) {
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
-    json got = readBack<aws::LaunchSpec>(kHeld, c.answer);
+    json got = readBack(kHeld, fromWire<aws::LaunchSpec>(c.answer));
     for (auto const& [attribute, value] : c.want.items()) EXPECT_EQ(got[attribute], value) << attribute;
   }
 }

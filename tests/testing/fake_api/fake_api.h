@@ -34,6 +34,7 @@ struct RecordedRequest {
   int answerStatus = 0;  // 0 while the answer is still being made
   std::string answerBody;
   bool scripted = false;  // answered by a scripted reply
+  bool dropped = false;   // the connection was dropped instead of an answer
 
   // First value of a header, name compared without case.
   std::optional<std::string> Header(std::string_view name) const;
@@ -106,6 +107,8 @@ class FakeApi {
   // through to the routes again. Scripts for the same requests queue up in the
   // order they were added.
   void Script(std::string method, std::string_view pattern, int times, Reply reply);
+  // Drops the scripted replies not used up yet.
+  void ClearScripts();
 
   // Every request so far, in arrival order.
   std::vector<RecordedRequest> Requests() const;

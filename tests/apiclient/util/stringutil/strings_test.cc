@@ -1,5 +1,6 @@
 #include "apiclient/util/stringutil/strings.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,42 @@ TEST(ToLower, LowersOnlyASCIILetters) {
   EXPECT_EQ(ToLower("HTTPS://Api.Example.COM:8443"), "https://api.example.com:8443");
   EXPECT_EQ(ToLower("@[`{\xC3\x89"), "@[`{\xC3\x89");
   EXPECT_EQ(ToLower(""), "");
+}
+
+TEST(ToUpper, RaisesOnlyASCIILetters) {
+  EXPECT_EQ(ToUpper("instance_ready-1"), "INSTANCE_READY-1");
+  EXPECT_EQ(ToUpper("@[`{\xC3\xA9"), "@[`{\xC3\xA9");
+}
+
+TEST(ParseInt, ReadsSignedDecimalsAndNamesTheFault) {
+  struct Case {
+    std::string text;
+    int64_t want;
+    std::string error;  // "" when the text reads
+  };
+  std::vector<Case> const cases = {
+      {"0", 0, ""},
+      {"+7", 7, ""},
+      {"-12", -12, ""},
+      {"007", 7, ""},
+      {"-9223372036854775808", INT64_MIN, ""},
+      {"", 0, R"(parsing "": invalid syntax)"},
+      {"+", 0, R"(parsing "+": invalid syntax)"},
+      {"+-1", 0, R"(parsing "+-1": invalid syntax)"},
+      {" 1", 0, R"(parsing " 1": invalid syntax)"},
+      {"1a", 0, R"(parsing "1a": invalid syntax)"},
+      {"0x10", 0, R"(parsing "0x10": invalid syntax)"},
+      // Out of range gives the nearest limit.
+      {"9223372036854775808", INT64_MAX, R"(parsing "9223372036854775808": value out of range)"},
+      {"-99999999999999999999", INT64_MIN, R"(parsing "-99999999999999999999": value out of range)"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.text);
+    int64_t got = 42;
+    auto st = ParseInt(c.text, got);
+    EXPECT_EQ(got, c.want);
+    EXPECT_EQ(st ? "" : st.error().message(), c.error);
+  }
 }
 
 }  // namespace
