@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "plugin/commons/datum_json.h"
 #include "plugin/commons/log.h"
 #include "pluginsdk/schema/datum.h"
 
@@ -27,34 +28,6 @@ std::optional<schema::Map> rollConfigBlock(schema::Map const& policy) {
   auto blocks = it->second.ListOr();
   if (blocks.empty() || !blocks.front().IsMap()) return std::nullopt;
   return blocks.front().AsMap();
-}
-
-// An attribute value as JSON, for the roll's log line.
-nlohmann::json toJson(schema::Datum const& value) {
-  switch (value.kind()) {
-    case schema::Datum::Kind::kNil:
-      return nullptr;
-    case schema::Datum::Kind::kBool:
-      return value.AsBool();
-    case schema::Datum::Kind::kInt:
-      return value.AsInt();
-    case schema::Datum::Kind::kFloat:
-      return value.AsFloat();
-    case schema::Datum::Kind::kString:
-      return value.AsString();
-    case schema::Datum::Kind::kList:
-    case schema::Datum::Kind::kSet: {
-      nlohmann::json out = nlohmann::json::array();
-      for (auto const& item : value.ListOr()) out.push_back(toJson(item));
-      return out;
-    }
-    case schema::Datum::Kind::kMap: {
-      nlohmann::json out = nlohmann::json::object();
-      for (auto const& [key, item] : value.AsMap()) out[key] = toJson(item);
-      return out;
-    }
-  }
-  return nullptr;
 }
 
 Error missingRollConfig(std::string const& clusterId) {
@@ -102,7 +75,8 @@ Status RollCluster(schema::ResourceData const& resourceData, std::string const& 
   if (auto it = rollConfig->find(kBatchSizePercentage); it != rollConfig->end() && it->second.IsInt())
     batchSizePercentage = it->second.AsInt();
 
-  Logf("onRoll() -> Rolling cluster [{}] with configuration {}", clusterId, toJson(policy->at(kRollConfig)).dump(2));
+  Logf("onRoll() -> Rolling cluster [{}] with configuration {}", clusterId,
+       DatumToJSON(policy->at(kRollConfig)).dump(2));
 
   if (auto st = roll(batchSizePercentage); !st)
     return st.error().Wrap("onRoll() -> Roll failed for cluster [{1}], error: {0}", clusterId);
