@@ -1,9 +1,8 @@
 #include "apiclient/util/uritemplates/uritemplates.h"
 
-#include <charconv>
-#include <limits>
-
 #include <re2/re2.h>
+
+#include "apiclient/util/stringutil/strings.h"
 
 namespace tarvenix::apiclient::uritemplates {
 namespace {
@@ -67,30 +66,6 @@ std::vector<std::string_view> split(std::string_view s, char sep) {
   }
 }
 
-// Reads a decimal integer with an optional sign, as the prefix length. Out of
-// range, it is the nearest limit and the error is reported.
-Status parsePrefix(std::string_view text, int64_t& out) {
-  std::string_view digits = text;
-  bool negative = false;
-  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
-    negative = digits.front() == '-';
-    digits.remove_prefix(1);
-  }
-  uint64_t magnitude = 0;
-  auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
-  if (digits.empty() || ec == std::errc::invalid_argument || ptr != digits.data() + digits.size()) {
-    out = 0;
-    return Errorf("parsing {:?}: invalid syntax", std::string(text));
-  }
-  constexpr uint64_t kMax = std::numeric_limits<int64_t>::max();
-  if (ec == std::errc::result_out_of_range || magnitude > kMax + (negative ? 1 : 0)) {
-    out = negative ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
-    return Errorf("parsing {:?}: value out of range", std::string(text));
-  }
-  out = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
-  return {};
-}
-
 Result<templateTerm> parseTerm(std::string_view term) {
   templateTerm result;
   if (term.ends_with('*')) {
@@ -103,7 +78,7 @@ Result<templateTerm> parseTerm(std::string_view term) {
     result.name = std::string(term);
   } else if (pieces.size() == 2) {
     result.name = std::string(pieces[0]);
-    status = parsePrefix(pieces[1], result.truncate);
+    status = stringutil::ParseInt(pieces[1], result.truncate);
   } else {
     return Error("multiple colons in same term");
   }

@@ -1,5 +1,6 @@
 #include "apiclient/util/stringutil/strings.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,42 @@ TEST(ToLower, LowersOnlyASCIILetters) {
   EXPECT_EQ(ToLower("HTTPS://Api.Example.COM:8443"), "https://api.example.com:8443");
   EXPECT_EQ(ToLower("@[`{\xC3\x89"), "@[`{\xC3\x89");
   EXPECT_EQ(ToLower(""), "");
+}
+
+TEST(ParseInt, ReadsTheWholeTextAsA64BitDecimal) {
+  struct Case {
+    std::string text;
+    int64_t want;
+    std::string error;  // empty: parsed
+  };
+  std::vector<Case> const cases = {
+      {"42", 42, ""},
+      {"+7", 7, ""},
+      {"-0", 0, ""},
+      {"007", 7, ""},
+      {"-9223372036854775808", INT64_MIN, ""},
+      {"9223372036854775807", INT64_MAX, ""},
+      {"9223372036854775808", INT64_MAX, R"(parsing "9223372036854775808": value out of range)"},
+      {"-99999999999999999999", INT64_MIN, R"(parsing "-99999999999999999999": value out of range)"},
+      {"", 0, R"(parsing "": invalid syntax)"},
+      {"-", 0, R"(parsing "-": invalid syntax)"},
+      {"+-1", 0, R"(parsing "+-1": invalid syntax)"},
+      {" 1", 0, R"(parsing " 1": invalid syntax)"},
+      {"1.0", 0, R"(parsing "1.0": invalid syntax)"},
+      {"5%", 0, R"(parsing "5%": invalid syntax)"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.text);
+    int64_t got = -1;
+    auto st = ParseInt(c.text, got);
+    EXPECT_EQ(got, c.want);
+    if (c.error.empty()) {
+      EXPECT_TRUE(st) << st.error().message();
+    } else {
+      ASSERT_FALSE(st);
+      EXPECT_EQ(st.error().message(), c.error);
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,207 @@
+// The `scheduled_task` attribute through the AWS group adapter: the tasks a
+// configuration sends, the partial records of updates, conversion failures and
+// the state a group read back gives.
+#include "plugin/vandrell_aws_scheduled_task/fields.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "plugin/commons/common_vandrell_aws.h"
+#include "pluginsdk/schema/testing.h"
+#include "tests/plugin/fields_fixture.h"
+
+namespace tarvenix::plugin::vandrell_aws_scheduled_task {
+namespace {
+
+namespace aws = apiclient::vandrell::aws;
+using json = nlohmann::json;
+
+class ScheduledTaskFields : public testing::FieldsFixture<commons::VandrellWrapper, commons::VandrellTerraformResource> {
+ protected:
+  ScheduledTaskFields() : FieldsFixture(&vandrell_aws_scheduled_task::Setup, &commons::NewVandrellResource) {}
+
+  // The group a create of the configuration makes, or the create's error.
+  Result<aws::Group> create(std::string const& config) {
+    auto d = schema::TestResourceDataFromJSON(resource_, config);
+    if (!d) return std::move(d).error();
+    return adapter_.OnCreate(*d, meta_);
+  }
+};
+
+// The scheduling part with its task list in a fixed order.
+json sortedTasks(json scheduling) {
+  if (auto it = scheduling.find("tasks"); it != scheduling.end() && it->is_array()) {
+    std::sort(it->begin(), it->end(), [](json const& a, json const& b) { return a.dump() < b.dump(); });
+  }
+  return scheduling;
+}
+
+struct CreateCase {
+  std::string name;
+  std::string task;  // one block's members
+  json want;         // the task sent
+};
+
+TEST_F(ScheduledTaskFields, CreateSendsTheNumbersOfTheTasksType) {
+  std::vector<CreateCase> const cases = {
+      {"StatefulTypeSendsOnlyItsCapacities",
+       R"("task_type": "statefulUpdateCapacity", "scale_target_capacity": "3", "target_capacity": "4",
+          "min_capacity": "1", "adjustment": "x", "batch_size_percentage": "20", "grace_period": "300")",
+       {{"isEnabled", true},
+        {"taskType", "statefulUpdateCapacity"},
+        {"targetCapacity", 4},
+        {"minCapacity", 1},
+        {"batchSizePercentage", 20},
+        {"gracePeriod", 300}}},
+      {"OtherTypesSendTheScaleCapacities",
+       R"("task_type": "scale", "scale_target_capacity": "3", "target_capacity": "4", "scale_max_capacity": "-2",
+          "adjustment": "1", "adjustment_percentage": "+10", "batch_size_percentage": "20", "grace_period": "300")",
+       {{"isEnabled", true},
+        {"taskType", "scale"},
+        {"scaleTargetCapacity", 3},
+        {"scaleMaxCapacity", -2},
+        {"adjustment", 1},
+        {"adjustmentPercentage", 10},
+        {"batchSizePercentage", 20},
+        {"gracePeriod", 300}}},
+      {"EmptyTextsAreNotSentLeadingZeroIsTheValue",
+       R"("task_type": "roll", "is_enabled": false, "cron_expression": "0 1 * * *", "frequency": "",
+          "start_time": "2030-01-01T00:00:00Z", "batch_size_percentage": "050", "grace_period": "")",
+       {{"isEnabled", false},
+        {"taskType", "roll"},
+        {"cronExpression", "0 1 * * *"},
+        {"startTime", "2030-01-01T00:00:00Z"},
+        {"batchSizePercentage", 50}}},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto group = create(R"({"scheduled_task": [{)" + c.task + "}]}");
+    ASSERT_TRUE(group) << group.error().message();
+    EXPECT_EQ(wire(*group)["scheduling"], json({{"tasks", {c.want}}}));
+  }
+}
+
+TEST_F(ScheduledTaskFields, CreateWithoutBlocksSendsNoTaskList) {
+  auto group = create("{}");
+  ASSERT_TRUE(group) << group.error().message();
+  EXPECT_EQ(wire(*group)["scheduling"], json::object());
+}
+
+TEST_F(ScheduledTaskFields, ANumberThatIsNoIntegerFailsTheCreate) {
+  struct Case {
+    std::string task;
+    std::string message;  // empty: the create goes on
+  };
+  std::vector<Case> const cases = {
+      {R"("task_type": "scale", "adjustment": "5%")", R"(parsing "5%": invalid syntax)"},
+      {R"("task_type": "scale", "grace_period": " 5")", R"(parsing " 5": invalid syntax)"},
+      {R"("task_type": "statefulUpdateCapacity", "max_capacity": "1.5")", R"(parsing "1.5": invalid syntax)"},
+      {R"("task_type": "scale", "scale_min_capacity": "9223372036854775808")",
+       R"(parsing "9223372036854775808": value out of range)"},
+      // Not sent for this type, so not read either.
+      {R"("task_type": "statefulUpdateCapacity", "adjustment": "5%")", ""},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.task);
+    auto group = create(R"({"scheduled_task": [{)" + c.task + "}]}");
+    if (c.message.empty()) {
+      EXPECT_TRUE(group) << group.error().message();
+    } else {
+      ASSERT_FALSE(group);
+      EXPECT_EQ(group.error().message(), c.message);
+    }
+  }
+}
+
+constexpr char kStored[] = R"({"id": "sig-1", "scheduled_task": [
+    {"task_type": "scale", "cron_expression": "0 1 * * *", "is_enabled": true, "scale_target_capacity": "3"}]})";
+
+TEST_F(ScheduledTaskFields, UpdateSendsTheWholeListOrNull) {
+  struct Case {
+    std::string name;
+    std::string config;
+    bool changed;
+    json scheduling;  // its task list in any order
+  };
+  json const kept = {{"isEnabled", true}, {"taskType", "scale"}, {"cronExpression", "0 1 * * *"},
+                     {"scaleTargetCapacity", 3}};
+  json const added = {{"isEnabled", true}, {"taskType", "roll"}, {"frequency", "daily"}};
+  std::vector<Case> const cases = {
+      {"Unchanged",
+       R"({"scheduled_task": [{"task_type": "scale", "cron_expression": "0 1 * * *", "scale_target_capacity": "3"}]})",
+       false, json::object()},
+      // The set's order is the host's.
+      {"TaskAdded",
+       R"({"scheduled_task": [{"task_type": "scale", "cron_expression": "0 1 * * *", "scale_target_capacity": "3"},
+                              {"task_type": "roll", "frequency": "daily"}]})",
+       true, {{"tasks", {kept, added}}}},
+      {"AllRemoved", "{}", true, {{"tasks", nullptr}}},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto d = schema::TestResourceDataWithState(resource_, kStored, c.config);
+    ASSERT_TRUE(d) << d.error().message();
+    auto update = adapter_.OnUpdate(*d, meta_);
+    ASSERT_TRUE(update) << update.error().message();
+    EXPECT_EQ(update->first, c.changed);
+    EXPECT_EQ(sortedTasks(wire(update->second)["scheduling"]), sortedTasks(c.scheduling));
+  }
+}
+
+TEST_F(ScheduledTaskFields, AFailedConversionFailsTheUpdate) {
+  auto d = schema::TestResourceDataWithState(resource_, kStored,
+                                             R"({"scheduled_task": [{"task_type": "scale", "adjustment": "5%"}]})");
+  ASSERT_TRUE(d) << d.error().message();
+  auto update = adapter_.OnUpdate(*d, meta_);
+  ASSERT_FALSE(update);
+  EXPECT_EQ(update.error().message(), R"(parsing "5%": invalid syntax)");
+}
+
+TEST_F(ScheduledTaskFields, ReadWritesNumbersAsTextAndOnlyThoseHeld) {
+  struct Case {
+    std::string name;
+    aws::Group group;
+    json want;  // the attribute after the read
+  };
+  auto const task = aws::Task{}
+                        .SetType("statefulUpdateCapacity")
+                        .SetTargetCapacity(5)
+                        .SetGracePeriod(0)
+                        .SetCronExpression("0 1 * * *");
+  auto const blank = [](json patch) {
+    json block = {{"is_enabled", false},          {"task_type", ""},        {"frequency", ""},
+                  {"cron_expression", ""},        {"start_time", ""},       {"scale_target_capacity", ""},
+                  {"scale_min_capacity", ""},     {"scale_max_capacity", ""}, {"batch_size_percentage", ""},
+                  {"grace_period", ""},           {"target_capacity", ""},  {"min_capacity", ""},
+                  {"max_capacity", ""},           {"adjustment", ""},       {"adjustment_percentage", ""}};
+    block.update(patch);
+    return block;
+  };
+  std::vector<Case> const cases = {
+      {"TaskWithoutIsEnabled", aws::Group{}.SetScheduling(aws::Scheduling{}.SetTasks(std::vector{task})),
+       json::array({blank({{"task_type", "statefulUpdateCapacity"},
+                           {"cron_expression", "0 1 * * *"},
+                           {"target_capacity", "5"},
+                           {"grace_period", "0"}})})},
+      {"NoSchedulingPart", aws::Group{}, json::array()},
+      {"NoTaskList", aws::Group{}.SetScheduling(aws::Scheduling{}), json::array()},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto d = schema::TestResourceDataWithState(resource_, kStored);
+    ASSERT_TRUE(d) << d.error().message();
+    auto st = adapter_.OnRead(c.group, *d, meta_);
+    ASSERT_TRUE(st) << st.error().message();
+    auto state = schema::TestStateJSON(resource_, *d);
+    ASSERT_TRUE(state) << state.error().message();
+    EXPECT_EQ(json::parse(*state)["scheduled_task"], c.want);
+  }
+}
+
+}  // namespace
+}  // namespace tarvenix::plugin::vandrell_aws_scheduled_task
