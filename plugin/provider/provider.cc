@@ -23,6 +23,7 @@ std::vector<ResourceEntry> const& resourceTable() {
   static std::vector<ResourceEntry> const table = {
       {"tarvenix_subscription", resourceTarvenixSubscription},
       {"tarvenix_health_check", resourceTarvenixHealthCheck},
+      {"tarvenix_vandrell_aws_suspension", resourceTarvenixVandrellSuspendProcesses},
   };
   return table;
 }

@@ -12,5 +12,6 @@ namespace tarvenix::plugin::provider {
 
 pluginsdk::schema::Resource resourceTarvenixSubscription();
 pluginsdk::schema::Resource resourceTarvenixHealthCheck();
+pluginsdk::schema::Resource resourceTarvenixVandrellSuspendProcesses();
 
 }  // namespace tarvenix::plugin::provider

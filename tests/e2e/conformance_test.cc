@@ -3,6 +3,7 @@
 // stored states survive the wire, plans are stable, and create, update,
 // import and destroy pass the host's own checks, with no change planned right
 // after an apply. Driven by the host-core workspace, against the fake API.
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -35,8 +36,15 @@ struct ResourceCase {
   // Whether a read of an id the service no longer holds drops the object
   // (rather than failing).
   bool readDropsMissing = true;
+  // What an import is compared with: the attributes the read fills; empty
+  // means `full`.
+  std::string imported;
+  // For a type that lives under a record of its collection: the id of the
+  // record its configurations name, which the test puts in place first.
+  std::string parent;
 
   ResourceType const& resource() const { return ResourceTypeOf(type); }
+  std::string const& importedConfig() const { return imported.empty() ? full : imported; }
 };
 
 std::vector<ResourceCase> const& resourceCases() {
@@ -58,8 +66,25 @@ std::vector<ResourceCase> const& resourceCases() {
                       "endpoint":"https://hooks.example/other","format":{"event":"%event%","instance":"%id%"}})",
        .importable = false,
        .readDropsMissing = false},
+      // The group stays when the suspensions are deleted, so a read after
+      // the delete keeps the object (with no suspension).
+      {.type = "tarvenix_vandrell_aws_suspension",
+       .minimal = R"({"group_id":"sig-conform","suspension":[{"name":"AZRebalance"}]})",
+       .full = R"({"group_id":"sig-conform","suspension":[{"name":"AZRebalance"},{"name":"AutoHealing"}]})",
+       .changed = R"({"group_id":"sig-conform","suspension":[{"name":"AutoHealing"},{"name":"OutOfStrategy"}]})",
+       .readDropsMissing = false,
+       .parent = "sig-conform"},
   };
   return cases;
+}
+
+// The configuration with the case's parent id replaced by another.
+std::string withParent(ResourceCase const& c, std::string const& config, std::string const& parent) {
+  if (c.parent.empty()) return config;
+  std::string out = config;
+  for (size_t at = out.find(c.parent); at != std::string::npos; at = out.find(c.parent, at + parent.size()))
+    out.replace(at, c.parent.size(), parent);
+  return out;
 }
 
 void PrintTo(ResourceCase const& c, std::ostream* os) { *os << c.type; }
@@ -171,6 +196,30 @@ std::string pathsText(std::vector<tf::AttributePath> const& paths) {
 // The plugin process, configured against the fake API, and a workspace.
 class Conformance : public PluginTest {
  protected:
+  // Puts in place what the case's configurations name (the parent record,
+  // by default the case's own); the collection's records then.
+  std::vector<nlohmann::json> prepare(ResourceCase const& c, std::string parent = {}) {
+    if (parent.empty()) parent = c.parent;
+    if (!parent.empty()) collection(c.type).Insert({{"id", parent}, {"name", "conformance parent"}});
+    return collection(c.type).All();
+  }
+
+  // The objects of the case's type on the fake beyond what prepare put
+  // there: records of the collection, or for a type under a record (the
+  // suspensions) each record with something below it.
+  std::vector<nlohmann::json> leftBehind(ResourceCase const& c, std::vector<nlohmann::json> const& prepared) {
+    std::vector<nlohmann::json> left;
+    for (auto const& record : collection(c.type).All()) {
+      std::string const id = record.value("id", "");
+      if (!c.parent.empty()) {
+        if (auto below = suspensions().Names(id); !below.empty()) left.push_back({{"id", id}, {"below", below}});
+      } else if (std::find(prepared.begin(), prepared.end(), record) == prepared.end()) {
+        left.push_back(record);
+      }
+    }
+    return left;
+  }
+
   host::ProviderSchema schemaOf(TestHost& h) const {
     auto raw = h.GetSchema();
     EXPECT_TRUE(raw) << raw.error().message();
@@ -187,6 +236,7 @@ class EveryResource : public Conformance, public ::testing::WithParamInterface<R
 
 TEST_P(EveryResource, LifecyclePassesTheHostsChecks) {
   auto const& c = GetParam();
+  auto const prepared = prepare(c);
   for (std::string version : {"1.5.7", ""}) {
     SCOPED_TRACE(version.empty() ? "0.12-era host" : "host " + version);
     ASSERT_TRUE(openWorkspace(version));
@@ -217,7 +267,7 @@ TEST_P(EveryResource, LifecyclePassesTheHostsChecks) {
     auto destroyed = ws.Destroy(c.type, "main");
     ASSERT_FALSE(destroyed.HasErrors()) << destroyed.Text() << log();
     EXPECT_EQ(ws.State(c.type, "main"), nullptr);
-    EXPECT_TRUE(collection(c.type).All().empty());
+    EXPECT_THAT(leftBehind(c, prepared), IsEmpty());
   }
 }
 
@@ -323,6 +373,7 @@ TEST_F(Conformance, PlansAreDeterministic) {
   ASSERT_TRUE(otherWorkspace) << otherWorkspace.error().message();
   auto& ws = workspace();
   for (auto const& c : resourceCases()) {
+    prepare(c);
     for (std::string const* config : {&c.full, &c.changed}) {
       SCOPED_TRACE(c.type + " " + *config);
       ASSERT_FALSE(apply(c.type, "main", c.minimal).HasErrors());
@@ -364,6 +415,7 @@ TEST_F(Conformance, GoneObjectsAreAnsweredAsNil) {
   auto& ws = workspace();
   for (auto const& c : resourceCases()) {
     SCOPED_TRACE(c.type);
+    prepare(c);
     ASSERT_FALSE(apply(c.type, "main", c.minimal).HasErrors());
     value::Type type = ws.ResourceBlock(c.type)->ImpliedType();
     auto state = ws.StateValue(c.type, "main");
@@ -398,6 +450,7 @@ TEST_F(Conformance, ReadKeepsPrivateData) {
   std::string const held = R"({"e2bfb730-ecaa-11e6-8f88-34363bc7c4c0":{"create":600000000000},"schema_version":"0"})";
   for (auto const& c : resourceCases()) {
     SCOPED_TRACE(c.type);
+    prepare(c);
     ASSERT_FALSE(apply(c.type, "main", c.minimal).HasErrors());
     value::Type type = ws.ResourceBlock(c.type)->ImpliedType();
     auto state = ws.StateValue(c.type, "main");
@@ -421,6 +474,15 @@ TEST_F(Conformance, ConcurrentCallsOnOneProcess) {
     ASSERT_TRUE(ws) << ws.error().message();
     workspaces.push_back(std::move(*ws));
   }
+  // Objects under a record each get a record of their own.
+  std::vector<std::string> configs(kWorkers);
+  std::map<std::string, std::vector<nlohmann::json>> prepared;
+  for (int i = 0; i < kWorkers; ++i) {
+    auto const& c = resourceCases()[static_cast<size_t>(i) % resourceCases().size()];
+    std::string const parent = c.parent.empty() ? "" : c.parent + "-w" + std::to_string(i);
+    configs[static_cast<size_t>(i)] = withParent(c, c.full, parent);
+    prepared[c.type] = prepare(c, parent);
+  }
   std::vector<std::string> failures(kWorkers);
   std::vector<std::thread> threads;
   for (int i = 0; i < kWorkers; ++i) {
@@ -428,16 +490,17 @@ TEST_F(Conformance, ConcurrentCallsOnOneProcess) {
       auto const& c = resourceCases()[static_cast<size_t>(i) % resourceCases().size()];
       auto& ws = *workspaces[static_cast<size_t>(i)];
       std::string name = "r" + std::to_string(i);
+      std::string const& config = configs[static_cast<size_t>(i)];
       std::string& failure = failures[static_cast<size_t>(i)];
-      if (auto created = ApplyChecked(ws, c.type, name, c.full); created.HasErrors()) failure += created.Text();
-      if (auto same = ExpectNoChanges(ws, c.type, name, c.full); !same) failure += same.message();
+      if (auto created = ApplyChecked(ws, c.type, name, config); created.HasErrors()) failure += created.Text();
+      if (auto same = ExpectNoChanges(ws, c.type, name, config); !same) failure += same.message();
       if (auto refreshed = ws.Refresh(c.type, name); refreshed.HasErrors()) failure += refreshed.Text();
       if (auto gone = ws.Destroy(c.type, name); gone.HasErrors()) failure += gone.Text();
     });
   }
   for (auto& t : threads) t.join();
   for (int i = 0; i < kWorkers; ++i) EXPECT_EQ(failures[static_cast<size_t>(i)], "") << "worker " << i;
-  for (auto const& c : resourceCases()) EXPECT_TRUE(collection(c.type).All().empty()) << c.type;
+  for (auto const& c : resourceCases()) EXPECT_THAT(leftBehind(c, prepared[c.type]), IsEmpty()) << c.type;
 }
 
 // ---- failures and imports -------------------------------------------------------
@@ -447,7 +510,8 @@ TEST_F(Conformance, ConcurrentCallsOnOneProcess) {
 TEST_P(EveryResource, CreateFailingAfterTheObjectExistsKeepsIt) {
   auto const& c = GetParam();
   auto& ws = workspace();
-  fake().Api().Script("GET", c.resource().basePath + "/{id}", 1,
+  auto const prepared = prepare(c);
+  fake().Api().Script("GET", c.resource().basePath + "/{id}" + c.resource().subPath, 1,
                       fake_api::Reply::ApiErrors(500, {{"INTERNAL_ERROR", "try again later"}}));
   auto created = apply(c.type, "main", c.minimal);
   EXPECT_TRUE(created.HasErrors());
@@ -463,8 +527,9 @@ TEST_P(EveryResource, CreateFailingAfterTheObjectExistsKeepsIt) {
   auto replaced = apply(c.type, "main", c.minimal);
   ASSERT_FALSE(replaced.HasErrors()) << replaced.Text() << log();
   EXPECT_EQ(replaced.change.action, host::Action::kDeleteThenCreate);
-  EXPECT_NE(replaced.newState.GetAttr("id"), id);
-  EXPECT_EQ(collection(c.type).All().size(), 1u) << "the tainted object is deleted";
+  // An object under a record takes that record's id again.
+  if (c.parent.empty()) EXPECT_NE(replaced.newState.GetAttr("id"), id);
+  EXPECT_EQ(leftBehind(c, prepared).size(), 1u) << "the tainted object is deleted";
   EXPECT_TRUE(expectNoChanges(c.type, "main", c.minimal));
 }
 
@@ -472,6 +537,7 @@ TEST_P(EveryResource, CreateFailingAfterTheObjectExistsKeepsIt) {
 TEST_P(EveryResource, ImportThenNoChanges) {
   auto const& c = GetParam();
   auto& ws = workspace();
+  prepare(c);
   ASSERT_FALSE(apply(c.type, "main", c.full).HasErrors());
   auto id = ws.StateValue(c.type, "main")->GetAttr("id").AsString();
   ws.RemoveState(c.type, "main");
@@ -483,7 +549,7 @@ TEST_P(EveryResource, ImportThenNoChanges) {
     return;
   }
   ASSERT_FALSE(imported.HasErrors()) << imported.Text();
-  EXPECT_TRUE(expectNoChanges(c.type, "main", c.full));
+  EXPECT_TRUE(expectNoChanges(c.type, "main", c.importedConfig()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Conformance, EveryResource, ::testing::ValuesIn(resourceCases()), caseName);

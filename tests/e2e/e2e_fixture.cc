@@ -42,6 +42,12 @@ std::vector<ResourceType> const& ResourceTypes() {
        .idPrefix = "sis-",
        .notFoundCode = "RESOURCE_DOESNT_EXIST",
        .stateFunctions = {"event_type"}},
+      {.type = "tarvenix_vandrell_aws_suspension",
+       .basePath = kGroupsPath,
+       .wrapperKey = "group",
+       .idPrefix = "sig-",
+       .notFoundCode = "GROUP_DOESNT_EXIST",
+       .subPath = "/suspension"},
   };
   return types;
 }
@@ -99,9 +105,15 @@ void PluginTest::SetUp() {
   auto started = fake_api::FakeTarvenix::Start();
   ASSERT_TRUE(started) << started.error().message();
   fake_ = std::move(*started);
-  for (auto const& rt : ResourceTypes())
-    collections_[rt.type] =
-        &fake_->Store().Mount(rt.basePath, rt.wrapperKey, rt.idPrefix, {.notFoundCode = rt.notFoundCode});
+  std::map<std::string, fake_api::Collection*> byPath;
+  for (auto const& rt : ResourceTypes()) {
+    auto& mounted = byPath[rt.basePath];
+    if (mounted == nullptr)
+      mounted = &fake_->Store().Mount(rt.basePath, rt.wrapperKey, rt.idPrefix, {.notFoundCode = rt.notFoundCode});
+    collections_[rt.type] = mounted;
+  }
+  suspensions_ = fake_api::FakeSuspensions::Mount(fake_->Api(), fake_->Store(), kGroupsPath);
+  beanstalk_ = fake_api::FakeBeanstalk::Mount(fake_->Api(), fake_->Store(), kGroupsPath);
   process_ = startAnother();
   ASSERT_TRUE(process_);
   provider_ = std::make_unique<host::HostedProvider>(*process_);
@@ -112,6 +124,8 @@ void PluginTest::TearDown() {
   workspace_.reset();
   provider_.reset();
   process_.reset();
+  suspensions_.reset();
+  beanstalk_.reset();
   fake_.reset();
 }
 
