@@ -21,6 +21,7 @@ struct ResourceEntry {
 // resource has not been written yet is absent.
 std::vector<ResourceEntry> const& resourceTable() {
   static std::vector<ResourceEntry> const table = {
+      {"tarvenix_vandrell_aws", resourceTarvenixVandrellAWS},
       {"tarvenix_subscription", resourceTarvenixSubscription},
       {"tarvenix_health_check", resourceTarvenixHealthCheck},
       {"tarvenix_vandrell_aws_suspension", resourceTarvenixVandrellSuspendProcesses},

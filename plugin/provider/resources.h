@@ -10,6 +10,7 @@
 
 namespace tarvenix::plugin::provider {
 
+pluginsdk::schema::Resource resourceTarvenixVandrellAWS();
 pluginsdk::schema::Resource resourceTarvenixSubscription();
 pluginsdk::schema::Resource resourceTarvenixHealthCheck();
 pluginsdk::schema::Resource resourceTarvenixVandrellSuspendProcesses();

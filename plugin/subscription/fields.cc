@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "plugin/commons/datum_json.h"
+
 namespace tarvenix::plugin::subscription {
 namespace {
 
@@ -37,52 +39,6 @@ commons::GenericField<W> textField(std::string_view name, schema::Schema attr, T
       .onCreate = write,
       .onUpdate = write,
   });
-}
-
-nlohmann::json toJson(schema::Datum const& v) {
-  switch (v.kind()) {
-    case schema::Datum::Kind::kBool:
-      return v.AsBool();
-    case schema::Datum::Kind::kInt:
-      return v.AsInt();
-    case schema::Datum::Kind::kFloat:
-      return v.AsFloat();
-    case schema::Datum::Kind::kString:
-      return v.AsString();
-    case schema::Datum::Kind::kList:
-    case schema::Datum::Kind::kSet: {
-      nlohmann::json out = nlohmann::json::array();
-      for (auto const& e : v.ListOr()) out.push_back(toJson(e));
-      return out;
-    }
-    case schema::Datum::Kind::kMap: {
-      nlohmann::json out = nlohmann::json::object();
-      for (auto const& [k, e] : v.AsMap()) out[k] = toJson(e);
-      return out;
-    }
-    case schema::Datum::Kind::kNil:
-      break;
-  }
-  return nullptr;
-}
-
-schema::Datum toDatum(nlohmann::json const& j) {
-  if (j.is_boolean()) return j.get<bool>();
-  if (j.is_number_unsigned()) return static_cast<int64_t>(j.get<uint64_t>());
-  if (j.is_number_integer()) return j.get<int64_t>();
-  if (j.is_number_float()) return j.get<double>();
-  if (j.is_string()) return j.get<std::string>();
-  if (j.is_array()) {
-    schema::List out;
-    for (auto const& e : j) out.push_back(toDatum(e));
-    return out;
-  }
-  if (j.is_object()) {
-    schema::Map out;
-    for (auto const& [k, e] : j.items()) out[k] = toDatum(e);
-    return out;
-  }
-  return {};
 }
 
 Status readFormat(W& s, schema::ResourceData& d, Client const&) {
@@ -146,13 +102,13 @@ std::string upperEventType(std::string eventType) {
 
 EventFormat expandFormat(schema::Map const& format) {
   EventFormat out;
-  for (auto const& [key, v] : format) out[key] = toJson(v);
+  for (auto const& [key, v] : format) out[key] = commons::DatumToJSON(v);
   return out;
 }
 
 schema::Map flattenFormat(EventFormat const& format) {
   schema::Map out;
-  for (auto const& [key, v] : format) out[key] = toDatum(v);
+  for (auto const& [key, v] : format) out[key] = commons::JSONToDatum(v);
   return out;
 }
 

@@ -528,7 +528,9 @@ TEST_P(EveryResource, CreateFailingAfterTheObjectExistsKeepsIt) {
   ASSERT_FALSE(replaced.HasErrors()) << replaced.Text() << log();
   EXPECT_EQ(replaced.change.action, host::Action::kDeleteThenCreate);
   // An object under a record takes that record's id again.
-  if (c.parent.empty()) EXPECT_NE(replaced.newState.GetAttr("id"), id);
+  if (c.parent.empty()) {
+    EXPECT_NE(replaced.newState.GetAttr("id"), id);
+  }
   EXPECT_EQ(leftBehind(c, prepared).size(), 1u) << "the tainted object is deleted";
   EXPECT_TRUE(expectNoChanges(c.type, "main", c.minimal));
 }

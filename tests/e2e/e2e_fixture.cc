@@ -3,6 +3,7 @@
 #include <chrono>
 #include <utility>
 
+#include "tests/testing/fake_api/aws_groups.h"
 #include "tests/testing/host_core/gostring.h"
 
 namespace tarvenix::e2e {
@@ -31,6 +32,13 @@ std::unique_ptr<TestHost> StartPlugin(StartOptions options) {
 
 std::vector<ResourceType> const& ResourceTypes() {
   static std::vector<ResourceType> const types = {
+      {.type = "tarvenix_vandrell_aws",
+       .basePath = std::string(fake_api::kAwsGroupsPath),
+       .wrapperKey = "group",
+       .idPrefix = "sig-",
+       .notFoundCode = "GROUP_DOESNT_EXIST",
+       .stateFunctions = {"user_data", "shutdown_script"},
+       .mount = fake_api::MountAwsGroups},
       {.type = "tarvenix_health_check",
        .basePath = "/healthCheck",
        .wrapperKey = "healthCheck",
@@ -43,11 +51,12 @@ std::vector<ResourceType> const& ResourceTypes() {
        .notFoundCode = "RESOURCE_DOESNT_EXIST",
        .stateFunctions = {"event_type"}},
       {.type = "tarvenix_vandrell_aws_suspension",
-       .basePath = kGroupsPath,
+       .basePath = std::string(fake_api::kAwsGroupsPath),
        .wrapperKey = "group",
        .idPrefix = "sig-",
        .notFoundCode = "GROUP_DOESNT_EXIST",
-       .subPath = "/suspension"},
+       .subPath = "/suspension",
+       .mount = fake_api::MountAwsGroups},
   };
   return types;
 }
@@ -105,15 +114,18 @@ void PluginTest::SetUp() {
   auto started = fake_api::FakeTarvenix::Start();
   ASSERT_TRUE(started) << started.error().message();
   fake_ = std::move(*started);
+  // Types of one base path share its collection, mounted once.
   std::map<std::string, fake_api::Collection*> byPath;
   for (auto const& rt : ResourceTypes()) {
     auto& mounted = byPath[rt.basePath];
     if (mounted == nullptr)
-      mounted = &fake_->Store().Mount(rt.basePath, rt.wrapperKey, rt.idPrefix, {.notFoundCode = rt.notFoundCode});
+      mounted = rt.mount ? &rt.mount(fake_->Api(), fake_->Store())
+                         : &fake_->Store().Mount(rt.basePath, rt.wrapperKey, rt.idPrefix,
+                                                 {.notFoundCode = rt.notFoundCode});
     collections_[rt.type] = mounted;
   }
-  suspensions_ = fake_api::FakeSuspensions::Mount(fake_->Api(), fake_->Store(), kGroupsPath);
-  beanstalk_ = fake_api::FakeBeanstalk::Mount(fake_->Api(), fake_->Store(), kGroupsPath);
+  suspensions_ = fake_api::FakeSuspensions::Mount(fake_->Api(), fake_->Store(), std::string(fake_api::kAwsGroupsPath));
+  beanstalk_ = fake_api::FakeBeanstalk::Mount(fake_->Api(), fake_->Store(), std::string(fake_api::kAwsGroupsPath));
   process_ = startAnother();
   ASSERT_TRUE(process_);
   provider_ = std::make_unique<host::HostedProvider>(*process_);

@@ -30,6 +30,7 @@
 #include "pluginsdk/tfprotov5/provider_server.h"
 #include "pluginsdk/value/value.h"
 #include "tests/plugin/test_support.h"
+#include "tests/testing/fake_api/aws_groups.h"
 #include "tests/testing/fake_api/fake_tarvenix.h"
 #include "tests/testing/fake_api/group_sub_paths.h"
 #include "tests/testing/host_core/provider.h"
@@ -76,11 +77,10 @@ struct ResourceType {
   // Not empty for a type that lives under a record of the collection and
   // takes that record's id: the path below the record ("/suspension").
   std::string subPath;
+  // Mounts the collection together with the sub-paths its resource uses;
+  // null: a plain collection from the members above.
+  fake_api::Collection& (*mount)(fake_api::FakeApi& api, fake_api::CollectionStore& store) = nullptr;
 };
-
-// The base path of the AWS groups, which Beanstalk groups share and under
-// which suspensions live.
-inline constexpr char kGroupsPath[] = "/aws/ec2/group";
 
 std::vector<ResourceType> const& ResourceTypes();
 // The entry of ResourceTypes() for the type; a failed expectation and an
@@ -127,7 +127,7 @@ class PluginTest : public ::testing::Test {
   fake_api::FakeTarvenix& fake() { return *fake_; }
   // The collection that serves the resource type.
   fake_api::Collection& collection(std::string const& type);
-  // The groups' suspended processes and Beanstalk environments.
+  // The AWS groups' suspended processes and Beanstalk environments.
   fake_api::FakeSuspensions& suspensions() { return *suspensions_; }
   fake_api::FakeBeanstalk& beanstalk() { return *beanstalk_; }
   // Another plugin process with the same environment, not configured.

@@ -49,7 +49,7 @@ class SuspensionE2E : public ResourceTest {
     store().Insert({{"id", kGroup}, {"name", "web"}});
   }
 
-  static std::string path() { return fmt::format("{}/{}/suspension", kGroupsPath, kGroup); }
+  static std::string path() { return fmt::format("{}/{}/suspension", fake_api::kAwsGroupsPath, kGroup); }
   std::vector<json> bodies(std::string_view method) {
     std::vector<json> out;
     for (auto const& r : fake().Api().RequestsTo(method, path())) out.push_back(r.Json());

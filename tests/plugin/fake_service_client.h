@@ -1,7 +1,8 @@
-// The provider's client record for handler tests: the health-check,
-// subscription and group services on a plain-HTTP fake API on loopback, with static
-// credentials ("tok-1", "act-1"); and the check, shared by the resources'
-// handler tests, of what a read makes of the service's answers.
+// The provider's client record for handler tests: the group root, the
+// health-check and the subscription services on a plain-HTTP fake API on
+// loopback, with static credentials ("tok-1", "act-1"); and the check,
+// shared by the resources' handler tests, of what a read makes of the
+// service's answers.
 #pragma once
 
 #include <memory>
@@ -39,9 +40,9 @@ class FakeServiceClient {
             apiclient::credentials::NewCredentials(std::make_shared<apiclient::credentials::StaticProvider>(
                 apiclient::credentials::Value{.Token = "tok-1", .Account = "act-1"})));
     session_ = apiclient::session::New({config});
+    client_.vandrell = apiclient::vandrell::New(*session_);
     client_.healthCheck = apiclient::healthcheck::New(*session_);
     client_.subscription = apiclient::subscription::New(*session_);
-    client_.vandrell = apiclient::vandrell::New(*session_);
   }
 
   bool ok() const { return api_ != nullptr; }

@@ -64,6 +64,49 @@ class FieldsFixture : public ::testing::Test {
     }
   }
 
+  // The record a create of the configuration sends, as JSON (null when the
+  // create fails).
+  nlohmann::json created(std::string_view config) {
+    auto d = pluginsdk::schema::TestResourceDataFromJSON(resource_, config);
+    EXPECT_TRUE(d) << d.error().message();
+    if (!d) return nullptr;
+    auto record = adapter_.OnCreate(*d, meta_);
+    EXPECT_TRUE(record) << record.error().message();
+    return record ? wire(*record) : nlohmann::json();
+  }
+
+  // The message of a create that fails ("" when it succeeds).
+  std::string createError(std::string_view config) {
+    auto d = pluginsdk::schema::TestResourceDataFromJSON(resource_, config);
+    EXPECT_TRUE(d) << d.error().message();
+    if (!d) return "";
+    auto record = adapter_.OnCreate(*d, meta_);
+    return record ? "" : record.error().message();
+  }
+
+  // The message of an update from a stored state to a configuration that
+  // fails ("" when it succeeds).
+  std::string updateError(std::string_view storedState, std::string_view config) {
+    auto d = pluginsdk::schema::TestResourceDataWithState(resource_, storedState, config);
+    EXPECT_TRUE(d) << d.error().message();
+    if (!d) return "";
+    auto update = adapter_.OnUpdate(*d, meta_);
+    return update ? "" : update.error().message();
+  }
+
+  // The state that a read of the record leaves over a stored state, as JSON.
+  template <typename T>
+  nlohmann::json readBack(std::string_view storedState, T record) {
+    auto d = pluginsdk::schema::TestResourceDataWithState(resource_, storedState);
+    EXPECT_TRUE(d) << d.error().message();
+    if (!d) return nullptr;
+    auto st = adapter_.OnRead(std::move(record), *d, meta_);
+    EXPECT_TRUE(st) << st.error().message();
+    auto state = pluginsdk::schema::TestStateJSON(resource_, *d);
+    EXPECT_TRUE(state) << state.error().message();
+    return state ? nlohmann::json::parse(*state) : nlohmann::json();
+  }
+
   Adapter adapter_;
   pluginsdk::schema::Resource resource_;
   provider::Client meta_;

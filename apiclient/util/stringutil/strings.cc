@@ -7,6 +7,7 @@ namespace tarvenix::apiclient::stringutil {
 namespace {
 
 constexpr char lowerASCII(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr char upperASCII(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace
 
@@ -44,6 +45,12 @@ Status ParseInt(std::string_view text, int64_t& out) {
   }
   out = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
   return {};
+}
+
+std::string ToUpper(std::string_view s) {
+  std::string out(s);
+  for (auto& c : out) c = upperASCII(c);
+  return out;
 }
 
 }  // namespace tarvenix::apiclient::stringutil

@@ -22,4 +22,7 @@ std::string ToLower(std::string_view s);
 // 0, respectively the nearest limit.
 Status ParseInt(std::string_view text, int64_t& out);
 
+// A copy of s with ASCII lower-case letters turned to upper case.
+std::string ToUpper(std::string_view s);
+
 }  // namespace tarvenix::apiclient::stringutil

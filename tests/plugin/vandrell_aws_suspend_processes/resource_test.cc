@@ -13,6 +13,7 @@
 #include "pluginsdk/schema/testing.h"
 #include "tests/plugin/fake_service_client.h"
 #include "tests/plugin/test_support.h"
+#include "tests/testing/fake_api/aws_groups.h"
 #include "tests/testing/fake_api/group_sub_paths.h"
 
 namespace tarvenix::plugin::provider {
@@ -26,7 +27,6 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
 
-constexpr char kGroupsPath[] = "/aws/ec2/group";
 constexpr char kPath[] = "/aws/ec2/group/sig-1/suspension";
 constexpr char kState[] = R"({"id": "sig-1", "group_id": "sig-1", "suspension": [{"name": "A"}, {"name": "B"}]})";
 
@@ -34,9 +34,8 @@ class SuspensionHandlers : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(fake_.ok());
-    auto& groups = fake_.Store().Mount(kGroupsPath, "group", "sig-", {.notFoundCode = "GROUP_DOESNT_EXIST"});
-    groups.Insert({{"id", "sig-1"}});
-    suspensions_ = fake_api::FakeSuspensions::Mount(fake_.Api(), fake_.Store(), kGroupsPath);
+    fake_api::MountAwsGroups(fake_.Api(), fake_.Store()).Insert({{"id", "sig-1"}});
+    suspensions_ = fake_api::FakeSuspensions::Mount(fake_.Api(), fake_.Store(), std::string(fake_api::kAwsGroupsPath));
   }
 
   std::vector<std::string> sent() {

@@ -76,5 +76,10 @@ TEST(ParseInt, ReadsTheWholeTextAsA64BitDecimal) {
   }
 }
 
+TEST(ToUpper, RaisesOnlyASCIILetters) {
+  EXPECT_EQ(ToUpper("instance_ready-1"), "INSTANCE_READY-1");
+  EXPECT_EQ(ToUpper("@[`{\xC3\xA9"), "@[`{\xC3\xA9");
+}
+
 }  // namespace
 }  // namespace tarvenix::apiclient::stringutil
