@@ -28,8 +28,11 @@
 #include "plugin/vandrell_aws/fields.h"
 #include "plugin/vandrell_aws_block_devices/fields.h"
 #include "plugin/vandrell_aws_instance_types/fields.h"
+#include "plugin/vandrell_aws_integrations/fields.h"
 #include "plugin/vandrell_aws_launch_configuration/fields.h"
 #include "plugin/vandrell_aws_network_interface/fields.h"
+#include "plugin/vandrell_aws_scaling_policies/fields.h"
+#include "plugin/vandrell_aws_scheduled_task/fields.h"
 #include "plugin/vandrell_aws_stateful/fields.h"
 #include "plugin/vandrell_aws_strategy/fields.h"
 #include "pluginsdk/retry/retry.h"
@@ -63,8 +66,11 @@ VandrellTerraformResource setupVandrellResource() {
   vandrell_aws::Setup(fields);
   vandrell_aws_block_devices::Setup(fields);
   vandrell_aws_instance_types::Setup(fields);
+  vandrell_aws_integrations::Setup(fields);
   vandrell_aws_launch_configuration::Setup(fields);
   vandrell_aws_network_interface::Setup(fields);
+  vandrell_aws_scaling_policies::Setup(fields);
+  vandrell_aws_scheduled_task::Setup(fields);
   vandrell_aws_stateful::Setup(fields);
   vandrell_aws_strategy::Setup(fields);
   return commons::NewVandrellResource(std::move(fields));

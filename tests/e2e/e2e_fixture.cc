@@ -72,7 +72,11 @@ ResourceType const& ResourceTypeOf(std::string_view type) {
 ::testing::Matcher<std::vector<std::string>> LegacyQuirks(ResourceType const& type) {
   std::vector<::testing::Matcher<std::string>> allowed = {
       HasSubstr("was null, but now cty.StringVal(\"\")"), HasSubstr("was null, but now cty.NumberIntVal(0)"),
-      HasSubstr("was null, but now cty.False"), HasSubstr("for a non-computed attribute")};
+      HasSubstr("was null, but now cty.False"), HasSubstr("for a non-computed attribute"),
+      // The same for a sensitive attribute, whose values the host does not show.
+      HasSubstr("inconsistent values for sensitive attribute"),
+      // A block written without arguments plans its nested block sets as null.
+      HasSubstr("attribute representing a set of nested blocks must be empty to indicate no blocks, not null")};
   for (auto const& attr : type.stateFunctions)
     allowed.push_back(
         ::testing::ContainsRegex("^invalid plan: \\." + attr + ": planned value .* does not match config"));

@@ -25,31 +25,6 @@ using json = nlohmann::json;
 class IntegrationFields : public testing::FieldsFixture<commons::VandrellWrapper, commons::VandrellTerraformResource> {
  protected:
   IntegrationFields() : FieldsFixture(&vandrell_aws_integrations::Setup, &commons::NewVandrellResource) {}
-
-  Result<aws::Group> create(std::string const& config) {
-    auto d = schema::TestResourceDataFromJSON(resource_, config);
-    if (!d) return std::move(d).error();
-    return adapter_.OnCreate(*d, meta_);
-  }
-
-  // The "thirdPartiesIntegration" a create of the configuration sends.
-  json created(std::string const& config) {
-    auto group = create(config);
-    EXPECT_TRUE(group) << group.error().message();
-    return group ? wire(*group)["thirdPartiesIntegration"] : json();
-  }
-
-  // The state after the group is read into the stored state.
-  json readBack(std::string const& stored, aws::Group const& group) {
-    auto d = schema::TestResourceDataWithState(resource_, stored);
-    EXPECT_TRUE(d) << d.error().message();
-    if (!d) return nullptr;
-    auto st = adapter_.OnRead(group, *d, meta_);
-    EXPECT_TRUE(st) << st.error().message();
-    auto state = schema::TestStateJSON(resource_, *d);
-    EXPECT_TRUE(state) << state.error().message();
-    return state ? json::parse(*state) : json();
-  }
 };
 
 struct CreateCase {
@@ -115,7 +90,7 @@ TEST_F(IntegrationFields, ContainerOrchestratorsSendTheirAutoscaler) {
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(created(c.config), c.want);
+    EXPECT_EQ(created(c.config)["thirdPartiesIntegration"], c.want);
   }
 }
 
@@ -173,7 +148,7 @@ TEST_F(IntegrationFields, DeploymentDNSAndPlatformIntegrations) {
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(created(c.config), c.want);
+    EXPECT_EQ(created(c.config)["thirdPartiesIntegration"], c.want);
   }
 }
 
@@ -279,9 +254,11 @@ TEST_F(IntegrationFields, CredentialsAreSensitiveAndMaskedInTheRecordsLogForm) {
   for (auto const& [integration, part] : credentials) {
     EXPECT_TRUE(resource_.schema.at(integration).elem.resource()->schema.at(part).sensitive) << integration << "." << part;
   }
-  auto group = create(R"({"integration_kubernetes": [{"token": "k8s-secret-1"}],
+  auto d = schema::TestResourceDataFromJSON(resource_, R"({"integration_kubernetes": [{"token": "k8s-secret-1"}],
       "integration_nomad": [{"master_host": "n", "master_port": 1, "acl_token": "nomad-secret-2"}],
       "integration_rancher": [{"master_host": "r", "access_key": "rancher-secret-3", "secret_key": "rancher-secret-4"}]})");
+  ASSERT_TRUE(d) << d.error().message();
+  auto group = adapter_.OnCreate(*d, meta_);
   ASSERT_TRUE(group) << group.error().message();
   auto text = commons::ToJson(*group);
   ASSERT_TRUE(text) << text.error().message();

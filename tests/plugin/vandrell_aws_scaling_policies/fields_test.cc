@@ -25,26 +25,9 @@ class ScalingPolicyFields
  protected:
   ScalingPolicyFields() : FieldsFixture(&vandrell_aws_scaling_policies::Setup, &commons::NewVandrellResource) {}
 
-  // The "scaling" part that a create of the configuration sends.
-  json createdScaling(std::string const& config) {
-    auto d = schema::TestResourceDataFromJSON(resource_, config);
-    EXPECT_TRUE(d) << d.error().message();
-    if (!d) return nullptr;
-    auto group = adapter_.OnCreate(*d, meta_);
-    EXPECT_TRUE(group) << group.error().message();
-    return group ? wire(*group)["scaling"] : json();
-  }
-
-  // The three attributes after reading the group into a stored state.
-  json readBack(aws::Group const& group) {
-    auto d = schema::TestResourceDataWithState(resource_, kStored);
-    EXPECT_TRUE(d) << d.error().message();
-    if (!d) return nullptr;
-    auto st = adapter_.OnRead(group, *d, meta_);
-    EXPECT_TRUE(st) << st.error().message();
-    auto state = schema::TestStateJSON(resource_, *d);
-    EXPECT_TRUE(state) << state.error().message();
-    json all = state ? json::parse(*state) : json();
+  // The three attributes after reading the group into the stored state.
+  json readPolicies(aws::Group const& group) {
+    json all = readBack(kStored, group);
     return {{"up", all["scaling_up_policy"]}, {"down", all["scaling_down_policy"]}, {"target", all["scaling_target_policy"]}};
   }
 
@@ -121,7 +104,7 @@ TEST_F(ScalingPolicyFields, CreateSendsEachPoliciesMembers) {
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(createdScaling(c.config), c.want);
+    EXPECT_EQ(created(c.config)["scaling"], c.want);
   }
 }
 
@@ -148,12 +131,9 @@ TEST_F(ScalingPolicyFields, UpdateSendsOnlyTheChangedSet) {
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
-    auto d = schema::TestResourceDataWithState(resource_, kStored, c.config);
-    ASSERT_TRUE(d) << d.error().message();
-    auto update = adapter_.OnUpdate(*d, meta_);
-    ASSERT_TRUE(update) << update.error().message();
-    EXPECT_EQ(update->first, c.changed);
-    EXPECT_EQ(wire(update->second)["scaling"], c.scaling);
+    auto [changed, record] = updated(kStored, c.config);
+    EXPECT_EQ(changed, c.changed);
+    EXPECT_EQ(record["scaling"], c.scaling);
   }
 }
 
@@ -177,7 +157,7 @@ TEST_F(ScalingPolicyFields, ReadWritesWhatTheServiceHolds) {
   auto zeroThreshold = base("up").SetIsEnabled(true).SetDimensions(
       std::vector{aws::Dimension{}.SetName("n")});
 
-  json got = readBack(aws::Group{}.SetScaling(aws::Scaling{}
+  json got = readPolicies(aws::Group{}.SetScaling(aws::Scaling{}
                                                   .SetUp(std::vector{withoutAction, withAction})
                                                   .SetDown(std::vector{zeroThreshold})
                                                   .SetTarget(std::vector{targetPolicy})));
@@ -196,8 +176,8 @@ TEST_F(ScalingPolicyFields, ReadWritesWhatTheServiceHolds) {
 
 TEST_F(ScalingPolicyFields, ReadWithoutScalingPartEmptiesAllThree) {
   json const empty = {{"up", json::array()}, {"down", json::array()}, {"target", json::array()}};
-  EXPECT_EQ(readBack(aws::Group{}), empty);
-  EXPECT_EQ(readBack(aws::Group{}.SetScaling(aws::Scaling{}.SetUp(std::vector<aws::ScalingPolicy>{}))), empty);
+  EXPECT_EQ(readPolicies(aws::Group{}), empty);
+  EXPECT_EQ(readPolicies(aws::Group{}.SetScaling(aws::Scaling{}.SetUp(std::vector<aws::ScalingPolicy>{}))), empty);
 }
 
 }  // namespace

@@ -24,14 +24,10 @@ using json = nlohmann::json;
 class ScheduledTaskFields : public testing::FieldsFixture<commons::VandrellWrapper, commons::VandrellTerraformResource> {
  protected:
   ScheduledTaskFields() : FieldsFixture(&vandrell_aws_scheduled_task::Setup, &commons::NewVandrellResource) {}
-
-  // The group a create of the configuration makes, or the create's error.
-  Result<aws::Group> create(std::string const& config) {
-    auto d = schema::TestResourceDataFromJSON(resource_, config);
-    if (!d) return std::move(d).error();
-    return adapter_.OnCreate(*d, meta_);
-  }
 };
+
+// One block's members as the configuration.
+std::string oneTask(std::string const& members) { return R"({"scheduled_task": [{)" + members + "}]}"; }
 
 // The scheduling part with its task list in a fixed order.
 json sortedTasks(json scheduling) {
@@ -80,16 +76,12 @@ TEST_F(ScheduledTaskFields, CreateSendsTheNumbersOfTheTasksType) {
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
-    auto group = create(R"({"scheduled_task": [{)" + c.task + "}]}");
-    ASSERT_TRUE(group) << group.error().message();
-    EXPECT_EQ(wire(*group)["scheduling"], json({{"tasks", {c.want}}}));
+    EXPECT_EQ(created(oneTask(c.task))["scheduling"], json({{"tasks", {c.want}}}));
   }
 }
 
 TEST_F(ScheduledTaskFields, CreateWithoutBlocksSendsNoTaskList) {
-  auto group = create("{}");
-  ASSERT_TRUE(group) << group.error().message();
-  EXPECT_EQ(wire(*group)["scheduling"], json::object());
+  EXPECT_EQ(created("{}")["scheduling"], json::object());
 }
 
 TEST_F(ScheduledTaskFields, ANumberThatIsNoIntegerFailsTheCreate) {
@@ -108,13 +100,7 @@ TEST_F(ScheduledTaskFields, ANumberThatIsNoIntegerFailsTheCreate) {
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.task);
-    auto group = create(R"({"scheduled_task": [{)" + c.task + "}]}");
-    if (c.message.empty()) {
-      EXPECT_TRUE(group) << group.error().message();
-    } else {
-      ASSERT_FALSE(group);
-      EXPECT_EQ(group.error().message(), c.message);
-    }
+    EXPECT_EQ(createError(oneTask(c.task)), c.message);
   }
 }
 
@@ -144,22 +130,15 @@ TEST_F(ScheduledTaskFields, UpdateSendsTheWholeListOrNull) {
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
-    auto d = schema::TestResourceDataWithState(resource_, kStored, c.config);
-    ASSERT_TRUE(d) << d.error().message();
-    auto update = adapter_.OnUpdate(*d, meta_);
-    ASSERT_TRUE(update) << update.error().message();
-    EXPECT_EQ(update->first, c.changed);
-    EXPECT_EQ(sortedTasks(wire(update->second)["scheduling"]), sortedTasks(c.scheduling));
+    auto [changed, record] = updated(kStored, c.config);
+    EXPECT_EQ(changed, c.changed);
+    EXPECT_EQ(sortedTasks(record["scheduling"]), sortedTasks(c.scheduling));
   }
 }
 
 TEST_F(ScheduledTaskFields, AFailedConversionFailsTheUpdate) {
-  auto d = schema::TestResourceDataWithState(resource_, kStored,
-                                             R"({"scheduled_task": [{"task_type": "scale", "adjustment": "5%"}]})");
-  ASSERT_TRUE(d) << d.error().message();
-  auto update = adapter_.OnUpdate(*d, meta_);
-  ASSERT_FALSE(update);
-  EXPECT_EQ(update.error().message(), R"(parsing "5%": invalid syntax)");
+  EXPECT_EQ(updateError(kStored, oneTask(R"("task_type": "scale", "adjustment": "5%")")),
+            R"(parsing "5%": invalid syntax)");
 }
 
 TEST_F(ScheduledTaskFields, ReadWritesNumbersAsTextAndOnlyThoseHeld) {
@@ -193,13 +172,7 @@ TEST_F(ScheduledTaskFields, ReadWritesNumbersAsTextAndOnlyThoseHeld) {
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
-    auto d = schema::TestResourceDataWithState(resource_, kStored);
-    ASSERT_TRUE(d) << d.error().message();
-    auto st = adapter_.OnRead(c.group, *d, meta_);
-    ASSERT_TRUE(st) << st.error().message();
-    auto state = schema::TestStateJSON(resource_, *d);
-    ASSERT_TRUE(state) << state.error().message();
-    EXPECT_EQ(json::parse(*state)["scheduled_task"], c.want);
+    EXPECT_EQ(readBack(kStored, c.group)["scheduled_task"], c.want);
   }
 }
 
