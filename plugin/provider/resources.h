@@ -11,6 +11,7 @@
 namespace tarvenix::plugin::provider {
 
 pluginsdk::schema::Resource resourceTarvenixVandrellAWS();
+pluginsdk::schema::Resource resourceTarvenixVandrellAWSBeanstalk();
 pluginsdk::schema::Resource resourceTarvenixSubscription();
 pluginsdk::schema::Resource resourceTarvenixHealthCheck();
 pluginsdk::schema::Resource resourceTarvenixVandrellSuspendProcesses();

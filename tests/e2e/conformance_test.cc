@@ -5,6 +5,7 @@
 // after an apply. Driven by the host-core workspace, against the fake API.
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -42,6 +43,8 @@ struct ResourceCase {
   // For a type that lives under a record of its collection: the id of the
   // record its configurations name, which the test puts in place first.
   std::string parent;
+  // A Beanstalk environment the configurations name, put in place first.
+  std::optional<fake_api::BeanstalkEnvironment> environment;
 
   ResourceType const& resource() const { return ResourceTypeOf(type); }
   std::string const& importedConfig() const { return imported.empty() ? full : imported; }
@@ -66,6 +69,36 @@ std::vector<ResourceCase> const& resourceCases() {
                       "endpoint":"https://hooks.example/other","format":{"event":"%event%","instance":"%id%"}})",
        .importable = false,
        .readDropsMissing = false},
+      // The maintenance step, the environment and the Beanstalk blocks are
+      // never read back, so the import is compared with the rest.
+      {.type = "tarvenix_vandrell_aws_beanstalk",
+       .minimal = R"({"name":"web","region":"us-west-2","product":"Linux/UNIX","min_size":0,"max_size":2,
+                      "desired_capacity":1,"instance_types_spot":["m5.large"],"beanstalk_environment_id":"e-conform"})",
+       .full = R"({"name":"web","region":"us-west-2","product":"Linux/UNIX","min_size":1,"max_size":4,
+                   "desired_capacity":2,"instance_types_spot":["m5.large","c5.large"],
+                   "beanstalk_environment_id":"e-conform","beanstalk_environment_name":"conform-env",
+                   "maintenance":"STATUS",
+                   "managed_actions":[{"platform_update":[{"perform_at":"timeWindow","time_window":"Mon:23:50-Tue:00:20",
+                                                           "update_level":"minor"}]}],
+                   "deployment_preferences":[{"automatic_roll":true,"batch_size_percentage":20,"grace_period":300,
+                                              "strategy":[{"action":"REPLACE_SERVER","should_drain_instances":true}]}],
+                   "scheduled_task":[{"task_type":"scale","cron_expression":"0 1 * * *","scale_target_capacity":"3"}]})",
+       .changed = R"({"name":"web-2","region":"us-west-2","product":"Linux/UNIX","min_size":2,"max_size":5,
+                      "desired_capacity":3,"instance_types_spot":["c5.large"],
+                      "beanstalk_environment_id":"e-conform","beanstalk_environment_name":"conform-env",
+                      "maintenance":"START",
+                      "managed_actions":[{"platform_update":[{"perform_at":"immediately","update_level":"patch"}]}],
+                      "deployment_preferences":[{"automatic_roll":false,"batch_size_percentage":50,
+                                                 "strategy":[{"action":"RESTART_SERVER"}]}],
+                      "scheduled_task":[{"task_type":"scale","cron_expression":"0 2 * * *",
+                                         "scale_target_capacity":"4"}]})",
+       .imported = R"({"name":"web","region":"us-west-2","product":"Linux/UNIX","min_size":1,"max_size":4,
+                       "desired_capacity":2,"instance_types_spot":["m5.large","c5.large"],
+                       "scheduled_task":[{"task_type":"scale","cron_expression":"0 1 * * *",
+                                          "scale_target_capacity":"3"}]})",
+       .environment = fake_api::BeanstalkEnvironment{
+           .id = "e-conform", .name = "conform-env", .region = "us-west-2",
+           .group = {{"name", "conform-env"}, {"region", "us-west-2"}, {"compute", {{"product", "Linux/UNIX"}}}}}},
       // The group stays when the suspensions are deleted, so a read after
       // the delete keeps the object (with no suspension).
       {.type = "tarvenix_vandrell_aws_suspension",
@@ -201,6 +234,7 @@ class Conformance : public PluginTest {
   std::vector<nlohmann::json> prepare(ResourceCase const& c, std::string parent = {}) {
     if (parent.empty()) parent = c.parent;
     if (!parent.empty()) collection(c.type).Insert({{"id", parent}, {"name", "conformance parent"}});
+    if (c.environment) beanstalk().AddEnvironment(*c.environment);
     return collection(c.type).All();
   }
 
@@ -481,8 +515,10 @@ TEST_F(Conformance, ConcurrentCallsOnOneProcess) {
     auto const& c = resourceCases()[static_cast<size_t>(i) % resourceCases().size()];
     std::string const parent = c.parent.empty() ? "" : c.parent + "-w" + std::to_string(i);
     configs[static_cast<size_t>(i)] = withParent(c, c.full, parent);
-    prepared[c.type] = prepare(c, parent);
+    prepare(c, parent);
   }
+  // Types may share a collection: what it holds once everything is in place.
+  for (auto const& c : resourceCases()) prepared[c.type] = collection(c.type).All();
   std::vector<std::string> failures(kWorkers);
   std::vector<std::thread> threads;
   for (int i = 0; i < kWorkers; ++i) {
