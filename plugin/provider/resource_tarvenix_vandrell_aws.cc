@@ -146,26 +146,7 @@ Result<std::string> createGroup(schema::ResourceData& resourceData, aws::Group g
   if (!svc) return std::move(svc).error();
   if (resourceData.GetStringIfSet("iam_instance_profile")) retry::Sleep(kInstanceProfileWait);
 
-  aws::CreateGroupInput const input{.Group = std::move(group)};
-  std::optional<aws::CreateGroupOutput> output;
-  auto created = retry::Retry(kCreateTimeout, [&]() -> retry::StepResult {
-    auto out = (*svc)->Create(Context::Background(), input);
-    if (out) {
-      output = std::move(*out);
-      return std::nullopt;
-    }
-    if (auto refused = commons::InvalidInstanceProfileError(out.error())) return retry::RetryableError(std::move(*refused));
-    return retry::NonRetryableError(std::move(out).error());
-  });
-  if (!created) return created.error().Wrap("[ERROR] failed to create group: {}");
-
-  // Without the created group there is no id to keep, and a resource without
-  // an id would be taken for one that was never made.
-  if (!output || !output->Group)
-    return Error("[ERROR] failed to create group: the service answered without the created group");
-  auto const& id = output->Group->ID;
-  if (!id || id->empty()) return Error("[ERROR] failed to create group: the service answered with a group without an id");
-  return *id;
+  return sendGroupCreate(**svc, std::move(group), "[ERROR] failed to create group: ");
 }
 
 // Waits until `capacity` instances of the group report "HEALTHY", for at
@@ -428,6 +409,28 @@ Status resourceTarvenixVandrellAWSDelete(schema::ResourceData& resourceData, Cli
 }
 
 }  // namespace
+
+Result<std::string> sendGroupCreate(aws::Service& svc, aws::Group group, std::string_view failure) {
+  aws::CreateGroupInput const input{.Group = std::move(group)};
+  std::optional<aws::CreateGroupOutput> output;
+  auto created = retry::Retry(kCreateTimeout, [&]() -> retry::StepResult {
+    auto out = svc.Create(Context::Background(), input);
+    if (out) {
+      output = std::move(*out);
+      return std::nullopt;
+    }
+    if (auto refused = commons::InvalidInstanceProfileError(out.error())) return retry::RetryableError(std::move(*refused));
+    return retry::NonRetryableError(std::move(out).error());
+  });
+  if (!created) return created.error().Wrap("{1}{0}", std::string(failure));
+
+  // Without the created group there is no id to keep, and a resource without
+  // an id would be taken for one that was never made.
+  if (!output || !output->Group) return Errorf("{}the service answered without the created group", failure);
+  auto const& id = output->Group->ID;
+  if (!id || id->empty()) return Errorf("{}the service answered with a group without an id", failure);
+  return *id;
+}
 
 Status updateGroup(aws::Group group, schema::ResourceData& resourceData, Client const& meta) {
   std::string const id = resourceData.Id();

@@ -17,7 +17,6 @@
 #include "apiclient/service/vandrell/providers/aws/service.h"
 #include "apiclient/service/vandrell/service.h"
 #include "common/result.h"
-#include "plugin/commons/api_errors.h"
 #include "plugin/commons/common_tarvenix_resource.h"
 #include "plugin/commons/common_vandrell_aws_beanstalk.h"
 #include "plugin/provider/client.h"
@@ -40,9 +39,7 @@ using commons::VandrellAWSBeanstalkTerraformResource;
 
 // The service's code for a group it does not hold.
 constexpr std::string_view kGroupDoesntExist = "GROUP_DOESNT_EXIST";
-// The create is retried while the service refuses an instance profile that
-// it cannot see yet; the maintenance step while the status does not allow it.
-constexpr std::chrono::seconds kCreateTimeout{60};
+// The maintenance step is tried again while the status does not allow it.
 constexpr std::chrono::seconds kMaintenanceTimeout{60};
 
 // Maintenance: the steps the configuration may ask for, and the two statuses
@@ -118,27 +115,7 @@ Result<std::string> createBeanstalkGroup(aws::Group group, Client const& meta) {
 
   auto svc = service(meta);
   if (!svc) return std::move(svc).error();
-  aws::CreateGroupInput const input{.Group = std::move(group)};
-  std::optional<aws::CreateGroupOutput> output;
-  auto created = retry::Retry(kCreateTimeout, [&]() -> retry::StepResult {
-    auto out = (*svc)->Create(Context::Background(), input);
-    if (out) {
-      output = std::move(*out);
-      return std::nullopt;
-    }
-    if (auto refused = commons::InvalidInstanceProfileError(out.error())) return retry::RetryableError(std::move(*refused));
-    return retry::NonRetryableError(std::move(out).error());
-  });
-  if (!created) return created.error().Wrap("BEANSTALK:Create failed to create group: {}");
-
-  // Without the created group there is no id to keep, and a resource without
-  // an id would be taken for one that was never made.
-  if (!output || !output->Group)
-    return Error("BEANSTALK:Create failed to create group: the service answered without the created group");
-  auto const& id = output->Group->ID;
-  if (!id || id->empty())
-    return Error("BEANSTALK:Create failed to create group: the service answered with a group without an id");
-  return *id;
+  return sendGroupCreate(**svc, std::move(group), "BEANSTALK:Create failed to create group: ");
 }
 
 Status resourceTarvenixAWSBeanstalkGroupCreate(schema::ResourceData& resourceData, Client const& meta) {
