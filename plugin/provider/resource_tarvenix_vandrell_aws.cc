@@ -61,6 +61,9 @@ constexpr std::chrono::seconds kCreateTimeout{60};
 constexpr std::chrono::seconds kRollRetryWait{60};
 constexpr int64_t kDefaultRollTimeoutSeconds = 300;
 
+// The packages in their order; the integrations (after the instance types),
+// the scaling policies and the scheduled tasks (after the network interface)
+// join with the group's integrations.
 VandrellTerraformResource setupVandrellResource() {
   commons::FieldsMap<commons::VandrellWrapper> fields;
   vandrell_aws::Setup(fields);
@@ -230,33 +233,34 @@ Status resourceTarvenixVandrellAWSRead(schema::ResourceData& resourceData, Clien
 
 // Each block of the roll is read from the first item of its list; a list
 // without items gives nothing for the block, an absent item an empty record.
-std::optional<aws::OnFailure> expandOnFailure(schema::Datum const& list) {
+template <typename Record, typename Fill>
+std::optional<Record> expandBlock(schema::Datum const& list, Fill const& fill) {
   auto items = list.ListOr();
   if (items.empty()) return std::nullopt;
-  aws::OnFailure out;
-  if (!items.front().IsMap()) return out;
-  auto const& block = items.front().AsMap();
-  if (auto action = member(block, "action_type").StringOr(); !action.empty()) out.SetActionType(action);
-  if (auto v = member(block, "should_handle_all_batches"); v.IsBool()) out.SetShouldHandleAllBatches(v.AsBool());
-  if (auto v = member(block, "batch_num"); v.IsInt() && v.AsInt() >= 0) out.SetBatchNum(v.AsInt());
-  if (auto v = member(block, "draining_timeout"); v.IsInt() && v.AsInt() >= 0) out.SetDrainingTimeout(v.AsInt());
-  if (auto v = member(block, "should_decrement_target_capacity"); v.IsBool())
-    out.SetShouldDecrementTargetCapacity(v.AsBool());
+  Record out;
+  if (items.front().IsMap()) fill(items.front().AsMap(), out);
   return out;
 }
 
+std::optional<aws::OnFailure> expandOnFailure(schema::Datum const& list) {
+  return expandBlock<aws::OnFailure>(list, [](schema::Map const& block, aws::OnFailure& out) {
+    if (auto action = member(block, "action_type").StringOr(); !action.empty()) out.SetActionType(action);
+    if (auto v = member(block, "should_handle_all_batches"); v.IsBool()) out.SetShouldHandleAllBatches(v.AsBool());
+    if (auto v = member(block, "batch_num"); v.IsInt() && v.AsInt() >= 0) out.SetBatchNum(v.AsInt());
+    if (auto v = member(block, "draining_timeout"); v.IsInt() && v.AsInt() >= 0) out.SetDrainingTimeout(v.AsInt());
+    if (auto v = member(block, "should_decrement_target_capacity"); v.IsBool())
+      out.SetShouldDecrementTargetCapacity(v.AsBool());
+  });
+}
+
 std::optional<aws::RollStrategy> expandStrategy(schema::Datum const& list) {
-  auto items = list.ListOr();
-  if (items.empty()) return std::nullopt;
-  aws::RollStrategy out;
-  if (!items.front().IsMap()) return out;
-  auto const& block = items.front().AsMap();
-  if (auto action = member(block, "action").StringOr(); !action.empty()) out.SetAction(action);
-  if (auto v = member(block, "should_drain_instances"); v.IsBool()) out.SetShouldDrainInstances(v.AsBool());
-  if (auto v = member(block, "batch_min_healthy_percentage"); v.IsInt() && v.AsInt() >= 0)
-    out.BatchMinHealthyPercentage = v.AsInt();
-  if (auto onFailure = expandOnFailure(member(block, "on_failure"))) out.SetOnFailure(std::move(onFailure));
-  return out;
+  return expandBlock<aws::RollStrategy>(list, [](schema::Map const& block, aws::RollStrategy& out) {
+    if (auto action = member(block, "action").StringOr(); !action.empty()) out.SetAction(action);
+    if (auto v = member(block, "should_drain_instances"); v.IsBool()) out.SetShouldDrainInstances(v.AsBool());
+    if (auto v = member(block, "batch_min_healthy_percentage"); v.IsInt() && v.AsInt() >= 0)
+      out.BatchMinHealthyPercentage = v.AsInt();
+    if (auto onFailure = expandOnFailure(member(block, "on_failure"))) out.SetOnFailure(std::move(onFailure));
+  });
 }
 
 // The roll request of a `roll_config` list, for the group.

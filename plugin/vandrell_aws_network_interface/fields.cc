@@ -1,14 +1,12 @@
 #include "plugin/vandrell_aws_network_interface/fields.h"
 
-#include <charconv>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <utility>
 
+#include "apiclient/util/stringutil/strings.h"
 #include "plugin/commons/vandrell_aws_parts.h"
 
 namespace tarvenix::plugin::vandrell_aws_network_interface {
@@ -53,24 +51,11 @@ schema::Resource interfaceBlock() {
 std::string memberText(schema::Datum const& member, std::string_view key) { return member[key].StringOr(); }
 bool memberFlag(schema::Datum const& member, std::string_view key) { return member[key].BoolOr(); }
 
-// A decimal integer with an optional sign, as the configuration writes counts.
-Result<int64_t> parseDecimal(std::string const& text) {
-  std::string_view digits = text;
-  bool negative = false;
-  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
-    negative = digits.front() == '-';
-    digits.remove_prefix(1);
-  }
-  uint64_t magnitude = 0;
-  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
-  if (digits.empty() || ec == std::errc::invalid_argument || end != digits.data() + digits.size()) {
-    return Errorf("parsing {:?}: invalid syntax", text);
-  }
-  constexpr uint64_t kMax = std::numeric_limits<int64_t>::max();
-  if (ec == std::errc::result_out_of_range || magnitude > kMax + (negative ? 1 : 0)) {
-    return Errorf("parsing {:?}: value out of range", text);
-  }
-  return negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+// A count as the configuration writes it: decimal text.
+Result<int64_t> parseCount(std::string const& text) {
+  int64_t value = 0;
+  if (auto st = apiclient::stringutil::ParseInt(text, value); !st) return std::move(st).error();
+  return value;
 }
 
 Result<aws::NetworkInterface> expandInterface(schema::Datum const& member) {
@@ -89,12 +74,12 @@ Result<aws::NetworkInterface> expandInterface(schema::Datum const& member) {
     out.SetDescription(std::move(description));
   }
   if (auto index = memberText(member, kDeviceIndex); !index.empty()) {
-    auto n = parseDecimal(index);
+    auto n = parseCount(index);
     if (!n) return std::move(n).error();
     out.SetDeviceIndex(*n);
   }
   if (auto count = memberText(member, kSecondaryPrivateIPAddressCount); !count.empty()) {
-    auto n = parseDecimal(count);
+    auto n = parseCount(count);
     if (!n) return std::move(n).error();
     out.SetSecondaryPrivateIPAddressCount(*n);
   }

@@ -44,6 +44,13 @@ Result<ResourceData> TestResourceDataWithState(Resource const& r, std::string_vi
   return dataOverDiff(r.schema, &state, NewResourceConfigShimmed(*cv, block));
 }
 
+Result<std::vector<std::string>> TestValidateConfig(Resource const& r, std::string_view configJSON) {
+  CoreBlock block = CoreConfigSchema(r);
+  auto v = value::DecodeJSON(configJSON, block.ImpliedType());
+  if (!v) return v.error();
+  return SchemaMapValidate(r.schema, NewResourceConfigShimmed(*v, block)).errors;
+}
+
 Result<std::string> TestStateJSON(Resource const& r, ResourceData& d) {
   CoreBlock block = CoreConfigSchema(r);
   value::Type type = block.ImpliedType();

@@ -2,7 +2,9 @@
 // the host. The schema (or resource) must outlive the returned data.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/result.h"
 #include "pluginsdk/schema/resource_data.h"
@@ -24,6 +26,11 @@ Result<ResourceData> TestResourceDataFromJSON(Resource const& r, std::string_vie
 // HasChange and GetChange compare the state with the configuration.
 Result<ResourceData> TestResourceDataWithState(Resource const& r, std::string_view stateJSON,
                                                std::string_view configJSON = {});
+
+// The errors the host's validation of a configuration written as JSON
+// reports (required attributes, conflicts, item limits, types): what the
+// host refuses before any handler runs. Empty for a valid configuration.
+Result<std::vector<std::string>> TestValidateConfig(Resource const& r, std::string_view configJSON);
 
 // The state a handler left, as JSON of the attributes (null when the id is
 // empty): what the host would store.

@@ -103,6 +103,23 @@ class FieldsFixture : public ::testing::Test {
     return update ? "" : update.error().message();
   }
 
+  // Runs the create callbacks (no stored state) or the update callbacks (with
+  // one) of the named fields, in that order, over the wrapper: for fields
+  // that share a part of the record, whose outcome must not depend on the
+  // order.
+  void runInOrder(Record& record, std::vector<std::string> const& order, std::string_view config,
+                  std::string_view storedState = {}) {
+    auto d = storedState.empty() ? pluginsdk::schema::TestResourceDataFromJSON(resource_, config)
+                                 : pluginsdk::schema::TestResourceDataWithState(resource_, storedState, config);
+    ASSERT_TRUE(d) << d.error().message();
+    for (auto const& name : order) {
+      auto const* field = adapter_.GetField(name);
+      ASSERT_NE(field, nullptr) << name;
+      auto st = (storedState.empty() ? field->OnCreate() : field->OnUpdate())(record, *d, meta_);
+      EXPECT_TRUE(st) << name << ": " << st.error().message();
+    }
+  }
+
   // The state that a read of the record leaves over a stored state, as JSON.
   template <typename T>
   nlohmann::json readBack(std::string_view storedState, T record) {

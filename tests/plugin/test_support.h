@@ -1,6 +1,7 @@
 // Helpers of the provider's unit tests: environment variables set for one
 // test and restored after it, a temporary home directory, the environment
-// of a machine without credentials, and a capture of the provider's log.
+// of a machine without credentials, a capture of the provider's log, and
+// request bodies built from parts.
 #pragma once
 
 #include <cstdlib>
@@ -12,6 +13,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "plugin/commons/log.h"
 #include "tests/testing/scoped_env.h"
@@ -97,5 +100,19 @@ class LogCapture {
   std::vector<std::string> entries_;
   commons::LogSink previous_;
 };
+
+// The base with the members laid over it: objects merge member by member,
+// anything else replaces. Unlike a JSON merge patch it keeps nulls, as a
+// request body that clears a member holds them.
+inline nlohmann::json LayOver(nlohmann::json base, nlohmann::json const& members) {
+  for (auto const& [key, value] : members.items()) {
+    if (value.is_object() && !value.empty() && base.contains(key) && base[key].is_object()) {
+      base[key] = LayOver(base[key], value);
+    } else {
+      base[key] = value;
+    }
+  }
+  return base;
+}
 
 }  // namespace tarvenix::plugin::testing

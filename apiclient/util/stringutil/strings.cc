@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <limits>
+#include <string>
 
 namespace tarvenix::apiclient::stringutil {
 namespace {

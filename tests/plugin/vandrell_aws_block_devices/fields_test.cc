@@ -10,10 +10,9 @@
 #include <nlohmann/json.hpp>
 
 #include "apiclient/service/vandrell/providers/aws/group.h"
-#include "plugin/commons/common_vandrell_aws.h"
 #include "pluginsdk/hashcode/hashcode.h"
 #include "pluginsdk/schema/testing.h"
-#include "tests/plugin/fields_fixture.h"
+#include "tests/plugin/vandrell_aws_fields.h"
 
 namespace tarvenix::plugin::vandrell_aws_block_devices {
 namespace {
@@ -21,25 +20,16 @@ namespace {
 namespace aws = apiclient::vandrell::aws;
 using json = nlohmann::json;
 
-class BlockDeviceFields : public testing::FieldsFixture<commons::VandrellWrapper, commons::VandrellTerraformResource> {
+class BlockDeviceFields : public testing::VandrellFields {
  protected:
-  BlockDeviceFields() : FieldsFixture(&vandrell_aws_block_devices::Setup, &commons::NewVandrellResource) {}
+  BlockDeviceFields() : VandrellFields(&vandrell_aws_block_devices::Setup) {}
 
   // The block-device list after the callbacks of the named fields ran in
   // that order over a fresh wrapper (create, or update from a stored state).
   json runInOrder(std::vector<std::string> const& order, std::string const& config,
                   std::string const& storedState = "") {
-    auto d = storedState.empty() ? schema::TestResourceDataFromJSON(resource_, config)
-                                 : schema::TestResourceDataWithState(resource_, storedState, config);
-    EXPECT_TRUE(d) << d.error().message();
-    if (!d) return nullptr;
     auto w = commons::NewVandrellWrapper();
-    for (auto const& name : order) {
-      auto const* field = adapter_.GetField(name);
-      auto const& callback = storedState.empty() ? field->OnCreate() : field->OnUpdate();
-      auto st = callback(w, *d, meta_);
-      EXPECT_TRUE(st) << st.error().message();
-    }
+    FieldsFixture::runInOrder(w, order, config, storedState);
     json spec = wire(w.GetVandrell())["compute"]["launchSpecification"];
     return spec.contains("blockDeviceMappings") ? spec["blockDeviceMappings"] : json("absent");
   }
@@ -228,11 +218,7 @@ TEST_F(BlockDeviceFields, ReadSplitsTheListByKind) {
   auto group = [](std::optional<std::vector<aws::BlockDeviceMapping>> mappings) {
     aws::LaunchSpecification spec;
     if (mappings) spec.SetBlockDeviceMappings(std::move(*mappings));
-    aws::Compute compute;
-    compute.SetLaunchSpecification(std::move(spec));
-    aws::Group g;
-    g.SetCompute(std::move(compute));
-    return g;
+    return testing::GroupWithSpec(std::move(spec));
   };
   aws::BlockDeviceMapping bare;  // an EBS volume without size, IOPS or flags
   bare.SetDeviceName("/dev/xvdf").SetEBS(aws::EBS{});

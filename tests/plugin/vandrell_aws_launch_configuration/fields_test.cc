@@ -10,38 +10,31 @@
 #include <nlohmann/json.hpp>
 
 #include "apiclient/service/vandrell/providers/aws/group.h"
-#include "plugin/commons/common_vandrell_aws.h"
-#include "tests/plugin/fields_fixture.h"
+#include "tests/plugin/vandrell_aws_fields.h"
 
 namespace tarvenix::plugin::vandrell_aws_launch_configuration {
 namespace {
 
 namespace aws = apiclient::vandrell::aws;
 using json = nlohmann::json;
+using testing::GroupWithSpec;
+using testing::Only;
+using testing::UpdatedGroup;
+using testing::With;
 
 // "echo hi" and the Base64 of it.
 constexpr char kScript[] = "echo hi";
 constexpr char kScript64[] = "ZWNobyBoaQ==";
 constexpr char kProfileARN[] = "arn:aws:iam::123456789012:instance-profile/web";
 
-class LaunchConfigurationFields
-    : public testing::FieldsFixture<commons::VandrellWrapper, commons::VandrellTerraformResource> {
+class LaunchConfigurationFields : public testing::VandrellFields {
  protected:
-  LaunchConfigurationFields()
-      : FieldsFixture(&vandrell_aws_launch_configuration::Setup, &commons::NewVandrellResource) {}
+  LaunchConfigurationFields() : VandrellFields(&vandrell_aws_launch_configuration::Setup) {}
 
   // The launch specification a create of the configuration sends.
   json createdSpec(json const& config) { return created(config.dump())["compute"]["launchSpecification"]; }
-
-  // The group an update sends: the empty parts every update carries, with
-  // these members in its launch specification.
-  static json updateWith(json const& spec) {
-    json group = json::parse(R"({"capacity": {}, "compute": {"instanceTypes": {}, "launchSpecification":
-        {"loadBalancersConfig": {}}}, "scaling": {}, "scheduling": {}, "strategy": {"persistence": {}},
-        "thirdPartiesIntegration": {}})");
-    group["compute"]["launchSpecification"].update(spec);
-    return group;
-  }
+  // The group an update sends, with these launch specification members.
+  static json updateSpec(json const& members) { return UpdatedGroup("/compute/launchSpecification", members); }
 };
 
 // A configuration of every attribute, as the state also holds it.
@@ -58,11 +51,6 @@ json const kFull = {
     {"cpu_credits", "standard"},
     {"metadata_options", {{{"http_tokens", "required"}, {"http_put_response_hop_limit", 2}}}},
 };
-
-json with(json base, json const& patch) {
-  base.update(patch);
-  return base;
-}
 
 struct CreateCase {
   std::string name;
@@ -85,34 +73,34 @@ TEST_F(LaunchConfigurationFields, CreateSendsTheLaunchSpecification) {
                        "loadBalancersConfig": {}})")},
       // Plain scripts go out as their Base64; Base64 wrapped over lines goes
       // out unchanged, line breaks included.
-      {"PlainScriptsEncoded", with(minimal, {{"user_data", kScript}, {"shutdown_script", "abc"}}),
+      {"PlainScriptsEncoded", With(minimal, {{"user_data", kScript}, {"shutdown_script", "abc"}}),
        json::parse(R"({"ebsOptimized": false, "loadBalancersConfig": {}, "monitoring": false,
                        "securityGroupIds": ["sg-1"], "userData": "ZWNobyBoaQ==", "shutdownScript": "YWJj"})")},
-      {"WrappedBase64Kept", with(minimal, {{"user_data", "ZWNo\r\nbyBo\naQ=="}}),
+      {"WrappedBase64Kept", With(minimal, {{"user_data", "ZWNo\r\nbyBo\naQ=="}}),
        json::parse(R"({"ebsOptimized": false, "loadBalancersConfig": {}, "monitoring": false,
                        "securityGroupIds": ["sg-1"], "userData": "ZWNo\r\nbyBo\naQ=="})")},
       // A profile ARN, also behind other text, goes out whole as the ARN; an
       // ARN whose account is not 12 digits is a name.
-      {"ProfileARN", with(minimal, {{"iam_instance_profile", kProfileARN}}),
+      {"ProfileARN", With(minimal, {{"iam_instance_profile", kProfileARN}}),
        json::parse(R"({"ebsOptimized": false, "loadBalancersConfig": {}, "monitoring": false,
                        "securityGroupIds": ["sg-1"],
                        "iamRole": {"arn": "arn:aws:iam::123456789012:instance-profile/web"}})")},
-      {"ProfileARNAfterText", with(minimal, {{"iam_instance_profile", std::string("x/") + kProfileARN}}),
+      {"ProfileARNAfterText", With(minimal, {{"iam_instance_profile", std::string("x/") + kProfileARN}}),
        json::parse(R"({"ebsOptimized": false, "loadBalancersConfig": {}, "monitoring": false,
                        "securityGroupIds": ["sg-1"],
                        "iamRole": {"arn": "x/arn:aws:iam::123456789012:instance-profile/web"}})")},
       {"ShortAccountIsAName",
-       with(minimal, {{"iam_instance_profile", "arn:aws:iam::12345678901:instance-profile/web"}}),
+       With(minimal, {{"iam_instance_profile", "arn:aws:iam::12345678901:instance-profile/web"}}),
        json::parse(R"({"ebsOptimized": false, "loadBalancersConfig": {}, "monitoring": false,
                        "securityGroupIds": ["sg-1"],
                        "iamRole": {"name": "arn:aws:iam::12345678901:instance-profile/web"}})")},
       // A block without a hop limit sends 0; a negative one is sent as null.
-      {"HopLimitUnset", with(minimal, {{"metadata_options", {{{"http_tokens", "optional"}}}}}),
+      {"HopLimitUnset", With(minimal, {{"metadata_options", {{{"http_tokens", "optional"}}}}}),
        json::parse(R"({"ebsOptimized": false, "loadBalancersConfig": {}, "monitoring": false,
                        "securityGroupIds": ["sg-1"],
                        "metadataOptions": {"httpTokens": "optional", "httpPutResponseHopLimit": 0}})")},
       {"HopLimitNegative",
-       with(minimal, {{"metadata_options", {{{"http_tokens", "optional"}, {"http_put_response_hop_limit", -1}}}}}),
+       With(minimal, {{"metadata_options", {{{"http_tokens", "optional"}, {"http_put_response_hop_limit", -1}}}}}),
        json::parse(R"({"ebsOptimized": false, "loadBalancersConfig": {}, "monitoring": false,
                        "securityGroupIds": ["sg-1"],
                        "metadataOptions": {"httpTokens": "optional", "httpPutResponseHopLimit": null}})")},
@@ -124,68 +112,60 @@ TEST_F(LaunchConfigurationFields, CreateSendsTheLaunchSpecification) {
 }
 
 TEST_F(LaunchConfigurationFields, UpdateSendsChangedMembersAndNullForCleared) {
-  std::string const stored = with(kFull, {{"id", "sig-1"}}).dump();
+  std::string const stored = With(kFull, {{"id", "sig-1"}}).dump();
   auto cleared = [](char const* attribute) {
     json config = kFull;
     config[attribute] = nullptr;
     return config.dump();
   };
   std::vector<UpdateCase> const cases = {
-      {"NothingChanged", kFull.dump(), false, updateWith(json::object())},
+      {"NothingChanged", kFull.dump(), false, updateSpec(json::object())},
       // Clearing the image sends nothing: the service keeps its image.
-      {"ImageCleared", cleared("image_id"), true, updateWith(json::object())},
+      {"ImageCleared", cleared("image_id"), true, updateSpec(json::object())},
       // A cleared key pair is dropped at the service, so the read that ends
       // the update agrees with the configuration.
-      {"KeyCleared", cleared("key_name"), true, updateWith({{"keyPair", nullptr}})},
-      {"ProfileCleared", cleared("iam_instance_profile"), true, updateWith({{"iamRole", nullptr}})},
-      {"UserDataCleared", cleared("user_data"), true, updateWith({{"userData", nullptr}})},
-      {"ShutdownScriptCleared", cleared("shutdown_script"), true, updateWith({{"shutdownScript", nullptr}})},
-      {"TenancyCleared", cleared("placement_tenancy"), true, updateWith({{"tenancy", nullptr}})},
-      {"CreditsCleared", cleared("cpu_credits"), true, updateWith({{"creditSpecification", nullptr}})},
-      {"MetadataOptionsRemoved", cleared("metadata_options"), true, updateWith({{"metadataOptions", nullptr}})},
-      {"ImageChanged", with(kFull, {{"image_id", "ami-2"}}).dump(), true, updateWith({{"imageId", "ami-2"}})},
-      {"ProfileToARN", with(kFull, {{"iam_instance_profile", kProfileARN}}).dump(), true,
-       updateWith({{"iamRole", {{"arn", kProfileARN}}}})},
-      {"UserDataToPlainText", with(kFull, {{"user_data", "abc"}}).dump(), true, updateWith({{"userData", "YWJj"}})},
-      {"CreditsChanged", with(kFull, {{"cpu_credits", "unlimited"}}).dump(), true,
-       updateWith({{"creditSpecification", {{"cpuCredits", "unlimited"}}}})},
-      {"FlagsOff", with(kFull, {{"enable_monitoring", false}, {"ebs_optimized", false}}).dump(), true,
-       updateWith({{"monitoring", false}, {"ebsOptimized", false}})},
-      {"SecurityGroupsChanged", with(kFull, {{"security_groups", {"sg-3"}}}).dump(), true,
-       updateWith({{"securityGroupIds", {"sg-3"}}})},
+      {"KeyCleared", cleared("key_name"), true, updateSpec({{"keyPair", nullptr}})},
+      {"ProfileCleared", cleared("iam_instance_profile"), true, updateSpec({{"iamRole", nullptr}})},
+      {"UserDataCleared", cleared("user_data"), true, updateSpec({{"userData", nullptr}})},
+      {"ShutdownScriptCleared", cleared("shutdown_script"), true, updateSpec({{"shutdownScript", nullptr}})},
+      {"TenancyCleared", cleared("placement_tenancy"), true, updateSpec({{"tenancy", nullptr}})},
+      {"CreditsCleared", cleared("cpu_credits"), true, updateSpec({{"creditSpecification", nullptr}})},
+      {"MetadataOptionsRemoved", cleared("metadata_options"), true, updateSpec({{"metadataOptions", nullptr}})},
+      {"ImageChanged", With(kFull, {{"image_id", "ami-2"}}).dump(), true, updateSpec({{"imageId", "ami-2"}})},
+      {"ProfileToARN", With(kFull, {{"iam_instance_profile", kProfileARN}}).dump(), true,
+       updateSpec({{"iamRole", {{"arn", kProfileARN}}}})},
+      {"UserDataToPlainText", With(kFull, {{"user_data", "abc"}}).dump(), true, updateSpec({{"userData", "YWJj"}})},
+      {"CreditsChanged", With(kFull, {{"cpu_credits", "unlimited"}}).dump(), true,
+       updateSpec({{"creditSpecification", {{"cpuCredits", "unlimited"}}}})},
+      {"FlagsOff", With(kFull, {{"enable_monitoring", false}, {"ebs_optimized", false}}).dump(), true,
+       updateSpec({{"monitoring", false}, {"ebsOptimized", false}})},
+      {"SecurityGroupsChanged", With(kFull, {{"security_groups", {"sg-3"}}}).dump(), true,
+       updateSpec({{"securityGroupIds", {"sg-3"}}})},
       {"HopLimitChanged",
-       with(kFull, {{"metadata_options", {{{"http_tokens", "required"}, {"http_put_response_hop_limit", 3}}}}}).dump(),
-       true, updateWith({{"metadataOptions", {{"httpTokens", "required"}, {"httpPutResponseHopLimit", 3}}}})},
+       With(kFull, {{"metadata_options", {{{"http_tokens", "required"}, {"http_put_response_hop_limit", 3}}}}}).dump(),
+       true, updateSpec({{"metadataOptions", {{"httpTokens", "required"}, {"httpPutResponseHopLimit", 3}}}})},
   };
   expectUpdates(stored, cases);
 }
 
 TEST_F(LaunchConfigurationFields, EmptyScriptAndTheDigestOfEmptyInputAreNoChange) {
   std::string const digest = "da39a3ee5e6b4b0d3255bfef95601890afd80709";
-  expectUpdates(with(kFull, {{"id", "sig-1"}, {"user_data", digest}, {"shutdown_script", ""}}).dump(),
+  expectUpdates(With(kFull, {{"id", "sig-1"}, {"user_data", digest}, {"shutdown_script", ""}}).dump(),
                 {
-                    {"BothWays", with(kFull, {{"user_data", ""}, {"shutdown_script", digest}}).dump(), false,
-                     updateWith(json::object())},
+                    {"BothWays", With(kFull, {{"user_data", ""}, {"shutdown_script", digest}}).dump(), false,
+                     updateSpec(json::object())},
                     // Any other text against the digest is a change.
-                    {"OtherText", with(kFull, {{"user_data", kScript64}, {"shutdown_script", digest}}).dump(), true,
-                     updateWith({{"userData", kScript64}})},
+                    {"OtherText", With(kFull, {{"user_data", kScript64}, {"shutdown_script", digest}}).dump(), true,
+                     updateSpec({{"userData", kScript64}})},
                 });
 }
 
-struct ReadCase {
+struct StoredReadCase {
   std::string name;
   json state;  // the stored attributes before the read
   aws::Group record;
   json want;  // the attributes of this package after it
 };
-
-aws::Group withSpec(aws::LaunchSpecification spec) {
-  aws::Compute compute;
-  compute.SetLaunchSpecification(std::move(spec));
-  aws::Group group;
-  group.SetCompute(std::move(compute));
-  return group;
-}
 
 TEST_F(LaunchConfigurationFields, ReadWritesTheLaunchSpecification) {
   aws::LaunchSpecification full;
@@ -214,12 +194,12 @@ TEST_F(LaunchConfigurationFields, ReadWritesTheLaunchSpecification) {
   };
   aws::LaunchSpecification plainOnly;
   plainOnly.SetUserData("WVdKag==");  // the Base64 of "YWJj", itself Base64
-  std::vector<ReadCase> const cases = {
+  std::vector<StoredReadCase> const cases = {
       // An instance profile with both reads back as the ARN; a hop limit the
       // service does not report reads as 0.
       {"Imported",
        {{"id", "sig-1"}},
-       withSpec(full),
+       GroupWithSpec(full),
        {{"image_id", "ami-9"},
         {"iam_instance_profile", kProfileARN},
         {"key_name", "key-9"},
@@ -233,21 +213,19 @@ TEST_F(LaunchConfigurationFields, ReadWritesTheLaunchSpecification) {
         {"metadata_options", {{{"http_tokens", "required"}, {"http_put_response_hop_limit", 0}}}}}},
       // Without a compute part everything reads empty, and the metadata
       // options the service does not report stay as they were.
-      {"NoCompute", with(kFull, {{"id", "sig-1"}}), aws::Group{},
-       with(emptyRead, {{"metadata_options", kFull["metadata_options"]}})},
+      {"NoCompute", With(kFull, {{"id", "sig-1"}}), aws::Group{},
+       With(emptyRead, {{"metadata_options", kFull["metadata_options"]}})},
       // A stored script that is plain text: the service's value is decoded
       // first, and the decoded text, itself Base64, is what the state keeps.
       {"PlainStoredScript",
        {{"id", "sig-1"}, {"user_data", "plain"}},
-       withSpec(plainOnly),
-       with(emptyRead, {{"user_data", "YWJj"}, {"metadata_options", json::array()}})},
+       GroupWithSpec(plainOnly),
+       With(emptyRead, {{"user_data", "YWJj"}, {"metadata_options", json::array()}})},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
     json got = readBack(c.state.dump(), c.record);
-    json mine;
-    for (auto const& [key, _] : c.want.items()) mine[key] = got[key];
-    EXPECT_EQ(mine, c.want);
+    EXPECT_EQ(Only(got, c.want), c.want);
   }
 }
 

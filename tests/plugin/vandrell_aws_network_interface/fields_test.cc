@@ -9,8 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "apiclient/service/vandrell/providers/aws/group.h"
-#include "plugin/commons/common_vandrell_aws.h"
-#include "tests/plugin/fields_fixture.h"
+#include "tests/plugin/vandrell_aws_fields.h"
 
 namespace tarvenix::plugin::vandrell_aws_network_interface {
 namespace {
@@ -18,10 +17,12 @@ namespace {
 namespace aws = apiclient::vandrell::aws;
 using json = nlohmann::json;
 
-class NetworkInterfaceFields
-    : public testing::FieldsFixture<commons::VandrellWrapper, commons::VandrellTerraformResource> {
+using testing::GroupWithSpec;
+using testing::UpdatedGroup;
+
+class NetworkInterfaceFields : public testing::VandrellFields {
  protected:
-  NetworkInterfaceFields() : FieldsFixture(&vandrell_aws_network_interface::Setup, &commons::NewVandrellResource) {}
+  NetworkInterfaceFields() : VandrellFields(&vandrell_aws_network_interface::Setup) {}
 };
 
 // A member with only a device index, patched.
@@ -109,16 +110,11 @@ TEST_F(NetworkInterfaceFields, FaultyMemberStopsCreateAndUpdate) {
 
 TEST_F(NetworkInterfaceFields, UpdateSendsTheSetOrNullWhenEmptied) {
   std::string const stored = json{{"id", "sig-1"}, {"network_interface", {member()}}}.dump();
-  json const empty = json::parse(R"({"capacity": {}, "compute": {"instanceTypes": {}, "launchSpecification":
-      {"loadBalancersConfig": {}}}, "scaling": {}, "scheduling": {}, "strategy": {"persistence": {}},
-      "thirdPartiesIntegration": {}})");
-  auto with = [&](json interfaces) {
-    json group = empty;
-    group["compute"]["launchSpecification"]["networkInterfaces"] = std::move(interfaces);
-    return group;
+  auto with = [](json interfaces) {
+    return UpdatedGroup("/compute/launchSpecification", {{"networkInterfaces", std::move(interfaces)}});
   };
   expectUpdates(stored, {
-                            {"Unchanged", config({member()}), false, empty},
+                            {"Unchanged", config({member()}), false, UpdatedGroup("", json::object())},
                             {"Removed", config({}), true, with(nullptr)},
                             {"Changed", config({member({{"device_index", "2"}})}), true,
                              with({{{"deviceIndex", 2},
@@ -132,11 +128,7 @@ TEST_F(NetworkInterfaceFields, ReadWritesTheInterfaces) {
   auto group = [](std::optional<std::vector<aws::NetworkInterface>> interfaces) {
     aws::LaunchSpecification spec;
     if (interfaces) spec.SetNetworkInterfaces(std::move(*interfaces));
-    aws::Compute compute;
-    compute.SetLaunchSpecification(std::move(spec));
-    aws::Group g;
-    g.SetCompute(std::move(compute));
-    return g;
+    return GroupWithSpec(std::move(spec));
   };
   aws::NetworkInterface full;
   full.SetId("eni-1")

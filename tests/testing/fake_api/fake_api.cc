@@ -260,6 +260,11 @@ void FakeApi::Script(std::string method, std::string_view pattern, int times, Re
   impl_->scripts.push_back({std::move(method), PathPattern(pattern), times, std::move(reply)});
 }
 
+void FakeApi::ClearScripts() {
+  std::lock_guard lock(impl_->mu);
+  impl_->scripts.clear();
+}
+
 std::vector<RecordedRequest> FakeApi::Requests() const {
   std::lock_guard lock(impl_->mu);
   return impl_->records;

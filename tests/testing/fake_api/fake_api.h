@@ -106,6 +106,8 @@ class FakeApi {
   // through to the routes again. Scripts for the same requests queue up in the
   // order they were added.
   void Script(std::string method, std::string_view pattern, int times, Reply reply);
+  // Drops the scripted replies not used up yet.
+  void ClearScripts();
 
   // Every request so far, in arrival order.
   std::vector<RecordedRequest> Requests() const;

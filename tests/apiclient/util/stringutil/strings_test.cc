@@ -81,5 +81,36 @@ TEST(ToUpper, RaisesOnlyASCIILetters) {
   EXPECT_EQ(ToUpper("@[`{\xC3\xA9"), "@[`{\xC3\xA9");
 }
 
+TEST(ParseInt, ReadsSignedDecimalsAndNamesTheFault) {
+  struct Case {
+    std::string text;
+    int64_t want;
+    std::string error;  // "" when the text reads
+  };
+  std::vector<Case> const cases = {
+      {"0", 0, ""},
+      {"+7", 7, ""},
+      {"-12", -12, ""},
+      {"007", 7, ""},
+      {"-9223372036854775808", INT64_MIN, ""},
+      {"", 0, R"(parsing "": invalid syntax)"},
+      {"+", 0, R"(parsing "+": invalid syntax)"},
+      {"+-1", 0, R"(parsing "+-1": invalid syntax)"},
+      {" 1", 0, R"(parsing " 1": invalid syntax)"},
+      {"1a", 0, R"(parsing "1a": invalid syntax)"},
+      {"0x10", 0, R"(parsing "0x10": invalid syntax)"},
+      // Out of range gives the nearest limit.
+      {"9223372036854775808", INT64_MAX, R"(parsing "9223372036854775808": value out of range)"},
+      {"-99999999999999999999", INT64_MIN, R"(parsing "-99999999999999999999": value out of range)"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.text);
+    int64_t got = 42;
+    auto st = ParseInt(c.text, got);
+    EXPECT_EQ(got, c.want);
+    EXPECT_EQ(st ? "" : st.error().message(), c.error);
+  }
+}
+
 }  // namespace
 }  // namespace tarvenix::apiclient::stringutil
