@@ -29,7 +29,10 @@ using ::testing::StartsWith;
 constexpr char kType[] = "tarvenix_vandrell_aws";
 
 // Only what the group requires.
-constexpr char kMinimal[] = R"({"name": "web", "product": "Linux/UNIX", "security_groups": ["sg-1"]})";
+constexpr char kMinimal[] = R"({
+  "name": "web", "product": "Linux/UNIX", "security_groups": ["sg-1"], "orientation": "balanced",
+  "fallback_to_ondemand": false, "instance_types_ondemand": "m5.large", "instance_types_spot": ["m5.large"]
+})";
 
 // The minimal group with these arguments added (null removes one).
 std::string with(json const& arguments) {
@@ -60,9 +63,7 @@ constexpr char kEmptyParts[] = R"({"capacity": {}, "scaling": {}, "scheduling": 
 
 // An update body: the empty parts with the changed part laid over them.
 json updateBody(std::string const& part, json const& changed) {
-  json body = json::parse(kEmptyParts);
-  body[part] = changed;
-  return body;
+  return plugin::testing::LayOver(json::parse(kEmptyParts), {{part, changed}});
 }
 
 class GroupFieldsE2E : public ResourceTest {
