@@ -10,11 +10,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "plugin/commons/common_vandrell_aws.h"
 #include "plugin/commons/field_rules.h"
 #include "pluginsdk/hashcode/hashcode.h"
 #include "pluginsdk/schema/testing.h"
-#include "tests/plugin/fields_fixture.h"
+#include "tests/plugin/vandrell_aws_fields.h"
 
 namespace tarvenix::plugin::vandrell_aws_integrations {
 namespace {
@@ -22,9 +21,9 @@ namespace {
 namespace aws = apiclient::vandrell::aws;
 using json = nlohmann::json;
 
-class IntegrationFields : public testing::FieldsFixture<commons::VandrellWrapper, commons::VandrellTerraformResource> {
+class IntegrationFields : public testing::VandrellFields {
  protected:
-  IntegrationFields() : FieldsFixture(&vandrell_aws_integrations::Setup, &commons::NewVandrellResource) {}
+  IntegrationFields() : VandrellFields(&vandrell_aws_integrations::Setup) {}
 };
 
 struct CreateCase {
@@ -159,15 +158,7 @@ constexpr char kStored[] = R"({"id": "sig-1",
 TEST_F(IntegrationFields, UpdateSendsOnlyTheChangedIntegration) {
   std::string const route53 =
       R"("integration_route53": [{"domains": [{"hosted_zone_id": "Z1", "record_sets": [{"name": "www"}]}]}])";
-  auto groupWith = [](json integration) {
-    return json{{"capacity", json::object()},
-                {"compute", {{"instanceTypes", json::object()},
-                             {"launchSpecification", {{"loadBalancersConfig", json::object()}}}}},
-                {"scaling", json::object()},
-                {"scheduling", json::object()},
-                {"strategy", {{"persistence", json::object()}}},
-                {"thirdPartiesIntegration", integration}};
-  };
+  auto groupWith = [](json integration) { return testing::UpdatedGroup("/thirdPartiesIntegration", integration); };
   std::vector<UpdateCase> const cases = {
       {"Unchanged",
        R"({"integration_nomad": [{"master_host": "nomad", "master_port": 4646, "acl_token": "secret-acl"}], )" +

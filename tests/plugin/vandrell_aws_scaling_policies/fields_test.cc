@@ -10,9 +10,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "plugin/commons/common_vandrell_aws.h"
 #include "pluginsdk/schema/testing.h"
-#include "tests/plugin/fields_fixture.h"
+#include "tests/plugin/vandrell_aws_fields.h"
 
 namespace tarvenix::plugin::vandrell_aws_scaling_policies {
 namespace {
@@ -20,10 +19,9 @@ namespace {
 namespace aws = apiclient::vandrell::aws;
 using json = nlohmann::json;
 
-class ScalingPolicyFields
-    : public testing::FieldsFixture<commons::VandrellWrapper, commons::VandrellTerraformResource> {
+class ScalingPolicyFields : public testing::VandrellFields {
  protected:
-  ScalingPolicyFields() : FieldsFixture(&vandrell_aws_scaling_policies::Setup, &commons::NewVandrellResource) {}
+  ScalingPolicyFields() : VandrellFields(&vandrell_aws_scaling_policies::Setup) {}
 
   // The three attributes after reading the group into the stored state.
   json readPolicies(aws::Group const& group) {

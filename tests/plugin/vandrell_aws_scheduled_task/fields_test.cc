@@ -11,9 +11,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "plugin/commons/common_vandrell_aws.h"
 #include "pluginsdk/schema/testing.h"
-#include "tests/plugin/fields_fixture.h"
+#include "tests/plugin/vandrell_aws_fields.h"
 
 namespace tarvenix::plugin::vandrell_aws_scheduled_task {
 namespace {
@@ -21,9 +20,9 @@ namespace {
 namespace aws = apiclient::vandrell::aws;
 using json = nlohmann::json;
 
-class ScheduledTaskFields : public testing::FieldsFixture<commons::VandrellWrapper, commons::VandrellTerraformResource> {
+class ScheduledTaskFields : public testing::VandrellFields {
  protected:
-  ScheduledTaskFields() : FieldsFixture(&vandrell_aws_scheduled_task::Setup, &commons::NewVandrellResource) {}
+  ScheduledTaskFields() : VandrellFields(&vandrell_aws_scheduled_task::Setup) {}
 };
 
 // One block's members as the configuration.
