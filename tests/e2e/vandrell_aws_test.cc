@@ -138,12 +138,16 @@ class VandrellAWSE2E : public ResourceTest {
   VandrellAWSE2E() : ResourceTest(kType) {}
 
   // Applies the configuration, which must fail with a message that starts
-  // with `want`, having sent no update.
+  // with `want`, having sent no update: the group and its id stay as they were.
   void expectUpdateRefused(std::string const& config, std::string const& want) {
     fake().Api().ClearRequests();
+    auto const groups = store().All();
+    std::string const id = IdOf(stored());
     auto updated = apply(config);
     EXPECT_THAT(FirstError(updated.diagnostics), StartsWith(want)) << updated.Text();
     for (auto const& r : fake().Requests()) EXPECT_NE(r.method, "PUT") << r.String();
+    EXPECT_EQ(store().All(), groups);
+    EXPECT_EQ(IdOf(stored()), id);
   }
 
   // The bodies of the requests of one method to one path, as JSON.

@@ -1,13 +1,16 @@
 // A resource's field package set up as the provider sets it up, for tests of
 // its fields: the adapter and the resource it declares, an empty client
-// record, a capture of the log, records as they go on the wire, and the
-// partial records of updates.
+// record, a capture of the log, records as they go on the wire, the records
+// a create or an update makes (or its error), the state a read leaves, and
+// callbacks run in an order of the test's choosing.
 //
 //   class SubscriptionFields
 //       : public testing::FieldsFixture<Subscription, commons::SubscriptionTerraformResource> {
 //    protected:
 //     SubscriptionFields() : FieldsFixture(&subscription::Setup, &commons::NewSubscriptionResource) {}
 //   };
+//   EXPECT_EQ(created(R"({"name": "a"})")["name"], "a");
+//   EXPECT_EQ(readBack(R"({"id": "s-1"})", record)["name"], "a");
 #pragma once
 
 #include <string>

@@ -16,7 +16,7 @@
 #include "apiclient/util/jsonutil/unmarshal.h"
 #include "plugin/commons/common_vandrell_aws.h"
 #include "pluginsdk/schema/testing.h"
-#include "tests/plugin/fields_fixture.h"
+#include "tests/plugin/vandrell_aws_fields.h"
 #include "tests/plugin/test_support.h"
 
 namespace tarvenix::plugin::vandrell_aws {
@@ -31,9 +31,7 @@ constexpr char kTS[] = "lumexa_target_sets";
 constexpr char kArn[] = "arn:aws:elasticloadbalancing:us-east-1:123456789012:targetgroup/web/abc123";
 
 // The parts every record of the adapter holds, empty unless a callback wrote.
-json const kEmptyParts = json::parse(R"({"capacity": {}, "scaling": {}, "scheduling": {},
-  "thirdPartiesIntegration": {}, "strategy": {"persistence": {}},
-  "compute": {"instanceTypes": {}, "launchSpecification": {"loadBalancersConfig": {}}}})");
+json const kEmptyParts = testing::UpdatedGroup("", json::object());
 
 // The empty parts with the members given laid over them (nulls kept).
 json record(json const& members) { return testing::LayOver(kEmptyParts, members); }
@@ -46,24 +44,15 @@ json const kClassicEntry = {{"type", "CLASSIC"}, {"name", "web-elb"}};
 json const kTargetGroupEntry = {{"type", "TARGET_GROUP"}, {"arn", kArn}, {"name", "web"}};
 json const kTargetSetEntry = {{"type", "LUMEXA_TARGET_SET"}, {"targetSetId", "ts-1"}, {"balancerId", "lb-1"}};
 
-class CoreFields : public testing::FieldsFixture<commons::VandrellWrapper, commons::VandrellTerraformResource> {
+class CoreFields : public testing::VandrellFields {
  protected:
-  CoreFields() : FieldsFixture(&vandrell_aws::Setup, &commons::NewVandrellResource) {}
+  CoreFields() : VandrellFields(&vandrell_aws::Setup) {}
 
   // The record after the named fields' create (no stored state) or update
   // callbacks ran in that order over a fresh wrapper.
-  json runInOrder(std::vector<std::string> const& order, std::string const& config,
-                  std::string const& storedState = "") {
-    auto d = storedState.empty() ? schema::TestResourceDataFromJSON(resource_, config)
-                                 : schema::TestResourceDataWithState(resource_, storedState, config);
-    EXPECT_TRUE(d) << d.error().message();
-    if (!d) return nullptr;
+  json inOrder(std::vector<std::string> const& order, std::string const& config, std::string const& storedState = "") {
     auto w = commons::NewVandrellWrapper();
-    for (auto const& name : order) {
-      auto const* field = adapter_.GetField(name);
-      auto st = (storedState.empty() ? field->OnCreate() : field->OnUpdate())(w, *d, meta_);
-      EXPECT_TRUE(st) << st.error().message();
-    }
+    runInOrder(w, order, config, storedState);
     return wire(w.GetVandrell());
   }
 };
@@ -190,41 +179,35 @@ TEST_F(CoreFields, ReadWritesBackWhatTheServiceHolds) {
   std::string const stored = R"({"id": "sig-1", "name": "web", "tags": [{"key": "env", "value": "prod"}],
     "revert_to_spot": [{"perform_at": "always"}], "availability_zones": ["us-east-1a"],
     "preferred_availability_zones": ["us-east-1b"]})";
-  struct Case {
-    std::string name;
-    std::string group;  // the service's group, as JSON
-    json want;          // the members of the state that the case is about
+  // The service's group, from its JSON.
+  auto group = [](std::string_view text) {
+    auto g = apiclient::jsonutil::UnmarshalText<aws::Group>(text);
+    EXPECT_TRUE(g) << g.error().message();
+    return g ? *g : aws::Group();
   };
-  std::vector<Case> const cases = {
+  expectReads(stored, {
       // Nothing of the group: the lists the service did not send stay as stored.
-      {"EmptyGroup", "{}",
+      {"EmptyGroup", group("{}"),
        {{"name", ""}, {"max_size", 0}, {"capacity_unit", ""}, {"health_check_type", ""},
         {"subnet_ids", json::array()}, {"elastic_ips", json::array()}, {"tags", {{{"key", "env"}, {"value", "prod"}}}},
         {"signal", json::array()}, {"revert_to_spot", {{{"perform_at", "always"}, {"time_windows", json::array()}}}},
         {"elastic_load_balancers", json::array()}, {"availability_zones", {"us-east-1a"}},
         {"preferred_availability_zones", {"us-east-1b"}}}},
-      {"EmptyTagList", R"({"compute": {"launchSpecification": {"tags": []}}})", {{"tags", json::array()}}},
+      {"EmptyTagList", group(R"({"compute": {"launchSpecification": {"tags": []}}})"), {{"tags", json::array()}}},
       // Classic balancers are told by their type in any case; the other
       // kinds only by the exact one.
       {"Balancers",
-       R"({"compute": {"launchSpecification": {"loadBalancersConfig": {"loadBalancers": [
+       group(R"({"compute": {"launchSpecification": {"loadBalancersConfig": {"loadBalancers": [
             {"type": "classic", "name": "a"}, {"type": "CLASSIC"}, {"type": "target_group", "arn": "x"},
             {"type": "TARGET_GROUP", "arn": "y"}, {"type": "LUMEXA_TARGET_SET", "targetSetId": "ts-1"},
-            {"type": "lumexa_target_set", "targetSetId": "ts-2"}]}}}})",
+            {"type": "lumexa_target_set", "targetSetId": "ts-2"}]}}}})"),
        {{"elastic_load_balancers", {"a", ""}},
         {"target_group_arns", {"y"}},
         {"lumexa_target_sets", {{{"target_set_id", "ts-1"}, {"balancer_id", ""}}}}}},
-      {"Strategy", R"({"strategy": {"signals": [{"name": "INSTANCE_READY"}], "revertToSpot": {"timeWindows": ["w"]}}})",
+      {"Strategy", group(R"({"strategy": {"signals": [{"name": "INSTANCE_READY"}], "revertToSpot": {"timeWindows": ["w"]}}})"),
        {{"signal", {{{"name", "INSTANCE_READY"}, {"timeout", 0}}}},
         {"revert_to_spot", {{{"perform_at", ""}, {"time_windows", {"w"}}}}}}},
-  };
-  for (auto const& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto group = apiclient::jsonutil::UnmarshalText<aws::Group>(c.group);
-    ASSERT_TRUE(group) << group.error().message();
-    json state = readBack(stored, *group);
-    for (auto const& [key, want] : c.want.items()) EXPECT_EQ(state[key], want) << key << ": " << state.dump(2);
-  }
+  });
 }
 
 // Whatever order the create callbacks run in, each kind's entries go in
@@ -238,7 +221,7 @@ TEST_F(CoreFields, CreateBalancersInEveryOrder) {
   do {
     SCOPED_TRACE(order[0] + ", " + order[1] + ", " + order[2]);
     json want = {entry.at(order[2]), entry.at(order[1]), entry.at(order[0])};
-    EXPECT_EQ(runInOrder(order, config), record(balancers(want)));
+    EXPECT_EQ(inOrder(order, config), record(balancers(want)));
   } while (std::next_permutation(order.begin(), order.end()));
 }
 
@@ -274,7 +257,7 @@ TEST_F(CoreFields, UpdateBalancersInEveryOrder) {
     std::sort(order.begin(), order.end());
     do {
       SCOPED_TRACE(order[0] + ", " + order[1] + ", " + order[2]);
-      EXPECT_EQ(runInOrder(order, c.config, stored), record(c.want));
+      EXPECT_EQ(inOrder(order, c.config, stored), record(c.want));
     } while (std::next_permutation(order.begin(), order.end()));
     // The adapter runs only the callbacks of what changed.
     expectUpdates(stored, {{"Adapter", c.config, true, record(c.want)}});
