@@ -69,11 +69,6 @@ schema::Schema SingleBlock(schema::Resource block, bool required) {
           .maxItems = 1};
 }
 
-aws::Integration& IntegrationOf(aws::Group& group) {
-  if (!group.Integration) group.SetIntegration(aws::Integration());
-  return *group.Integration;
-}
-
 // ---- the autoscaler ------------------------------------------------------------
 
 void AddAutoScaleAttributes(schema::SchemaMap& block, bool withAutoConfig, bool withPercentage) {
@@ -83,11 +78,12 @@ void AddAutoScaleAttributes(schema::SchemaMap& block, bool withAutoConfig, bool 
   block.insert({
       {"autoscale_is_enabled", OptionalAttr(ValueType::kBool)},
       {"autoscale_cooldown", OptionalAttr(ValueType::kInt)},
-      {"autoscale_headroom", SingleBlock(schema::Resource{.schema = {
-                                                              {"cpu_per_unit", OptionalAttr(ValueType::kInt)},
-                                                              {"memory_per_unit", OptionalAttr(ValueType::kInt)},
-                                                              {"num_of_units", OptionalAttr(ValueType::kInt)},
-                                                          }})},
+      {"autoscale_headroom", SingleBlock(schema::Resource{.schema =
+                                                              {
+                                                                  {"cpu_per_unit", OptionalAttr(ValueType::kInt)},
+                                                                  {"memory_per_unit", OptionalAttr(ValueType::kInt)},
+                                                                  {"num_of_units", OptionalAttr(ValueType::kInt)},
+                                                              }})},
       {"autoscale_down", SingleBlock(schema::Resource{.schema = std::move(down)})},
   });
   if (withAutoConfig) block.emplace("autoscale_is_auto_config", OptionalAttr(ValueType::kBool));

@@ -10,32 +10,28 @@ namespace {
 using schema::ValueType;
 
 schema::Resource beanstalkBlock() {
-  auto text = [] { return OptionalAttr(ValueType::kString); };
-  return schema::Resource{
-      .schema = {
-          {"environment_id", text()},
-          {"deployment_preferences",
-           SingleBlock(schema::Resource{.schema = {
-                                            {"automatic_roll", OptionalAttr(ValueType::kBool)},
-                                            {"batch_size_percentage", OptionalAttr(ValueType::kInt)},
-                                            {"grace_period", OptionalAttr(ValueType::kInt)},
-                                            {"strategy", SingleBlock(schema::Resource{
-                                                             .schema = {
-                                                                 {"action", text()},
-                                                                 {"should_drain_instances",
-                                                                  OptionalAttr(ValueType::kBool)},
-                                                             }})},
-                                        }})},
-          {"managed_actions",
-           SingleBlock(schema::Resource{.schema = {
-                                            {"platform_update", SingleBlock(schema::Resource{
-                                                                    .schema = {
-                                                                        {"perform_at", text()},
-                                                                        {"time_window", text()},
-                                                                        {"update_level", text()},
-                                                                    }})},
-                                        }})},
-      }};
+  schema::Schema const text = OptionalAttr(ValueType::kString);
+  schema::Resource strategy{.schema = {
+                                {"action", text},
+                                {"should_drain_instances", OptionalAttr(ValueType::kBool)},
+                            }};
+  schema::Resource preferences{.schema = {
+                                   {"automatic_roll", OptionalAttr(ValueType::kBool)},
+                                   {"batch_size_percentage", OptionalAttr(ValueType::kInt)},
+                                   {"grace_period", OptionalAttr(ValueType::kInt)},
+                                   {"strategy", SingleBlock(std::move(strategy))},
+                               }};
+  schema::Resource platformUpdate{.schema = {
+                                      {"perform_at", text},
+                                      {"time_window", text},
+                                      {"update_level", text},
+                                  }};
+  schema::Resource managedActions{.schema = {{"platform_update", SingleBlock(std::move(platformUpdate))}}};
+  return schema::Resource{.schema = {
+                              {"environment_id", text},
+                              {"deployment_preferences", SingleBlock(std::move(preferences))},
+                              {"managed_actions", SingleBlock(std::move(managedActions))},
+                          }};
 }
 
 // Every part of a given block goes out, false, 0 and "" included; a part

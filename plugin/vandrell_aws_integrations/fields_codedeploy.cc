@@ -9,18 +9,19 @@ namespace {
 using schema::ValueType;
 
 schema::Resource codeDeployBlock() {
-  return schema::Resource{.schema = {
-                              {"cleanup_on_failure", RequiredAttr(ValueType::kBool)},
-                              {"terminate_instance_on_failure", RequiredAttr(ValueType::kBool)},
-                              {"deployment_groups",
-                               {.type = ValueType::kSet,
-                                .required = true,
-                                .elem = schema::Resource{.schema = {
-                                                             {"application_name", RequiredAttr(ValueType::kString)},
-                                                             {"deployment_group_name",
-                                                              RequiredAttr(ValueType::kString)},
-                                                         }}}},
-                          }};
+  return schema::Resource{
+      .schema = {
+          {"cleanup_on_failure", RequiredAttr(ValueType::kBool)},
+          {"terminate_instance_on_failure", RequiredAttr(ValueType::kBool)},
+          {"deployment_groups",
+           {.type = ValueType::kSet,
+            .required = true,
+            .elem = schema::Resource{.schema =
+                                         {
+                                             {"application_name", RequiredAttr(ValueType::kString)},
+                                             {"deployment_group_name", RequiredAttr(ValueType::kString)},
+                                         }}}},
+      }};
 }
 
 Result<std::vector<aws::DeploymentGroup>> expandAWSGroupCodeDeployIntegrationDeploymentGroups(

@@ -17,9 +17,8 @@ schema::Resource ecsBlock() {
       {"autoscale_scale_down_non_service_tasks", OptionalAttr(ValueType::kBool)},
       {"autoscale_attributes", KeyValueSet()},
       {"batch",
-       SingleBlock(schema::Resource{.schema = {{"job_queue_names", {.type = ValueType::kList,
-                                                                    .required = true,
-                                                                    .elem = ValueType::kString}}}})},
+       SingleBlock(schema::Resource{
+           .schema = {{"job_queue_names", {.type = ValueType::kList, .required = true, .elem = ValueType::kString}}}})},
   };
   AddAutoScaleAttributes(block, /*withAutoConfig=*/true, /*withPercentage=*/true);
   block["autoscale_cooldown"].defaultValue = 300;
@@ -98,7 +97,8 @@ schema::Map flattenECSIntegration(aws::EC2ContainerServiceIntegration const& ecs
   auto const& autoScale = ecs.AutoScale;
   schema::Map block{
       {"cluster_name", ecs.ClusterName.value_or("")},
-      {"autoscale_scale_down_non_service_tasks", autoScale && autoScale->ShouldScaleDownNonServiceTasks.value_or(false)},
+      {"autoscale_scale_down_non_service_tasks",
+       autoScale && autoScale->ShouldScaleDownNonServiceTasks.value_or(false)},
   };
   if (autoScale) {
     block.merge(flattenAutoScale(*autoScale));

@@ -31,8 +31,9 @@ Result<aws::GitlabIntegration> expandAWSGroupGitlabIntegration(schema::List cons
 void SetupGitlab(commons::FieldsMap<W>& fields) {
   fields.Add(NewIntegrationField<aws::GitlabIntegration>({
       .name = "integration_gitlab",
-      .block = schema::Resource{.schema = {{"runner", SingleBlock(schema::Resource{
-                                                          .schema = {{"is_enabled", OptionalAttr(ValueType::kBool)}}})}}},
+      .block =
+          schema::Resource{.schema = {{"runner", SingleBlock(schema::Resource{
+                                                     .schema = {{"is_enabled", OptionalAttr(ValueType::kBool)}}})}}},
       .expand = [](schema::List const& value, bool) { return expandAWSGroupGitlabIntegration(value); },
       .store = &aws::Integration::SetGitlab,
   }));

@@ -40,7 +40,7 @@ Result<aws::NomadIntegration> expandAWSGroupNomadIntegration(schema::List const&
   aws::AutoScaleNomad autoScale;
   bool stored = ExpandAutoScale(block, autoScale);
   auto constraints = commons::ExpandKeyValues<aws::AutoScaleConstraint>(Part(block, "autoscale_constraints"),
-                                                                         "Nomad constraint", interpolated);
+                                                                        "Nomad constraint", interpolated);
   if (!constraints) return std::move(constraints).error();
   stored = stored || !constraints->empty();
   autoScale.SetConstraints(std::move(*constraints));

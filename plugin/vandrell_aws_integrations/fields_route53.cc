@@ -14,12 +14,13 @@ schema::Resource route53Block() {
                                  {"use_public_ip", OptionalAttr(ValueType::kBool)},
                                  {"use_public_dns", OptionalAttr(ValueType::kBool)},
                              }};
-  schema::Resource domain{.schema = {
-                              {"hosted_zone_id", RequiredAttr(ValueType::kString)},
-                              {"tarvenix_acct_id", OptionalAttr(ValueType::kString)},
-                              {"record_set_type", OptionalAttr(ValueType::kString)},
-                              {"record_sets", {.type = ValueType::kSet, .required = true, .elem = std::move(recordSet)}},
-                          }};
+  schema::Resource domain{
+      .schema = {
+          {"hosted_zone_id", RequiredAttr(ValueType::kString)},
+          {"tarvenix_acct_id", OptionalAttr(ValueType::kString)},
+          {"record_set_type", OptionalAttr(ValueType::kString)},
+          {"record_sets", {.type = ValueType::kSet, .required = true, .elem = std::move(recordSet)}},
+      }};
   return schema::Resource{
       .schema = {{"domains", {.type = ValueType::kSet, .required = true, .elem = std::move(domain)}}}};
 }

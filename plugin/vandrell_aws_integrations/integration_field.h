@@ -15,6 +15,7 @@
 #include "plugin/commons/common_tarvenix_resource.h"
 #include "plugin/commons/common_vandrell_aws.h"
 #include "plugin/commons/field_rules.h"
+#include "plugin/commons/vandrell_aws_parts.h"
 #include "pluginsdk/schema/datum.h"
 
 namespace tarvenix::plugin::vandrell_aws_integrations {
@@ -53,9 +54,6 @@ schema::Schema SingleBlock(schema::Resource block, bool required = false);
 
 // ---- fields --------------------------------------------------------------------
 
-// The group's integration part; create and update find it made.
-aws::Integration& IntegrationOf(aws::Group& group);
-
 // One integration attribute: its block, how a block value becomes the record
 // (update is true from the update callback), the member of the integration
 // part it fills, and its read-back (none: the state keeps what was configured).
@@ -73,16 +71,16 @@ struct IntegrationSpec {
 // null.
 template <class Record>
 commons::GenericField<W> NewIntegrationField(IntegrationSpec<Record> spec) {
-  auto write = [name = std::string(spec.name), expand = spec.expand, store = spec.store](
-                   W& w, schema::ResourceData& d, bool update) -> Status {
+  auto write = [name = std::string(spec.name), expand = spec.expand, store = spec.store](W& w, schema::ResourceData& d,
+                                                                                         bool update) -> Status {
     auto value = d.GetListIfSet(name);
     if (!value) {
-      if (update) (IntegrationOf(w.GetVandrell()).*store)(std::nullopt);
+      if (update) (commons::IntegrationOf(w.GetVandrell()).*store)(std::nullopt);
       return {};
     }
     auto record = expand(*value, update);
     if (!record) return std::move(record).error();
-    (IntegrationOf(w.GetVandrell()).*store)(std::move(*record));
+    (commons::IntegrationOf(w.GetVandrell()).*store)(std::move(*record));
     return {};
   };
   commons::onFieldRead<W> read = spec.read;

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <utility>
 
+#include "plugin/commons/vandrell_aws_parts.h"
+
 namespace tarvenix::plugin::vandrell_aws_scaling_policies {
 namespace {
 
@@ -155,7 +157,8 @@ schema::Map flattenPolicy(aws::ScalingPolicy const& policy, PolicyKind kind) {
   if (policy.Dimensions && !policy.Dimensions->empty()) {
     schema::List dimensions;
     for (auto const& dimension : *policy.Dimensions) {
-      dimensions.emplace_back(schema::Map{{"name", dimension.Name.value_or("")}, {"value", dimension.Value.value_or("")}});
+      dimensions.emplace_back(
+          schema::Map{{"name", dimension.Name.value_or("")}, {"value", dimension.Value.value_or("")}});
     }
     block.emplace("dimensions", std::move(dimensions));
   }
@@ -191,15 +194,10 @@ struct PolicySet {
   aws::Scaling& (aws::Scaling::*store)(std::optional<std::vector<aws::ScalingPolicy>>);
 };
 
-aws::Scaling& scalingOf(aws::Group& group) {
-  if (!group.Scaling) group.SetScaling(aws::Scaling());
-  return *group.Scaling;
-}
-
 commons::GenericField<W> policyField(PolicySet set, schema::Schema schema) {
   auto create = [set](W& w, schema::ResourceData& d, Client const&) -> Status {
     if (auto blocks = d.GetListIfSet(set.attribute)) {
-      (scalingOf(w.GetVandrell()).*set.store)(expandAWSGroupScalingPolicies(*blocks));
+      (commons::ScalingOf(w.GetVandrell()).*set.store)(expandAWSGroupScalingPolicies(*blocks));
     }
     return {};
   };
@@ -216,7 +214,7 @@ commons::GenericField<W> policyField(PolicySet set, schema::Schema schema) {
       // A removed set goes out as null, so that the service drops its policies.
       .onUpdate = [set, create](W& w, schema::ResourceData& d, Client const& meta) -> Status {
         if (!d.GetListIfSet(set.attribute)) {
-          (scalingOf(w.GetVandrell()).*set.store)(std::nullopt);
+          (commons::ScalingOf(w.GetVandrell()).*set.store)(std::nullopt);
           return {};
         }
         return create(w, d, meta);
@@ -264,9 +262,9 @@ void Setup(commons::FieldsMap<W>& fields) {
                          upDownScalingPolicySchema()));
   fields.Add(policyField({"scaling_down_policy", PolicyKind::kUpDown, &aws::Scaling::Down, &aws::Scaling::SetDown},
                          upDownScalingPolicySchema()));
-  fields.Add(policyField(
-      {"scaling_target_policy", PolicyKind::kTarget, &aws::Scaling::Target, &aws::Scaling::SetTarget},
-      targetScalingPolicySchema()));
+  fields.Add(
+      policyField({"scaling_target_policy", PolicyKind::kTarget, &aws::Scaling::Target, &aws::Scaling::SetTarget},
+                  targetScalingPolicySchema()));
 }
 
 }  // namespace tarvenix::plugin::vandrell_aws_scaling_policies

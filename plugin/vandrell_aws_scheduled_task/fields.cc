@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "apiclient/util/stringutil/strings.h"
+#include "plugin/commons/vandrell_aws_parts.h"
 
 namespace tarvenix::plugin::vandrell_aws_scheduled_task {
 namespace {
@@ -84,11 +85,6 @@ Result<aws::Task> expandTask(schema::Map const& block) {
 
 schema::Schema stringAttr() { return {.type = schema::ValueType::kString, .optional = true}; }
 
-aws::Scheduling& schedulingOf(aws::Group& group) {
-  if (!group.Scheduling) group.SetScheduling(aws::Scheduling());
-  return *group.Scheduling;
-}
-
 }  // namespace
 
 Result<std::vector<aws::Task>> expandAWSGroupScheduledTasks(schema::List const& blocks) {
@@ -128,24 +124,25 @@ schema::Schema ScheduledTaskSchema() {
   return {
       .type = schema::ValueType::kSet,
       .optional = true,
-      .elem = schema::Resource{.schema = {
-                                   {"is_enabled", {.type = schema::ValueType::kBool, .optional = true,
-                                                   .defaultValue = true}},
-                                   {"task_type", {.type = schema::ValueType::kString, .required = true}},
-                                   {"frequency", stringAttr()},
-                                   {"cron_expression", stringAttr()},
-                                   {"start_time", stringAttr()},
-                                   {"scale_target_capacity", stringAttr()},
-                                   {"scale_min_capacity", stringAttr()},
-                                   {"scale_max_capacity", stringAttr()},
-                                   {"batch_size_percentage", stringAttr()},
-                                   {"grace_period", stringAttr()},
-                                   {"target_capacity", stringAttr()},
-                                   {"min_capacity", stringAttr()},
-                                   {"max_capacity", stringAttr()},
-                                   {"adjustment", stringAttr()},
-                                   {"adjustment_percentage", stringAttr()},
-                               }},
+      .elem = schema::Resource{.schema =
+                                   {
+                                       {"is_enabled",
+                                        {.type = schema::ValueType::kBool, .optional = true, .defaultValue = true}},
+                                       {"task_type", {.type = schema::ValueType::kString, .required = true}},
+                                       {"frequency", stringAttr()},
+                                       {"cron_expression", stringAttr()},
+                                       {"start_time", stringAttr()},
+                                       {"scale_target_capacity", stringAttr()},
+                                       {"scale_min_capacity", stringAttr()},
+                                       {"scale_max_capacity", stringAttr()},
+                                       {"batch_size_percentage", stringAttr()},
+                                       {"grace_period", stringAttr()},
+                                       {"target_capacity", stringAttr()},
+                                       {"min_capacity", stringAttr()},
+                                       {"max_capacity", stringAttr()},
+                                       {"adjustment", stringAttr()},
+                                       {"adjustment_percentage", stringAttr()},
+                                   }},
   };
 }
 
@@ -160,14 +157,14 @@ Status CreateScheduledTasks(aws::Group& group, schema::ResourceData& resourceDat
   if (!blocks) return {};
   auto tasks = expandAWSGroupScheduledTasks(*blocks);
   if (!tasks) return std::move(tasks).error();
-  schedulingOf(group).SetTasks(std::move(*tasks));
+  commons::SchedulingOf(group).SetTasks(std::move(*tasks));
   return {};
 }
 
 Status UpdateScheduledTasks(aws::Group& group, schema::ResourceData& resourceData) {
   auto blocks = resourceData.GetListIfSet(kScheduledTask);
   if (!blocks) {
-    schedulingOf(group).SetTasks(std::nullopt);
+    commons::SchedulingOf(group).SetTasks(std::nullopt);
     return {};
   }
   return CreateScheduledTasks(group, resourceData);

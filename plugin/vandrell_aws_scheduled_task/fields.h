@@ -58,15 +58,12 @@ commons::GenericField<W> NewScheduledTaskField(std::string_view affinity, GroupO
       .resourceAffinity = affinity,
       .name = kScheduledTask,
       .schema = ScheduledTaskSchema(),
-      .onRead = [groupOf](W& w, schema::ResourceData& d, commons::Client const&) {
-        return ReadScheduledTasks(groupOf(w), d);
-      },
-      .onCreate = [groupOf](W& w, schema::ResourceData& d, commons::Client const&) {
-        return CreateScheduledTasks(groupOf(w), d);
-      },
-      .onUpdate = [groupOf](W& w, schema::ResourceData& d, commons::Client const&) {
-        return UpdateScheduledTasks(groupOf(w), d);
-      },
+      .onRead = [groupOf](W& w, schema::ResourceData& d,
+                          commons::Client const&) { return ReadScheduledTasks(groupOf(w), d); },
+      .onCreate = [groupOf](W& w, schema::ResourceData& d,
+                            commons::Client const&) { return CreateScheduledTasks(groupOf(w), d); },
+      .onUpdate = [groupOf](W& w, schema::ResourceData& d,
+                            commons::Client const&) { return UpdateScheduledTasks(groupOf(w), d); },
   });
 }
 

@@ -101,18 +101,23 @@ TEST_F(GroupFieldsE2E, CreateSendsEachFieldsPartThenPlansNoChange) {
        "scaling",
        json::parse(R"({"target": [{"policyName": "keep", "metricName": "CPUUtilization", "namespace": "AWS/EC2",
           "statistic": "average", "unit": "percent", "cooldown": 300, "target": 0}]})")},
-      {"StatefulAndOtherTasks", {{"scheduled_task", kTasks}}, "scheduling",
-       json::parse(R"({"tasks": [
+      {"StatefulAndOtherTasks", {{"scheduled_task", kTasks}}, "scheduling", json::parse(R"({"tasks": [
           {"isEnabled": true, "taskType": "scale", "frequency": "hourly", "scaleTargetCapacity": 5,
            "batchSizePercentage": 20},
           {"isEnabled": true, "taskType": "statefulUpdateCapacity", "cronExpression": "0 8 * * *",
            "targetCapacity": 2}]})")},
-      {"MinimalECS", {{"integration_ecs", json::parse(R"([{"cluster_name": "ecs-1"}])")}}, "thirdPartiesIntegration",
+      {"MinimalECS",
+       {{"integration_ecs", json::parse(R"([{"cluster_name": "ecs-1"}])")}},
+       "thirdPartiesIntegration",
        json::parse(R"({"ecs": {"clusterName": "ecs-1", "autoScale": {"isEnabled": false, "isAutoConfig": false,
           "cooldown": 300, "shouldScaleDownNonServiceTasks": false}, "batch": null}})")},
-      {"KubernetesWrittenEmpty", {{"integration_kubernetes", json::parse("[{}]")}}, "thirdPartiesIntegration",
+      {"KubernetesWrittenEmpty",
+       {{"integration_kubernetes", json::parse("[{}]")}},
+       "thirdPartiesIntegration",
        json::parse(R"({"kubernetes": {}})")},
-      {"NomadConstraintWithoutToken", {{"integration_nomad", kNomad}}, "thirdPartiesIntegration",
+      {"NomadConstraintWithoutToken",
+       {{"integration_nomad", kNomad}},
+       "thirdPartiesIntegration",
        {{"nomad", kNomadSent}}},
   };
   for (auto const& c : cases) {
@@ -211,7 +216,8 @@ TEST_F(GroupFieldsE2E, APercentInANonStatefulTasksAdjustmentFailsBeforeSending) 
 TEST_F(GroupFieldsE2E, AnECSIntegrationMakesTheRollAnECSRoll) {
   json arguments = json::parse(R"({"integration_ecs": [{"cluster_name": "ecs-1"}],
     "update_policy": [{"should_resume_stateful": false, "should_roll": true,
-      "roll_config": [{"batch_size_percentage": 33, "wait_for_roll_percentage": 100, "wait_for_roll_timeout": 60}]}]})");
+      "roll_config": [{"batch_size_percentage": 33, "wait_for_roll_percentage": 100,
+                       "wait_for_roll_timeout": 60}]}]})");
   std::string const id = IdOf(create(with(arguments)));
   ASSERT_THAT(id, StartsWith("sig-"));
   fake().Api().ClearRequests();

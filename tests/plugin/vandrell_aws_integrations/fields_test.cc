@@ -34,11 +34,15 @@ struct CreateCase {
 
 TEST_F(IntegrationFields, ContainerOrchestratorsSendTheirAutoscaler) {
   std::vector<CreateCase> const cases = {
-      {"MinimalECS", R"({"integration_ecs": [{"cluster_name": "ecs-1"}]})",
+      {"MinimalECS",
+       R"({"integration_ecs": [{"cluster_name": "ecs-1"}]})",
        {{"ecs",
          {{"clusterName", "ecs-1"},
           {"autoScale",
-           {{"isEnabled", false}, {"isAutoConfig", false}, {"cooldown", 300}, {"shouldScaleDownNonServiceTasks", false}}},
+           {{"isEnabled", false},
+            {"isAutoConfig", false},
+            {"cooldown", 300},
+            {"shouldScaleDownNonServiceTasks", false}}},
           {"batch", nullptr}}}}},
       {"FullECS",
        R"({"integration_ecs": [{"cluster_name": "ecs-1", "autoscale_is_enabled": true, "autoscale_cooldown": 0,
@@ -81,7 +85,9 @@ TEST_F(IntegrationFields, ContainerOrchestratorsSendTheirAutoscaler) {
          {{"masterHost", "nomad"},
           {"masterPort", 4646},
           {"autoScale",
-           {{"isEnabled", false}, {"down", json::object()}, {"constraints", {{{"key", "${zone}"}, {"value", "b"}}}}}}}}}},
+           {{"isEnabled", false},
+            {"down", json::object()},
+            {"constraints", {{{"key", "${zone}"}, {"value", "b"}}}}}}}}}},
       {"DockerSwarmWithoutCooldown",
        R"({"integration_docker_swarm": [{"master_host": "swarm", "master_port": 2377, "autoscale_cooldown": 0,
            "autoscale_is_enabled": true}]})",
@@ -102,7 +108,8 @@ TEST_F(IntegrationFields, DeploymentDNSAndPlatformIntegrations) {
          {{"cleanUpOnFailure", false},
           {"terminateInstanceOnFailure", true},
           {"deploymentGroups", {{{"applicationName", "app"}, {"deploymentGroupName", "dg"}}}}}}}},
-      {"BeanstalkEnvironmentOnly", R"({"integration_beanstalk": [{"environment_id": "e-1"}]})",
+      {"BeanstalkEnvironmentOnly",
+       R"({"integration_beanstalk": [{"environment_id": "e-1"}]})",
        {{"elasticBeanstalk", {{"environmentId", "e-1"}}}}},
       {"BeanstalkPreferencesWithoutStrategy",
        R"({"integration_beanstalk": [{"deployment_preferences": [{"automatic_roll": true}]}]})",
@@ -122,14 +129,18 @@ TEST_F(IntegrationFields, DeploymentDNSAndPlatformIntegrations) {
             {"strategy", {{"action", "REPLACE_SERVER"}, {"shouldDrainInstances", false}}}}},
           {"managedActions",
            {{"platformUpdate", {{"performAt", ""}, {"timeWindow", ""}, {"updateLevel", "minor"}}}}}}}}},
-      {"BeanstalkManagedActionsWrittenEmpty", R"({"integration_beanstalk": [{"managed_actions": [{}]}]})",
+      {"BeanstalkManagedActionsWrittenEmpty",
+       R"({"integration_beanstalk": [{"managed_actions": [{}]}]})",
        {{"elasticBeanstalk", {{"environmentId", ""}, {"managedActions", json::object()}}}}},
       {"GitlabWrittenEmpty", R"({"integration_gitlab": [{}]})", {{"gitlab", json::object()}}},
-      {"GitlabRunnerWrittenEmpty", R"({"integration_gitlab": [{"runner": [{}]}]})",
+      {"GitlabRunnerWrittenEmpty",
+       R"({"integration_gitlab": [{"runner": [{}]}]})",
        {{"gitlab", {{"runner", {{"isEnabled", false}}}}}}},
-      {"MesosphereWithoutServer", R"({"integration_mesosphere": [{"api_server": ""}]})",
+      {"MesosphereWithoutServer",
+       R"({"integration_mesosphere": [{"api_server": ""}]})",
        {{"mesosphere", json::object()}}},
-      {"LumexaRuntime", R"({"integration_lumexa_runtime": [{"deployment_id": "dep-1"}]})",
+      {"LumexaRuntime",
+       R"({"integration_lumexa_runtime": [{"deployment_id": "dep-1"}]})",
        {{"zqvRuntime", {{"deploymentId", "dep-1"}}}}},
       {"RancherWithoutVersion",
        R"({"integration_rancher": [{"master_host": "r", "access_key": "ak", "secret_key": "sk", "version": ""}]})",
@@ -165,17 +176,20 @@ TEST_F(IntegrationFields, UpdateSendsOnlyTheChangedIntegration) {
            route53 + "}",
        false, groupWith(json::object())},
       {"NomadRemoved", "{" + route53 + "}", true, groupWith({{"nomad", nullptr}})},
-      {"AclTokenEmptied",
-       R"({"integration_nomad": [{"master_host": "nomad", "master_port": 4646}], )" + route53 + "}", true,
-       groupWith({{"nomad", {{"masterHost", "nomad"}, {"masterPort", 4646}, {"aclToken", nullptr},
-                             {"autoScale", {{"isEnabled", false}}}}}})},
+      {"AclTokenEmptied", R"({"integration_nomad": [{"master_host": "nomad", "master_port": 4646}], )" + route53 + "}",
+       true,
+       groupWith({{"nomad",
+                   {{"masterHost", "nomad"},
+                    {"masterPort", 4646},
+                    {"aclToken", nullptr},
+                    {"autoScale", {{"isEnabled", false}}}}}})},
       {"Route53RemovedKubernetesAdded",
        R"({"integration_nomad": [{"master_host": "nomad", "master_port": 4646, "acl_token": "secret-acl"}],
            "integration_kubernetes": [{"cluster_identifier": "k"}]})",
        true,
        groupWith({{"route53", nullptr},
-                  {"kubernetes", {{"clusterIdentifier", "k"}, {"autoScale", {{"isEnabled", false},
-                                                                             {"isAutoConfig", false}}}}}})},
+                  {"kubernetes",
+                   {{"clusterIdentifier", "k"}, {"autoScale", {{"isEnabled", false}, {"isAutoConfig", false}}}}}})},
   };
   expectUpdates(kStored, cases);
 }
@@ -225,10 +239,10 @@ TEST_F(IntegrationFields, KeyValueSetsHashTheConfiguredKey) {
   // configured key, in the group's unambiguous key/value text.
   schema::Datum const constraint = schema::Map{{"key", "zone"}, {"value", "b"}};
   int64_t const want = pluginsdk::hashcode::String(commons::KVHashText("zone", "b"));
-  for (auto const& [integration, set] : std::vector<std::pair<std::string, std::string>>{
-           {"integration_nomad", "autoscale_constraints"},
-           {"integration_kubernetes", "autoscale_labels"},
-           {"integration_ecs", "autoscale_attributes"}}) {
+  for (auto const& [integration, set] :
+       std::vector<std::pair<std::string, std::string>>{{"integration_nomad", "autoscale_constraints"},
+                                                        {"integration_kubernetes", "autoscale_labels"},
+                                                        {"integration_ecs", "autoscale_attributes"}}) {
     SCOPED_TRACE(integration);
     auto const& block = resource_.schema.at(integration).elem.resource()->schema;
     EXPECT_EQ(block.at(set).SetFuncOrDefault()(constraint), want);
@@ -243,11 +257,13 @@ TEST_F(IntegrationFields, CredentialsAreSensitiveAndMaskedInTheRecordsLogForm) {
       {"integration_rancher", "access_key"},
   };
   for (auto const& [integration, part] : credentials) {
-    EXPECT_TRUE(resource_.schema.at(integration).elem.resource()->schema.at(part).sensitive) << integration << "." << part;
+    EXPECT_TRUE(resource_.schema.at(integration).elem.resource()->schema.at(part).sensitive)
+        << integration << "." << part;
   }
   auto d = schema::TestResourceDataFromJSON(resource_, R"({"integration_kubernetes": [{"token": "k8s-secret-1"}],
       "integration_nomad": [{"master_host": "n", "master_port": 1, "acl_token": "nomad-secret-2"}],
-      "integration_rancher": [{"master_host": "r", "access_key": "rancher-secret-3", "secret_key": "rancher-secret-4"}]})");
+      "integration_rancher": [{"master_host": "r", "access_key": "rancher-secret-3",
+                               "secret_key": "rancher-secret-4"}]})");
   ASSERT_TRUE(d) << d.error().message();
   auto group = adapter_.OnCreate(*d, meta_);
   ASSERT_TRUE(group) << group.error().message();

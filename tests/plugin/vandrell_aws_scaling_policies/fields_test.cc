@@ -26,7 +26,9 @@ class ScalingPolicyFields : public testing::VandrellFields {
   // The three attributes after reading the group into the stored state.
   json readPolicies(aws::Group const& group) {
     json all = readBack(kStored, group);
-    return {{"up", all["scaling_up_policy"]}, {"down", all["scaling_down_policy"]}, {"target", all["scaling_target_policy"]}};
+    return {{"up", all["scaling_up_policy"]},
+            {"down", all["scaling_down_policy"]},
+            {"target", all["scaling_target_policy"]}};
   }
 
   // As a read of the policies below leaves the state.
@@ -47,8 +49,8 @@ std::string target(std::string const& members) {
          (members.empty() ? "" : ", " + members) + "}";
 }
 
-json const kDefaults = {{"policyName", "p"}, {"metricName", "CPU"}, {"namespace", "AWS/EC2"},
-                        {"statistic", "average"}, {"unit", "percent"}, {"cooldown", 300}};
+json const kDefaults = {{"policyName", "p"},      {"metricName", "CPU"}, {"namespace", "AWS/EC2"},
+                        {"statistic", "average"}, {"unit", "percent"},   {"cooldown", 300}};
 
 json with(json base, json patch) {
   base.update(patch);
@@ -64,36 +66,48 @@ TEST_F(ScalingPolicyFields, CreateSendsEachPoliciesMembers) {
   };
   json const targetDefaults = with(kDefaults, {{"policyName", "t"}});
   std::vector<Case> const cases = {
-      {"MinimalUpPolicy", R"({"scaling_up_policy": [)" + upDown(R"("threshold": 80)") + "]}",
+      {"MinimalUpPolicy",
+       R"({"scaling_up_policy": [)" + upDown(R"("threshold": 80)") + "]}",
        {{"up", {with(kDefaults, {{"threshold", 80}, {"isEnabled", true}})}}}},
       {"ZerosAreNotSentFalseIs",
        R"({"scaling_down_policy": [)" +
            upDown(R"("threshold": 0, "cooldown": 0, "period": 0, "evaluation_periods": 2, "is_enabled": false,
-                    "operator": "lte", "source": "cloudWatch")") + "]}",
-       {{"down", {with(kDefaults, {{"cooldown", nullptr}, {"isEnabled", false}, {"evaluationPeriods", 2},
-                                   {"operator", "lte"}, {"source", "cloudWatch"}})}}}},
+                    "operator": "lte", "source": "cloudWatch")") +
+           "]}",
+       {{"down",
+         {with(kDefaults, {{"cooldown", nullptr},
+                           {"isEnabled", false},
+                           {"evaluationPeriods", 2},
+                           {"operator", "lte"},
+                           {"source", "cloudWatch"}})}}}},
       {"ActionWithItsNonEmptyTexts",
        R"({"scaling_up_policy": [)" +
            upDown(R"("threshold": 70.5, "action_type": "adjustment", "adjustment": "2", "maximum": "",
-                    "target": "5")") + "]}",
-       {{"up", {with(kDefaults, {{"threshold", 70.5}, {"isEnabled", true},
-                                 {"action", {{"type", "adjustment"}, {"adjustment", "2"}, {"target", "5"}}}})}}}},
+                    "target": "5")") +
+           "]}",
+       {{"up",
+         {with(kDefaults, {{"threshold", 70.5},
+                           {"isEnabled", true},
+                           {"action", {{"type", "adjustment"}, {"adjustment", "2"}, {"target", "5"}}}})}}}},
       {"NoActionWithoutItsType",
        R"({"scaling_up_policy": [)" + upDown(R"("threshold": 80, "adjustment": "2", "minimum": "1")") + "]}",
        {{"up", {with(kDefaults, {{"threshold", 80}, {"isEnabled", true}})}}}},
       {"DimensionWithAnEmptyValue",
        R"({"scaling_up_policy": [)" +
            upDown(R"("threshold": 80, "dimensions": [{"name": "AutoScalingGroupName", "value": ""}])") + "]}",
-       {{"up", {with(kDefaults, {{"threshold", 80}, {"isEnabled", true},
-                                 {"dimensions", {{{"name", "AutoScalingGroupName"}, {"value", ""}}}}})}}}},
+       {{"up",
+         {with(kDefaults, {{"threshold", 80},
+                           {"isEnabled", true},
+                           {"dimensions", {{{"name", "AutoScalingGroupName"}, {"value", ""}}}}})}}}},
       {"TargetZeroIsSentNoPredictiveWhenEmpty",
        R"({"scaling_target_policy": [)" + target(R"("target": 0, "predictive_mode": "")") + "]}",
        {{"target", {with(targetDefaults, {{"target", 0}})}}}},
       {"TargetWithPredictiveModeAndMaxCapacity",
        R"({"scaling_target_policy": [)" +
            target(R"("target": 50, "predictive_mode": "FORECAST_ONLY", "max_capacity_per_scale": "5")") + "]}",
-       {{"target", {with(targetDefaults, {{"target", 50}, {"predictive", {{"mode", "FORECAST_ONLY"}}},
-                                          {"maxCapacityPerScale", "5"}})}}}},
+       {{"target",
+         {with(targetDefaults,
+               {{"target", 50}, {"predictive", {{"mode", "FORECAST_ONLY"}}}, {"maxCapacityPerScale", "5"}})}}}},
       {"PolicyWithoutNamespaceIsLeftOut",
        R"({"scaling_up_policy": [)" + upDown(R"("threshold": 80)") + R"(, {"policy_name": "q", "metric_name": "CPU",
            "namespace": "", "threshold": 90}]})",
@@ -109,10 +123,12 @@ TEST_F(ScalingPolicyFields, CreateSendsEachPoliciesMembers) {
 TEST_F(ScalingPolicyFields, UpdateSendsOnlyTheChangedSet) {
   std::string const down = R"("scaling_down_policy": [)" +
                            std::string(R"({"policy_name": "down", "metric_name": "CPU", "namespace": "AWS/EC2",
-                                           "threshold": 20})") + "]";
+                                           "threshold": 20})") +
+                           "]";
   std::string const up = R"("scaling_up_policy": [)" +
                          std::string(R"({"policy_name": "up", "metric_name": "CPU", "namespace": "AWS/EC2",
-                                         "threshold": 80})") + "]";
+                                         "threshold": 80})") +
+                         "]";
   struct Case {
     std::string name, config;
     bool changed;
@@ -140,34 +156,45 @@ TEST_F(ScalingPolicyFields, ReadWritesWhatTheServiceHolds) {
     return aws::ScalingPolicy{}.SetPolicyName(name).SetMetricName("CPU").SetNamespace("AWS/EC2").SetStatistic(
         "average");
   };
-  json const baseBlock = {{"policy_name", "up"}, {"metric_name", "CPU"},   {"namespace", "AWS/EC2"},
-                          {"source", ""},        {"statistic", "average"}, {"unit", ""},
+  json const baseBlock = {{"policy_name", "up"}, {"metric_name", "CPU"},       {"namespace", "AWS/EC2"},
+                          {"source", ""},        {"statistic", "average"},     {"unit", ""},
                           {"cooldown", 0},       {"dimensions", json::array()}};
   // Every up/down attribute as the state shows one not written.
-  json const upDownUnset = {{"threshold", 0},  {"operator", ""}, {"evaluation_periods", 0}, {"period", 0},
-                            {"action_type", ""}, {"adjustment", ""}, {"min_target_capacity", ""},
-                            {"max_target_capacity", ""}, {"minimum", ""}, {"maximum", ""}, {"target", ""}};
+  json const upDownUnset = {{"threshold", 0},
+                            {"operator", ""},
+                            {"evaluation_periods", 0},
+                            {"period", 0},
+                            {"action_type", ""},
+                            {"adjustment", ""},
+                            {"min_target_capacity", ""},
+                            {"max_target_capacity", ""},
+                            {"minimum", ""},
+                            {"maximum", ""},
+                            {"target", ""}};
   auto upBlock = [&](json patch) { return with(with(baseBlock, upDownUnset), patch); };
 
   auto withoutAction = base("up").SetThreshold(80.0).SetOperator("gte").SetPeriod(300).SetIsEnabled(true);
   auto withAction = base("up").SetThreshold(80.0).SetAction(aws::Action{}.SetType("adjustment").SetAdjustment("1"));
-  auto targetPolicy = base("t").SetTarget(50.0).SetIsEnabled(true).SetPredictive(aws::Predictive{}.SetMode("FORECAST_ONLY"));
-  auto zeroThreshold = base("up").SetIsEnabled(true).SetDimensions(
-      std::vector{aws::Dimension{}.SetName("n")});
+  auto targetPolicy =
+      base("t").SetTarget(50.0).SetIsEnabled(true).SetPredictive(aws::Predictive{}.SetMode("FORECAST_ONLY"));
+  auto zeroThreshold = base("up").SetIsEnabled(true).SetDimensions(std::vector{aws::Dimension{}.SetName("n")});
 
   json got = readPolicies(aws::Group{}.SetScaling(aws::Scaling{}
-                                                  .SetUp(std::vector{withoutAction, withAction})
-                                                  .SetDown(std::vector{zeroThreshold})
-                                                  .SetTarget(std::vector{targetPolicy})));
+                                                      .SetUp(std::vector{withoutAction, withAction})
+                                                      .SetDown(std::vector{zeroThreshold})
+                                                      .SetTarget(std::vector{targetPolicy})));
   // Without an action, what the policy holds of its threshold, operator,
   // evaluation periods and period is kept, so the configuration plans no change.
-  EXPECT_THAT(got["up"], ::testing::UnorderedElementsAre(
-                             upBlock({{"threshold", 80.0}, {"operator", "gte"}, {"period", 300}, {"is_enabled", true}}),
-                             upBlock({{"threshold", 80.0}, {"action_type", "adjustment"}, {"adjustment", "1"},
-                                      {"is_enabled", false}})));
+  EXPECT_THAT(
+      got["up"],
+      ::testing::UnorderedElementsAre(
+          upBlock({{"threshold", 80.0}, {"operator", "gte"}, {"period", 300}, {"is_enabled", true}}),
+          upBlock({{"threshold", 80.0}, {"action_type", "adjustment"}, {"adjustment", "1"}, {"is_enabled", false}})));
   // A down policy without threshold still reads as an up/down block.
-  EXPECT_EQ(got["down"], json::array({upBlock({{"is_enabled", true}, {"dimensions", {{{"name", "n"}, {"value", ""}}}}})}));
-  EXPECT_EQ(got["target"], json::array({with(baseBlock, {{"policy_name", "t"}, {"target", 50.0},
+  EXPECT_EQ(got["down"],
+            json::array({upBlock({{"is_enabled", true}, {"dimensions", {{{"name", "n"}, {"value", ""}}}}})}));
+  EXPECT_EQ(got["target"], json::array({with(baseBlock, {{"policy_name", "t"},
+                                                         {"target", 50.0},
                                                          {"predictive_mode", "FORECAST_ONLY"},
                                                          {"max_capacity_per_scale", ""}})}));
 }

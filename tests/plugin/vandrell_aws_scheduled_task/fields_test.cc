@@ -113,8 +113,8 @@ TEST_F(ScheduledTaskFields, UpdateSendsTheWholeListOrNull) {
     bool changed;
     json scheduling;  // its task list in any order
   };
-  json const kept = {{"isEnabled", true}, {"taskType", "scale"}, {"cronExpression", "0 1 * * *"},
-                     {"scaleTargetCapacity", 3}};
+  json const kept = {
+      {"isEnabled", true}, {"taskType", "scale"}, {"cronExpression", "0 1 * * *"}, {"scaleTargetCapacity", 3}};
   json const added = {{"isEnabled", true}, {"taskType", "roll"}, {"frequency", "daily"}};
   std::vector<Case> const cases = {
       {"Unchanged",
@@ -124,7 +124,8 @@ TEST_F(ScheduledTaskFields, UpdateSendsTheWholeListOrNull) {
       {"TaskAdded",
        R"({"scheduled_task": [{"task_type": "scale", "cron_expression": "0 1 * * *", "scale_target_capacity": "3"},
                               {"task_type": "roll", "frequency": "daily"}]})",
-       true, {{"tasks", {kept, added}}}},
+       true,
+       {{"tasks", {kept, added}}}},
       {"AllRemoved", "{}", true, {{"tasks", nullptr}}},
   };
   for (auto const& c : cases) {
@@ -152,11 +153,11 @@ TEST_F(ScheduledTaskFields, ReadWritesNumbersAsTextAndOnlyThoseHeld) {
                         .SetGracePeriod(0)
                         .SetCronExpression("0 1 * * *");
   auto const blank = [](json patch) {
-    json block = {{"is_enabled", false},          {"task_type", ""},        {"frequency", ""},
-                  {"cron_expression", ""},        {"start_time", ""},       {"scale_target_capacity", ""},
-                  {"scale_min_capacity", ""},     {"scale_max_capacity", ""}, {"batch_size_percentage", ""},
-                  {"grace_period", ""},           {"target_capacity", ""},  {"min_capacity", ""},
-                  {"max_capacity", ""},           {"adjustment", ""},       {"adjustment_percentage", ""}};
+    json block = {{"is_enabled", false},      {"task_type", ""},          {"frequency", ""},
+                  {"cron_expression", ""},    {"start_time", ""},         {"scale_target_capacity", ""},
+                  {"scale_min_capacity", ""}, {"scale_max_capacity", ""}, {"batch_size_percentage", ""},
+                  {"grace_period", ""},       {"target_capacity", ""},    {"min_capacity", ""},
+                  {"max_capacity", ""},       {"adjustment", ""},         {"adjustment_percentage", ""}};
     block.update(patch);
     return block;
   };
