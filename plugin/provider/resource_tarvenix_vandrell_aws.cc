@@ -211,20 +211,10 @@ Status resourceTarvenixVandrellAWSRead(schema::ResourceData& resourceData, Clien
   commons::Logf("onRead() -> {} -> started for {}...", resourceName(), resourceData.Id());
   auto svc = service(meta);
   if (!svc) return std::move(svc).error();
-  auto read = (*svc)->Read(Context::Background(), aws::ReadGroupInput{.GroupID = resourceData.Id()});
-  if (!read) {
-    // Gone from the service: the host drops it from its state.
-    if (read.error().kind() == ErrorKind::kApi && read.error().HasCode(kGroupDoesntExist)) {
-      resourceData.SetId("");
-      return {};
-    }
-    return read.error().Wrap("failed to read group: {}");
-  }
-  if (!read->Group) {
-    resourceData.SetId("");
-    return {};
-  }
-  if (auto st = vandrellResource().OnRead(std::move(*read->Group), resourceData, meta); !st) return st;
+  auto group = readGroup(**svc, resourceData, "failed to read group: ");
+  if (!group) return std::move(group).error();
+  if (!*group) return {};
+  if (auto st = vandrellResource().OnRead(std::move(**group), resourceData, meta); !st) return st;
   commons::Logf("===> Vandrell read successfully: {} <===", resourceData.Id());
   return {};
 }
@@ -434,6 +424,21 @@ Result<std::string> sendGroupCreate(aws::Service& svc, aws::Group group, std::st
   auto const& id = output->Group->ID;
   if (!id || id->empty()) return Errorf("{}the service answered with a group without an id", failure);
   return *id;
+}
+
+Result<std::optional<aws::Group>> readGroup(aws::Service& svc, schema::ResourceData& resourceData,
+                                            std::string_view failure) {
+  auto read = svc.Read(Context::Background(), aws::ReadGroupInput{.GroupID = resourceData.Id()});
+  if (!read) {
+    // Gone from the service: the host drops it from its state.
+    if (read.error().kind() == ErrorKind::kApi && read.error().HasCode(kGroupDoesntExist)) {
+      resourceData.SetId("");
+      return std::nullopt;
+    }
+    return read.error().Wrap("{1}{0}", std::string(failure));
+  }
+  if (!read->Group) resourceData.SetId("");
+  return std::move(read->Group);
 }
 
 Status updateGroup(aws::Group group, schema::ResourceData& resourceData, Client const& meta) {

@@ -138,20 +138,10 @@ Status resourceTarvenixAWSBeanstalkGroupRead(schema::ResourceData& resourceData,
   commons::Logf("onRead() -> {} -> started for {}...", resourceName(), resourceData.Id());
   auto svc = service(meta);
   if (!svc) return std::move(svc).error();
-  auto read = (*svc)->Read(Context::Background(), aws::ReadGroupInput{.GroupID = resourceData.Id()});
-  if (!read) {
-    // Gone from the service: the host drops it from its state.
-    if (read.error().kind() == ErrorKind::kApi && read.error().HasCode(kGroupDoesntExist)) {
-      resourceData.SetId("");
-      return {};
-    }
-    return read.error().Wrap("BEANSTALK:READ failed to read group: {}");
-  }
-  if (!read->Group) {
-    resourceData.SetId("");
-    return {};
-  }
-  if (auto st = beanstalkResource().OnRead(std::move(*read->Group), resourceData, meta); !st) return st;
+  auto group = readGroup(**svc, resourceData, "BEANSTALK:READ failed to read group: ");
+  if (!group) return std::move(group).error();
+  if (!*group) return {};
+  if (auto st = beanstalkResource().OnRead(std::move(**group), resourceData, meta); !st) return st;
   commons::Logf("===> Vandrell read successfully: {} <===", resourceData.Id());
   return {};
 }
