@@ -137,11 +137,11 @@ std::vector<std::string> ExpandSubnetIDs(schema::Datum const& list) {
   return out;
 }
 
-Result<std::pair<std::string, std::string>> ExpandKV(schema::Map const& block, std::string_view what) {
+Result<std::pair<std::string, std::string>> ExpandKV(schema::Map const& block, std::string_view label) {
   auto key = block.find("key");
-  if (key == block.end()) return Errorf("invalid {} attributes: key missing", what);
+  if (key == block.end()) return Errorf("invalid {}: key missing", label);
   auto value = block.find("value");
-  if (value == block.end()) return Errorf("invalid {} attributes: value missing", what);
+  if (value == block.end()) return Errorf("invalid {}: value missing", label);
   return std::pair{key->second.StringOr(), value->second.StringOr()};
 }
 

@@ -105,26 +105,35 @@ std::string KVHashText(std::string_view key, std::string_view value);
 // The non-empty texts of a list, in order; other elements are dropped.
 std::vector<std::string> ExpandSubnetIDs(pluginsdk::schema::Datum const& list);
 
-// One key/value block of a set, checked for its parts: "invalid <what>
-// attributes: key missing" or "... value missing".
-Result<std::pair<std::string, std::string>> ExpandKV(pluginsdk::schema::Map const& block, std::string_view what);
+// One key/value block of a set, checked for its parts: "invalid <label>: key
+// missing" or "... value missing".
+Result<std::pair<std::string, std::string>> ExpandKV(pluginsdk::schema::Map const& block, std::string_view label);
 
-// The tag records of a `tags` set, in the set's order; an element that is not
-// a block is skipped, a block without `key` or `value` fails the whole list.
+// The records of a set of key/value blocks, in the set's order: an element
+// that is not a block is skipped, a block without `key` or `value` fails the
+// whole list (ExpandKV's messages). keyFormat, when given, turns each key
+// into the text stored.
+template <typename Record>
+Result<std::vector<Record>> ExpandKeyValues(pluginsdk::schema::Datum const& set, std::string_view label,
+                                            std::string (*keyFormat)(std::string const&) = nullptr) {
+  std::vector<Record> out;
+  for (auto const& item : set.ListOr()) {
+    if (!item.IsMap()) continue;
+    auto kv = ExpandKV(item.AsMap(), label);
+    if (!kv) return std::move(kv).error();
+    Record record;
+    record.Key = keyFormat ? keyFormat(kv->first) : std::move(kv->first);
+    record.Value = std::move(kv->second);
+    out.push_back(std::move(record));
+  }
+  return out;
+}
+
+// The tag records of a `tags` set: "invalid tag attributes: key missing" ...
 // Any key/value record (a label: what = "label") is read the same way.
 template <typename Tag>
 Result<std::vector<Tag>> ExpandTags(pluginsdk::schema::Datum const& set, std::string_view what = "tag") {
-  std::vector<Tag> tags;
-  for (auto const& item : set.ListOr()) {
-    if (!item.IsMap()) continue;
-    auto kv = ExpandKV(item.AsMap(), what);
-    if (!kv) return std::move(kv).error();
-    Tag tag;
-    tag.SetKey(std::move(kv->first));
-    tag.SetValue(std::move(kv->second));
-    tags.push_back(std::move(tag));
-  }
-  return tags;
+  return ExpandKeyValues<Tag>(set, std::string(what) + " attributes");
 }
 
 // One block per tag record, an absent key or value as "".

@@ -45,6 +45,21 @@ inline aws::Persistence& PersistenceOf(aws::Group& group) {
   return *strategy.Persistence;
 }
 
+inline aws::Scaling& ScalingOf(aws::Group& group) {
+  if (!group.Scaling) group.Scaling.emplace();
+  return *group.Scaling;
+}
+
+inline aws::Scheduling& SchedulingOf(aws::Group& group) {
+  if (!group.Scheduling) group.Scheduling.emplace();
+  return *group.Scheduling;
+}
+
+inline aws::Integration& IntegrationOf(aws::Group& group) {
+  if (!group.Integration) group.Integration.emplace();
+  return *group.Integration;
+}
+
 inline aws::Compute const* FindCompute(aws::Group const& group) { return group.Compute ? &*group.Compute : nullptr; }
 
 inline aws::LaunchSpecification const* FindLaunchSpec(aws::Group const& group) {

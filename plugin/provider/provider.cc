@@ -22,10 +22,12 @@ struct ResourceEntry {
 std::vector<ResourceEntry> const& resourceTable() {
   static std::vector<ResourceEntry> const table = {
       {"tarvenix_vandrell_aws", resourceTarvenixVandrellAWS},
+      {"tarvenix_vandrell_aws_beanstalk", resourceTarvenixVandrellAWSBeanstalk},
       {"tarvenix_subscription", resourceTarvenixSubscription},
       {"tarvenix_quarn_aws", resourceTarvenixQuarnAWS},
       {"tarvenix_quarn_aws_launch_spec", resourceTarvenixQuarnAWSLaunchSpec},
       {"tarvenix_health_check", resourceTarvenixHealthCheck},
+      {"tarvenix_vandrell_aws_suspension", resourceTarvenixVandrellSuspendProcesses},
   };
   return table;
 }

@@ -28,8 +28,11 @@
 #include "plugin/vandrell_aws/fields.h"
 #include "plugin/vandrell_aws_block_devices/fields.h"
 #include "plugin/vandrell_aws_instance_types/fields.h"
+#include "plugin/vandrell_aws_integrations/fields.h"
 #include "plugin/vandrell_aws_launch_configuration/fields.h"
 #include "plugin/vandrell_aws_network_interface/fields.h"
+#include "plugin/vandrell_aws_scaling_policies/fields.h"
+#include "plugin/vandrell_aws_scheduled_task/fields.h"
 #include "plugin/vandrell_aws_stateful/fields.h"
 #include "plugin/vandrell_aws_strategy/fields.h"
 #include "pluginsdk/retry/retry.h"
@@ -66,8 +69,11 @@ VandrellTerraformResource setupVandrellResource() {
   vandrell_aws::Setup(fields);
   vandrell_aws_block_devices::Setup(fields);
   vandrell_aws_instance_types::Setup(fields);
+  vandrell_aws_integrations::Setup(fields);
   vandrell_aws_launch_configuration::Setup(fields);
   vandrell_aws_network_interface::Setup(fields);
+  vandrell_aws_scaling_policies::Setup(fields);
+  vandrell_aws_scheduled_task::Setup(fields);
   vandrell_aws_stateful::Setup(fields);
   vandrell_aws_strategy::Setup(fields);
   return commons::NewVandrellResource(std::move(fields));
@@ -143,23 +149,7 @@ Result<std::string> createGroup(schema::ResourceData& resourceData, aws::Group g
   if (!svc) return std::move(svc).error();
   if (resourceData.GetStringIfSet("iam_instance_profile")) retry::Sleep(kInstanceProfileWait);
 
-  aws::CreateGroupInput const input{.Group = std::move(group)};
-  std::optional<aws::CreateGroupOutput> output;
-  auto created = commons::RetryWhileInstanceProfileRefused(kCreateTimeout, [&]() -> Status {
-    auto out = (*svc)->Create(Context::Background(), input);
-    if (!out) return std::move(out).error();
-    output = std::move(*out);
-    return {};
-  });
-  if (!created) return created.error().Wrap("[ERROR] failed to create group: {}");
-
-  // Without the created group there is no id to keep, and a resource without
-  // an id would be taken for one that was never made.
-  if (!output || !output->Group)
-    return Error("[ERROR] failed to create group: the service answered without the created group");
-  auto const& id = output->Group->ID;
-  if (!id || id->empty()) return Error("[ERROR] failed to create group: the service answered with a group without an id");
-  return *id;
+  return sendGroupCreate(**svc, std::move(group), "[ERROR] failed to create group: ");
 }
 
 // Waits until `capacity` instances of the group report "HEALTHY", for at
@@ -221,20 +211,10 @@ Status resourceTarvenixVandrellAWSRead(schema::ResourceData& resourceData, Clien
   commons::Logf("onRead() -> {} -> started for {}...", resourceName(), resourceData.Id());
   auto svc = service(meta);
   if (!svc) return std::move(svc).error();
-  auto read = (*svc)->Read(Context::Background(), aws::ReadGroupInput{.GroupID = resourceData.Id()});
-  if (!read) {
-    // Gone from the service: the host drops it from its state.
-    if (read.error().kind() == ErrorKind::kApi && read.error().HasCode(kGroupDoesntExist)) {
-      resourceData.SetId("");
-      return {};
-    }
-    return read.error().Wrap("failed to read group: {}");
-  }
-  if (!read->Group) {
-    resourceData.SetId("");
-    return {};
-  }
-  if (auto st = vandrellResource().OnRead(std::move(*read->Group), resourceData, meta); !st) return st;
+  auto group = readGroup(**svc, resourceData, "failed to read group: ");
+  if (!group) return std::move(group).error();
+  if (!*group) return {};
+  if (auto st = vandrellResource().OnRead(std::move(**group), resourceData, meta); !st) return st;
   commons::Logf("===> Vandrell read successfully: {} <===", resourceData.Id());
   return {};
 }
@@ -423,6 +403,40 @@ Status resourceTarvenixVandrellAWSDelete(schema::ResourceData& resourceData, Cli
 }
 
 }  // namespace
+
+Result<std::string> sendGroupCreate(aws::Service& svc, aws::Group group, std::string_view failure) {
+  aws::CreateGroupInput const input{.Group = std::move(group)};
+  std::optional<aws::CreateGroupOutput> output;
+  auto created = commons::RetryWhileInstanceProfileRefused(kCreateTimeout, [&]() -> Status {
+    auto out = svc.Create(Context::Background(), input);
+    if (!out) return std::move(out).error();
+    output = std::move(*out);
+    return {};
+  });
+  if (!created) return created.error().Wrap("{1}{0}", std::string(failure));
+
+  // Without the created group there is no id to keep, and a resource without
+  // an id would be taken for one that was never made.
+  if (!output || !output->Group) return Errorf("{}the service answered without the created group", failure);
+  auto const& id = output->Group->ID;
+  if (!id || id->empty()) return Errorf("{}the service answered with a group without an id", failure);
+  return *id;
+}
+
+Result<std::optional<aws::Group>> readGroup(aws::Service& svc, schema::ResourceData& resourceData,
+                                            std::string_view failure) {
+  auto read = svc.Read(Context::Background(), aws::ReadGroupInput{.GroupID = resourceData.Id()});
+  if (!read) {
+    // Gone from the service: the host drops it from its state.
+    if (read.error().kind() == ErrorKind::kApi && read.error().HasCode(kGroupDoesntExist)) {
+      resourceData.SetId("");
+      return std::nullopt;
+    }
+    return read.error().Wrap("{1}{0}", std::string(failure));
+  }
+  if (!read->Group) resourceData.SetId("");
+  return std::move(read->Group);
+}
 
 Status updateGroup(aws::Group group, schema::ResourceData& resourceData, Client const& meta) {
   std::string const id = resourceData.Id();

@@ -1,16 +1,40 @@
-// The update step of AWS groups, shared by every resource that manages one
-// (the group itself, and the group taken over from a Beanstalk environment):
+// The create, read and update steps of AWS groups, shared by every resource that
+// manages one (the group itself, and the group taken over from a Beanstalk
+// environment):
 //
+//   auto id = sendGroupCreate(*svc, std::move(group), "[ERROR] failed to create group: ");
+//   auto group = readGroup(*svc, d, "failed to read group: ");   // none: gone
 //   group.SetId(d.Id());
 //   if (auto st = updateGroup(std::move(group), d, meta); !st) return st;
 #pragma once
 
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include "apiclient/service/vandrell/providers/aws/group.h"
+#include "apiclient/service/vandrell/providers/aws/service.h"
 #include "common/result.h"
 #include "plugin/provider/client.h"
 #include "pluginsdk/schema/resource_data.h"
 
 namespace tarvenix::plugin::provider {
+
+// Sends the group's create, trying again for up to 60 s while the service
+// refuses an instance profile it cannot see yet (the refusing entry is the
+// last error then); any other refusal is final. The new group's id. A
+// failure, and an answer without the created group or its id, is told as
+// `failure` followed by the reason.
+Result<std::string> sendGroupCreate(apiclient::vandrell::aws::Service& svc, apiclient::vandrell::aws::Group group,
+                                    std::string_view failure);
+
+// Reads the group of the resource id. None, with the id cleared so that the
+// host drops the resource, when the service holds no such group (its code
+// "GROUP_DOESNT_EXIST", or an answer without a group); any other failure is
+// told as `failure` followed by the error.
+Result<std::optional<apiclient::vandrell::aws::Group>> readGroup(apiclient::vandrell::aws::Service& svc,
+                                                                 pluginsdk::schema::ResourceData& resourceData,
+                                                                 std::string_view failure);
 
 // Sends the group (which must carry the id of the resource data) as one
 // update, then rolls it when the data's `update_policy` asks for a roll, or

@@ -11,9 +11,11 @@
 namespace tarvenix::plugin::provider {
 
 pluginsdk::schema::Resource resourceTarvenixVandrellAWS();
+pluginsdk::schema::Resource resourceTarvenixVandrellAWSBeanstalk();
 pluginsdk::schema::Resource resourceTarvenixSubscription();
 pluginsdk::schema::Resource resourceTarvenixQuarnAWS();
 pluginsdk::schema::Resource resourceTarvenixQuarnAWSLaunchSpec();
 pluginsdk::schema::Resource resourceTarvenixHealthCheck();
+pluginsdk::schema::Resource resourceTarvenixVandrellSuspendProcesses();
 
 }  // namespace tarvenix::plugin::provider

@@ -134,7 +134,7 @@ Result<std::vector<aws::Taint>> expandTaints(schema::Datum const& set) {
   std::vector<aws::Taint> taints;
   for (auto const& item : set.ListOr()) {
     if (!item.IsMap()) continue;
-    auto kv = commons::ExpandKV(item.AsMap(), "taint");
+    auto kv = commons::ExpandKV(item.AsMap(), "taint attributes");
     if (!kv) return std::move(kv).error();
     auto effect = item.AsMap().find("effect");
     if (effect == item.AsMap().end()) return Error("invalid taint attributes: effect missing");

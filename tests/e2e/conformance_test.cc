@@ -3,7 +3,9 @@
 // stored states survive the wire, plans are stable, and create, update,
 // import and destroy pass the host's own checks, with no change planned right
 // after an apply. Driven by the host-core workspace, against the fake API.
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -35,8 +37,17 @@ struct ResourceCase {
   // Whether a read of an id the service no longer holds drops the object
   // (rather than failing).
   bool readDropsMissing = true;
+  // What an import is compared with: the attributes the read fills; empty
+  // means `full`.
+  std::string imported;
+  // For a type that lives under a record of its collection: the id of the
+  // record its configurations name, which the test puts in place first.
+  std::string parent;
+  // A Beanstalk environment the configurations name, put in place first.
+  std::optional<fake_api::BeanstalkEnvironment> environment;
 
   ResourceType const& resource() const { return ResourceTypeOf(type); }
+  std::string const& importedConfig() const { return imported.empty() ? full : imported; }
 };
 
 std::vector<ResourceCase> const& resourceCases() {
@@ -71,7 +82,32 @@ std::vector<ResourceCase> const& resourceCases() {
                    "instance_types_spot":["m5.large","c5.large"],"instance_types_preferred_spot":["c5.large"],
                    "spot_percentage":70,"orientation":"balanced","lifetime_period":"days","draining_timeout":120,
                    "utilize_reserved_instances":true,"fallback_to_ondemand":true,
-                   "scaling_strategy":[{"terminate_at_end_of_billing_hour":true,"termination_policy":"default"}]})",
+                   "scaling_strategy":[{"terminate_at_end_of_billing_hour":true,"termination_policy":"default"}],
+                   "scaling_up_policy":[{"policy_name":"cpu-high","metric_name":"CPUUtilization",
+                     "namespace":"AWS/EC2","source":"cloudWatch","statistic":"average","unit":"percent",
+                     "cooldown":300,"threshold":80,"operator":"gte","evaluation_periods":2,"period":300,
+                     "is_enabled":true,"action_type":"adjustment","adjustment":"1",
+                     "dimensions":[{"name":"AutoScalingGroupName","value":"web"}]}],
+                   "scaling_down_policy":[{"policy_name":"cpu-low","metric_name":"CPUUtilization",
+                     "namespace":"AWS/EC2","source":"cloudWatch","threshold":20,"operator":"lte",
+                     "evaluation_periods":2,"period":300}],
+                   "scaling_target_policy":[{"policy_name":"keep","metric_name":"CPUUtilization",
+                     "namespace":"AWS/EC2","source":"cloudWatch","target":50,"predictive_mode":"FORECAST_ONLY",
+                     "max_capacity_per_scale":"5"}],
+                   "scheduled_task":[{"task_type":"scale","cron_expression":"0 8 * * *","scale_target_capacity":"3",
+                     "scale_min_capacity":"1","scale_max_capacity":"5","batch_size_percentage":"20",
+                     "grace_period":"300"},
+                    {"task_type":"statefulUpdateCapacity","frequency":"daily","target_capacity":"2",
+                     "min_capacity":"1","max_capacity":"4","is_enabled":false}],
+                   "integration_ecs":[{"cluster_name":"ecs-1","autoscale_is_enabled":true,"autoscale_cooldown":300,
+                     "autoscale_scale_down_non_service_tasks":true,
+                     "autoscale_headroom":[{"cpu_per_unit":1024,"memory_per_unit":512,"num_of_units":2}],
+                     "autoscale_down":[{"evaluation_periods":3,"max_scale_down_percentage":10.5}],
+                     "autoscale_attributes":[{"key":"role","value":"web"}],"batch":[{"job_queue_names":["q1"]}]}],
+                   "integration_rancher":[{"master_host":"rancher.internal","access_key":"ak","secret_key":"sk",
+                     "version":"2"}],
+                   "integration_mesosphere":[{"api_server":"mesos.internal"}],
+                   "integration_lumexa_runtime":[{"deployment_id":"dep-1"}]})",
        .changed = R"({"name":"web-2","description":"web tier, second","product":"Linux/UNIX","max_size":6,
                       "min_size":2,"desired_capacity":3,"health_check_grace_period":600,
                       "health_check_type":"TARGET_GROUP","health_check_unhealthy_duration_before_replacement":60,
@@ -94,7 +130,32 @@ std::vector<ResourceCase> const& resourceCases() {
                       "instance_types_spot":["c5.large"],"instance_types_preferred_spot":["m5.large"],
                       "spot_percentage":50,"orientation":"costOriented","lifetime_period":"hours",
                       "draining_timeout":300,"utilize_reserved_instances":false,"fallback_to_ondemand":false,
-                      "scaling_strategy":[{"terminate_at_end_of_billing_hour":false,"termination_policy":"newest"}]})"},
+                      "scaling_strategy":[{"terminate_at_end_of_billing_hour":false,"termination_policy":"newest"}],
+                      "scaling_up_policy":[{"policy_name":"cpu-high","metric_name":"CPUUtilization",
+                        "namespace":"AWS/EC2","source":"cloudWatch","statistic":"maximum","unit":"percent",
+                        "cooldown":600,"threshold":85,"operator":"gte","evaluation_periods":3,"period":60,
+                        "is_enabled":false,"action_type":"percentageAdjustment","adjustment":"10",
+                        "dimensions":[{"name":"AutoScalingGroupName","value":"web-2"}]}],
+                      "scaling_down_policy":[{"policy_name":"cpu-low","metric_name":"CPUUtilization",
+                        "namespace":"AWS/EC2","source":"cloudWatch","threshold":15,"operator":"lt",
+                        "evaluation_periods":4,"period":600}],
+                      "scaling_target_policy":[{"policy_name":"keep","metric_name":"CPUUtilization",
+                        "namespace":"AWS/EC2","source":"cloudWatch","target":60,"predictive_mode":"FORECAST_AND_SCALE",
+                        "max_capacity_per_scale":"10"}],
+                      "scheduled_task":[{"task_type":"scale","cron_expression":"0 9 * * *",
+                        "scale_target_capacity":"4","scale_min_capacity":"2","scale_max_capacity":"6",
+                        "batch_size_percentage":"30","grace_period":"600"},
+                       {"task_type":"statefulUpdateCapacity","frequency":"weekly","target_capacity":"3",
+                        "min_capacity":"2","max_capacity":"5","is_enabled":true}],
+                      "integration_ecs":[{"cluster_name":"ecs-2","autoscale_is_enabled":false,
+                        "autoscale_cooldown":600,"autoscale_scale_down_non_service_tasks":false,
+                        "autoscale_headroom":[{"cpu_per_unit":2048,"memory_per_unit":1024,"num_of_units":3}],
+                        "autoscale_down":[{"evaluation_periods":5,"max_scale_down_percentage":20.5}],
+                        "autoscale_attributes":[{"key":"role","value":"api"}],"batch":[{"job_queue_names":["q2"]}]}],
+                      "integration_rancher":[{"master_host":"rancher-2.internal","access_key":"ak-2",
+                        "secret_key":"sk-2","version":"3"}],
+                      "integration_mesosphere":[{"api_server":"mesos-2.internal"}],
+                      "integration_lumexa_runtime":[{"deployment_id":"dep-2"}]})"},
       {.type = "tarvenix_health_check",
        .minimal = R"({"resource_id":"sig-1","proxy_address":"http://proxy.example"})",
        .full = R"({"name":"web","resource_id":"sig-1","proxy_address":"http://proxy.example","proxy_port":8080,
@@ -187,8 +248,55 @@ std::vector<ResourceCase> const& resourceCases() {
                                               "num_of_units":4}],
                       "subnet_ids":["subnet-2"],"instance_types":["m5.xlarge","c5.large"],"root_volume_size":40,
                       "strategy":[{"spot_percentage":0}]})"},
+      // The maintenance step, the environment and the Beanstalk blocks are
+      // never read back, so the import is compared with the rest.
+      {.type = "tarvenix_vandrell_aws_beanstalk",
+       .minimal = R"({"name":"web","region":"us-west-2","product":"Linux/UNIX","min_size":0,"max_size":2,
+                      "desired_capacity":1,"instance_types_spot":["m5.large"],"beanstalk_environment_id":"e-conform"})",
+       .full = R"({"name":"web","region":"us-west-2","product":"Linux/UNIX","min_size":1,"max_size":4,
+                   "desired_capacity":2,"instance_types_spot":["m5.large","c5.large"],
+                   "beanstalk_environment_id":"e-conform","beanstalk_environment_name":"conform-env",
+                   "maintenance":"STATUS",
+                   "managed_actions":[{"platform_update":[{"perform_at":"timeWindow","time_window":"Mon:23:50-Tue:00:20",
+                                                           "update_level":"minor"}]}],
+                   "deployment_preferences":[{"automatic_roll":true,"batch_size_percentage":20,"grace_period":300,
+                                              "strategy":[{"action":"REPLACE_SERVER","should_drain_instances":true}]}],
+                   "scheduled_task":[{"task_type":"scale","cron_expression":"0 1 * * *","scale_target_capacity":"3"}]})",
+       .changed = R"({"name":"web-2","region":"us-west-2","product":"Linux/UNIX","min_size":2,"max_size":5,
+                      "desired_capacity":3,"instance_types_spot":["c5.large"],
+                      "beanstalk_environment_id":"e-conform","beanstalk_environment_name":"conform-env",
+                      "maintenance":"START",
+                      "managed_actions":[{"platform_update":[{"perform_at":"immediately","update_level":"patch"}]}],
+                      "deployment_preferences":[{"automatic_roll":false,"batch_size_percentage":50,
+                                                 "strategy":[{"action":"RESTART_SERVER"}]}],
+                      "scheduled_task":[{"task_type":"scale","cron_expression":"0 2 * * *",
+                                         "scale_target_capacity":"4"}]})",
+       .imported = R"({"name":"web","region":"us-west-2","product":"Linux/UNIX","min_size":1,"max_size":4,
+                       "desired_capacity":2,"instance_types_spot":["m5.large","c5.large"],
+                       "scheduled_task":[{"task_type":"scale","cron_expression":"0 1 * * *",
+                                          "scale_target_capacity":"3"}]})",
+       .environment = fake_api::BeanstalkEnvironment{
+           .id = "e-conform", .name = "conform-env", .region = "us-west-2",
+           .group = {{"name", "conform-env"}, {"region", "us-west-2"}, {"compute", {{"product", "Linux/UNIX"}}}}}},
+      // The group stays when the suspensions are deleted, so a read after
+      // the delete keeps the object (with no suspension).
+      {.type = "tarvenix_vandrell_aws_suspension",
+       .minimal = R"({"group_id":"sig-conform","suspension":[{"name":"AZRebalance"}]})",
+       .full = R"({"group_id":"sig-conform","suspension":[{"name":"AZRebalance"},{"name":"AutoHealing"}]})",
+       .changed = R"({"group_id":"sig-conform","suspension":[{"name":"AutoHealing"},{"name":"OutOfStrategy"}]})",
+       .readDropsMissing = false,
+       .parent = "sig-conform"},
   };
   return cases;
+}
+
+// The configuration with the case's parent id replaced by another.
+std::string withParent(ResourceCase const& c, std::string const& config, std::string const& parent) {
+  if (c.parent.empty()) return config;
+  std::string out = config;
+  for (size_t at = out.find(c.parent); at != std::string::npos; at = out.find(c.parent, at + parent.size()))
+    out.replace(at, c.parent.size(), parent);
+  return out;
 }
 
 void PrintTo(ResourceCase const& c, std::ostream* os) { *os << c.type; }
@@ -300,6 +408,31 @@ std::string pathsText(std::vector<tf::AttributePath> const& paths) {
 // The plugin process, configured against the fake API, and a workspace.
 class Conformance : public PluginTest {
  protected:
+  // Puts in place what the case's configurations name (the parent record,
+  // by default the case's own); the collection's records then.
+  std::vector<nlohmann::json> prepare(ResourceCase const& c, std::string parent = {}) {
+    if (parent.empty()) parent = c.parent;
+    if (!parent.empty()) collection(c.type).Insert({{"id", parent}, {"name", "conformance parent"}});
+    if (c.environment) beanstalk().AddEnvironment(*c.environment);
+    return collection(c.type).All();
+  }
+
+  // The objects of the case's type on the fake beyond what prepare put
+  // there: records of the collection, or for a type under a record (the
+  // suspensions) each record with something below it.
+  std::vector<nlohmann::json> leftBehind(ResourceCase const& c, std::vector<nlohmann::json> const& prepared) {
+    std::vector<nlohmann::json> left;
+    for (auto const& record : collection(c.type).All()) {
+      std::string const id = record.value("id", "");
+      if (!c.parent.empty()) {
+        if (auto below = suspensions().Names(id); !below.empty()) left.push_back({{"id", id}, {"below", below}});
+      } else if (std::find(prepared.begin(), prepared.end(), record) == prepared.end()) {
+        left.push_back(record);
+      }
+    }
+    return left;
+  }
+
   host::ProviderSchema schemaOf(TestHost& h) const {
     auto raw = h.GetSchema();
     EXPECT_TRUE(raw) << raw.error().message();
@@ -316,6 +449,7 @@ class EveryResource : public Conformance, public ::testing::WithParamInterface<R
 
 TEST_P(EveryResource, LifecyclePassesTheHostsChecks) {
   auto const& c = GetParam();
+  auto const prepared = prepare(c);
   for (std::string version : {"1.5.7", ""}) {
     SCOPED_TRACE(version.empty() ? "0.12-era host" : "host " + version);
     ASSERT_TRUE(openWorkspace(version));
@@ -346,7 +480,7 @@ TEST_P(EveryResource, LifecyclePassesTheHostsChecks) {
     auto destroyed = ws.Destroy(c.type, "main");
     ASSERT_FALSE(destroyed.HasErrors()) << destroyed.Text() << log();
     EXPECT_EQ(ws.State(c.type, "main"), nullptr);
-    EXPECT_TRUE(collection(c.type).All().empty());
+    EXPECT_THAT(leftBehind(c, prepared), IsEmpty());
   }
 }
 
@@ -452,6 +586,7 @@ TEST_F(Conformance, PlansAreDeterministic) {
   ASSERT_TRUE(otherWorkspace) << otherWorkspace.error().message();
   auto& ws = workspace();
   for (auto const& c : resourceCases()) {
+    prepare(c);
     for (std::string const* config : {&c.full, &c.changed}) {
       SCOPED_TRACE(c.type + " " + *config);
       ASSERT_FALSE(apply(c.type, "main", c.minimal).HasErrors());
@@ -493,6 +628,7 @@ TEST_F(Conformance, GoneObjectsAreAnsweredAsNil) {
   auto& ws = workspace();
   for (auto const& c : resourceCases()) {
     SCOPED_TRACE(c.type);
+    prepare(c);
     ASSERT_FALSE(apply(c.type, "main", c.minimal).HasErrors());
     value::Type type = ws.ResourceBlock(c.type)->ImpliedType();
     auto state = ws.StateValue(c.type, "main");
@@ -527,6 +663,7 @@ TEST_F(Conformance, ReadKeepsPrivateData) {
   std::string const held = R"({"e2bfb730-ecaa-11e6-8f88-34363bc7c4c0":{"create":600000000000},"schema_version":"0"})";
   for (auto const& c : resourceCases()) {
     SCOPED_TRACE(c.type);
+    prepare(c);
     ASSERT_FALSE(apply(c.type, "main", c.minimal).HasErrors());
     value::Type type = ws.ResourceBlock(c.type)->ImpliedType();
     auto state = ws.StateValue(c.type, "main");
@@ -550,6 +687,17 @@ TEST_F(Conformance, ConcurrentCallsOnOneProcess) {
     ASSERT_TRUE(ws) << ws.error().message();
     workspaces.push_back(std::move(*ws));
   }
+  // Objects under a record each get a record of their own.
+  std::vector<std::string> configs(kWorkers);
+  std::map<std::string, std::vector<nlohmann::json>> prepared;
+  for (int i = 0; i < kWorkers; ++i) {
+    auto const& c = resourceCases()[static_cast<size_t>(i) % resourceCases().size()];
+    std::string const parent = c.parent.empty() ? "" : c.parent + "-w" + std::to_string(i);
+    configs[static_cast<size_t>(i)] = withParent(c, c.full, parent);
+    prepare(c, parent);
+  }
+  // Types may share a collection: what it holds once everything is in place.
+  for (auto const& c : resourceCases()) prepared[c.type] = collection(c.type).All();
   std::vector<std::string> failures(kWorkers);
   std::vector<std::thread> threads;
   for (int i = 0; i < kWorkers; ++i) {
@@ -557,16 +705,17 @@ TEST_F(Conformance, ConcurrentCallsOnOneProcess) {
       auto const& c = resourceCases()[static_cast<size_t>(i) % resourceCases().size()];
       auto& ws = *workspaces[static_cast<size_t>(i)];
       std::string name = "r" + std::to_string(i);
+      std::string const& config = configs[static_cast<size_t>(i)];
       std::string& failure = failures[static_cast<size_t>(i)];
-      if (auto created = ApplyChecked(ws, c.type, name, c.full); created.HasErrors()) failure += created.Text();
-      if (auto same = ExpectNoChanges(ws, c.type, name, c.full); !same) failure += same.message();
+      if (auto created = ApplyChecked(ws, c.type, name, config); created.HasErrors()) failure += created.Text();
+      if (auto same = ExpectNoChanges(ws, c.type, name, config); !same) failure += same.message();
       if (auto refreshed = ws.Refresh(c.type, name); refreshed.HasErrors()) failure += refreshed.Text();
       if (auto gone = ws.Destroy(c.type, name); gone.HasErrors()) failure += gone.Text();
     });
   }
   for (auto& t : threads) t.join();
   for (int i = 0; i < kWorkers; ++i) EXPECT_EQ(failures[static_cast<size_t>(i)], "") << "worker " << i;
-  for (auto const& c : resourceCases()) EXPECT_TRUE(collection(c.type).All().empty()) << c.type;
+  for (auto const& c : resourceCases()) EXPECT_THAT(leftBehind(c, prepared[c.type]), IsEmpty()) << c.type;
 }
 
 // ---- failures and imports -------------------------------------------------------
@@ -576,7 +725,8 @@ TEST_F(Conformance, ConcurrentCallsOnOneProcess) {
 TEST_P(EveryResource, CreateFailingAfterTheObjectExistsKeepsIt) {
   auto const& c = GetParam();
   auto& ws = workspace();
-  fake().Api().Script("GET", c.resource().basePath + "/{id}", 1,
+  auto const prepared = prepare(c);
+  fake().Api().Script("GET", c.resource().basePath + "/{id}" + c.resource().subPath, 1,
                       fake_api::Reply::ApiErrors(500, {{"INTERNAL_ERROR", "try again later"}}));
   auto created = apply(c.type, "main", c.minimal);
   EXPECT_TRUE(created.HasErrors());
@@ -592,8 +742,11 @@ TEST_P(EveryResource, CreateFailingAfterTheObjectExistsKeepsIt) {
   auto replaced = apply(c.type, "main", c.minimal);
   ASSERT_FALSE(replaced.HasErrors()) << replaced.Text() << log();
   EXPECT_EQ(replaced.change.action, host::Action::kDeleteThenCreate);
-  EXPECT_NE(replaced.newState.GetAttr("id"), id);
-  EXPECT_EQ(collection(c.type).All().size(), 1u) << "the tainted object is deleted";
+  // An object under a record takes that record's id again.
+  if (c.parent.empty()) {
+    EXPECT_NE(replaced.newState.GetAttr("id"), id);
+  }
+  EXPECT_EQ(leftBehind(c, prepared).size(), 1u) << "the tainted object is deleted";
   EXPECT_TRUE(expectNoChanges(c.type, "main", c.minimal));
 }
 
@@ -601,6 +754,7 @@ TEST_P(EveryResource, CreateFailingAfterTheObjectExistsKeepsIt) {
 TEST_P(EveryResource, ImportThenNoChanges) {
   auto const& c = GetParam();
   auto& ws = workspace();
+  prepare(c);
   ASSERT_FALSE(apply(c.type, "main", c.full).HasErrors());
   auto id = ws.StateValue(c.type, "main")->GetAttr("id").AsString();
   ws.RemoveState(c.type, "main");
@@ -612,7 +766,7 @@ TEST_P(EveryResource, ImportThenNoChanges) {
     return;
   }
   ASSERT_FALSE(imported.HasErrors()) << imported.Text();
-  EXPECT_TRUE(expectNoChanges(c.type, "main", c.full));
+  EXPECT_TRUE(expectNoChanges(c.type, "main", c.importedConfig()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Conformance, EveryResource, ::testing::ValuesIn(resourceCases()), caseName);

@@ -40,6 +40,12 @@ std::vector<ResourceType> const& ResourceTypes() {
        .notFoundCode = "GROUP_DOESNT_EXIST",
        .stateFunctions = {"user_data", "shutdown_script"},
        .mount = fake_api::MountAwsGroups},
+      {.type = "tarvenix_vandrell_aws_beanstalk",
+       .basePath = std::string(fake_api::kAwsGroupsPath),
+       .wrapperKey = "group",
+       .idPrefix = "sig-",
+       .notFoundCode = "GROUP_DOESNT_EXIST",
+       .mount = fake_api::MountAwsGroups},
       {.type = "tarvenix_health_check",
        .basePath = "/healthCheck",
        .wrapperKey = "healthCheck",
@@ -64,6 +70,13 @@ std::vector<ResourceType> const& ResourceTypes() {
        .idPrefix = "qls-",
        .notFoundCode = "CANT_GET_QUARN_LAUNCH_SPEC",
        .stateFunctions = {"user_data"}},
+      {.type = "tarvenix_vandrell_aws_suspension",
+       .basePath = std::string(fake_api::kAwsGroupsPath),
+       .wrapperKey = "group",
+       .idPrefix = "sig-",
+       .notFoundCode = "GROUP_DOESNT_EXIST",
+       .subPath = "/suspension",
+       .mount = fake_api::MountAwsGroups},
   };
   return types;
 }
@@ -79,7 +92,11 @@ ResourceType const& ResourceTypeOf(std::string_view type) {
 ::testing::Matcher<std::vector<std::string>> LegacyQuirks(ResourceType const& type) {
   std::vector<::testing::Matcher<std::string>> allowed = {
       HasSubstr("was null, but now cty.StringVal(\"\")"), HasSubstr("was null, but now cty.NumberIntVal(0)"),
-      HasSubstr("was null, but now cty.False"), HasSubstr("for a non-computed attribute")};
+      HasSubstr("was null, but now cty.False"), HasSubstr("for a non-computed attribute"),
+      // The same for a sensitive attribute, whose values the host does not show.
+      HasSubstr("inconsistent values for sensitive attribute"),
+      // A block written without arguments plans its nested block sets as null.
+      HasSubstr("attribute representing a set of nested blocks must be empty to indicate no blocks, not null")};
   for (auto const& attr : type.stateFunctions)
     allowed.push_back(
         ::testing::ContainsRegex("^invalid plan: \\." + attr + ": planned value .* does not match config"));
@@ -121,10 +138,18 @@ void PluginTest::SetUp() {
   auto started = fake_api::FakeTarvenix::Start();
   ASSERT_TRUE(started) << started.error().message();
   fake_ = std::move(*started);
-  for (auto const& rt : ResourceTypes())
-    collections_[rt.type] =
-        rt.mount ? &rt.mount(fake_->Api(), fake_->Store())
-                 : &fake_->Store().Mount(rt.basePath, rt.wrapperKey, rt.idPrefix, {.notFoundCode = rt.notFoundCode});
+  // Types of one base path share its collection, mounted once.
+  std::map<std::string, fake_api::Collection*> byPath;
+  for (auto const& rt : ResourceTypes()) {
+    auto& mounted = byPath[rt.basePath];
+    if (mounted == nullptr)
+      mounted = rt.mount ? &rt.mount(fake_->Api(), fake_->Store())
+                         : &fake_->Store().Mount(rt.basePath, rt.wrapperKey, rt.idPrefix,
+                                                 {.notFoundCode = rt.notFoundCode});
+    collections_[rt.type] = mounted;
+  }
+  suspensions_ = fake_api::FakeSuspensions::Mount(fake_->Api(), fake_->Store(), std::string(fake_api::kAwsGroupsPath));
+  beanstalk_ = fake_api::FakeBeanstalk::Mount(fake_->Api(), fake_->Store(), std::string(fake_api::kAwsGroupsPath));
   process_ = startAnother();
   ASSERT_TRUE(process_);
   provider_ = std::make_unique<host::HostedProvider>(*process_);
@@ -135,6 +160,8 @@ void PluginTest::TearDown() {
   workspace_.reset();
   provider_.reset();
   process_.reset();
+  suspensions_.reset();
+  beanstalk_.reset();
   fake_.reset();
 }
 

@@ -30,7 +30,9 @@
 #include "pluginsdk/tfprotov5/provider_server.h"
 #include "pluginsdk/value/value.h"
 #include "tests/plugin/test_support.h"
+#include "tests/testing/fake_api/aws_groups.h"
 #include "tests/testing/fake_api/fake_tarvenix.h"
+#include "tests/testing/fake_api/group_sub_paths.h"
 #include "tests/testing/host_core/provider.h"
 #include "tests/testing/host_core/workspace.h"
 #include "tests/testing/test_host/test_host.h"
@@ -62,7 +64,8 @@ StartOptions FakeStartOptions(fake_api::FakeTarvenix const& fake, std::string co
 std::unique_ptr<TestHost> StartPlugin(StartOptions options = {});
 
 // A resource type of the provider and the collection that serves it on the
-// fake API.
+// fake API. Types of one base path share its collection (mounted once, with
+// the options of the first of them).
 struct ResourceType {
   std::string type;
   std::string basePath;    // "/healthCheck"
@@ -71,6 +74,9 @@ struct ResourceType {
   std::string notFoundCode;
   // Attributes whose state function rewrites the configured value.
   std::vector<std::string> stateFunctions;
+  // Not empty for a type that lives under a record of the collection and
+  // takes that record's id: the path below the record ("/suspension").
+  std::string subPath;
   // Mounts the collection together with the sub-paths its resource uses;
   // null: a plain collection from the members above.
   fake_api::Collection& (*mount)(fake_api::FakeApi& api, fake_api::CollectionStore& store) = nullptr;
@@ -121,6 +127,9 @@ class PluginTest : public ::testing::Test {
   fake_api::FakeTarvenix& fake() { return *fake_; }
   // The collection that serves the resource type.
   fake_api::Collection& collection(std::string const& type);
+  // The AWS groups' suspended processes and Beanstalk environments.
+  fake_api::FakeSuspensions& suspensions() { return *suspensions_; }
+  fake_api::FakeBeanstalk& beanstalk() { return *beanstalk_; }
   // Another plugin process with the same environment, not configured.
   std::unique_ptr<TestHost> startAnother() const;
   // The plugin's log so far.
@@ -148,6 +157,8 @@ class PluginTest : public ::testing::Test {
   plugin::testing::TempDir home_;
   std::unique_ptr<fake_api::FakeTarvenix> fake_;
   std::map<std::string, fake_api::Collection*> collections_;
+  std::shared_ptr<fake_api::FakeSuspensions> suspensions_;
+  std::shared_ptr<fake_api::FakeBeanstalk> beanstalk_;
   std::unique_ptr<TestHost> process_;
   std::unique_ptr<host::HostedProvider> provider_;
   std::unique_ptr<host::Workspace> workspace_;

@@ -92,13 +92,22 @@ class FieldsFixture : public ::testing::Test {
   void expectUpdates(std::string_view storedState, std::vector<UpdateCase> const& cases) {
     for (auto const& c : cases) {
       SCOPED_TRACE(c.name);
-      auto d = pluginsdk::schema::TestResourceDataWithState(resource_, storedState, c.config);
-      ASSERT_TRUE(d) << d.error().message();
-      auto update = adapter_.OnUpdate(*d, meta_);
-      ASSERT_TRUE(update) << update.error().message();
-      EXPECT_EQ(update->first, c.changed);
-      EXPECT_EQ(wire(update->second), c.want);
+      auto [changed, record] = updated(storedState, c.config);
+      EXPECT_EQ(changed, c.changed);
+      EXPECT_EQ(record, c.want);
     }
+  }
+
+  // Whether an update from a stored state to a configuration finds a change,
+  // and the partial record it would send, as JSON (null when it fails).
+  std::pair<bool, nlohmann::json> updated(std::string_view storedState, std::string_view config) {
+    auto d = pluginsdk::schema::TestResourceDataWithState(resource_, storedState, config);
+    EXPECT_TRUE(d) << d.error().message();
+    if (!d) return {false, nullptr};
+    auto update = adapter_.OnUpdate(*d, meta_);
+    EXPECT_TRUE(update) << update.error().message();
+    if (!update) return {false, nullptr};
+    return {update->first, wire(update->second)};
   }
 
   // The record a create of the configuration sends, as JSON (null when the

@@ -26,12 +26,6 @@ std::string ToLower(std::string_view s) {
   return out;
 }
 
-std::string ToUpper(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out) c = upperASCII(c);
-  return out;
-}
-
 Status ParseInt(std::string_view text, int64_t& out) {
   std::string_view digits = text;
   bool negative = false;
@@ -52,6 +46,12 @@ Status ParseInt(std::string_view text, int64_t& out) {
   }
   out = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
   return {};
+}
+
+std::string ToUpper(std::string_view s) {
+  std::string out(s);
+  for (auto& c : out) c = upperASCII(c);
+  return out;
 }
 
 }  // namespace tarvenix::apiclient::stringutil

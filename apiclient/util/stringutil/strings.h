@@ -16,14 +16,13 @@ bool EqualFold(std::string_view a, std::string_view b);
 // A copy of s with ASCII upper-case letters turned to lower case.
 std::string ToLower(std::string_view s);
 
+// Reads the whole text as a decimal integer with an optional sign. Fails with
+// "parsing \"<text>\": invalid syntax" for anything else (blanks, a decimal
+// point, a unit) and with "... value out of range" beyond 64 bits; out is then
+// 0, respectively the nearest limit.
+Status ParseInt(std::string_view text, int64_t& out);
+
 // A copy of s with ASCII lower-case letters turned to upper case.
 std::string ToUpper(std::string_view s);
-
-// Reads a decimal integer with an optional sign ("+" or "-") and nothing
-// else around it. A text that is no such integer fails with
-// `parsing "<text>": invalid syntax` and gives 0; one beyond the 64-bit range
-// fails with `parsing "<text>": value out of range` and gives the nearest
-// limit.
-Status ParseInt(std::string_view text, int64_t& out);
 
 }  // namespace tarvenix::apiclient::stringutil

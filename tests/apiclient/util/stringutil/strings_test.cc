@@ -40,6 +40,42 @@ TEST(ToLower, LowersOnlyASCIILetters) {
   EXPECT_EQ(ToLower(""), "");
 }
 
+TEST(ParseInt, ReadsTheWholeTextAsA64BitDecimal) {
+  struct Case {
+    std::string text;
+    int64_t want;
+    std::string error;  // empty: parsed
+  };
+  std::vector<Case> const cases = {
+      {"42", 42, ""},
+      {"+7", 7, ""},
+      {"-0", 0, ""},
+      {"007", 7, ""},
+      {"-9223372036854775808", INT64_MIN, ""},
+      {"9223372036854775807", INT64_MAX, ""},
+      {"9223372036854775808", INT64_MAX, R"(parsing "9223372036854775808": value out of range)"},
+      {"-99999999999999999999", INT64_MIN, R"(parsing "-99999999999999999999": value out of range)"},
+      {"", 0, R"(parsing "": invalid syntax)"},
+      {"-", 0, R"(parsing "-": invalid syntax)"},
+      {"+-1", 0, R"(parsing "+-1": invalid syntax)"},
+      {" 1", 0, R"(parsing " 1": invalid syntax)"},
+      {"1.0", 0, R"(parsing "1.0": invalid syntax)"},
+      {"5%", 0, R"(parsing "5%": invalid syntax)"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.text);
+    int64_t got = -1;
+    auto st = ParseInt(c.text, got);
+    EXPECT_EQ(got, c.want);
+    if (c.error.empty()) {
+      EXPECT_TRUE(st) << st.error().message();
+    } else {
+      ASSERT_FALSE(st);
+      EXPECT_EQ(st.error().message(), c.error);
+    }
+  }
+}
+
 TEST(ToUpper, RaisesOnlyASCIILetters) {
   EXPECT_EQ(ToUpper("instance_ready-1"), "INSTANCE_READY-1");
   EXPECT_EQ(ToUpper("@[`{\xC3\xA9"), "@[`{\xC3\xA9");
