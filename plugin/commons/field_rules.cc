@@ -139,9 +139,9 @@ std::vector<std::string> ExpandSubnetIDs(schema::Datum const& list) {
 
 Result<std::pair<std::string, std::string>> ExpandKV(schema::Map const& block, std::string_view what) {
   auto key = block.find("key");
-  if (key == block.end()) return Errorf("invalid {} attributes: key missing", what);
+  if (key == block.end()) return Errorf("invalid {}: key missing", what);
   auto value = block.find("value");
-  if (value == block.end()) return Errorf("invalid {} attributes: value missing", what);
+  if (value == block.end()) return Errorf("invalid {}: value missing", what);
   return std::pair{key->second.StringOr(), value->second.StringOr()};
 }
 

@@ -76,11 +76,18 @@ Profile ExpandInstanceProfile(std::string const& value) {
   return profile;
 }
 
-// What a read stores: the ARN, else the name, else "".
+// What a read stores: the ARN, else the name, else "". The ARN member is
+// `Arn` in the group records and `ARN` in the cluster records.
 template <typename Profile>
 std::string FlattenInstanceProfile(std::optional<Profile> const& profile) {
   if (!profile) return "";
-  if (profile->Arn) return *profile->Arn;
+  std::optional<std::string> const* arn = nullptr;
+  if constexpr (requires { profile->ARN; }) {
+    arn = &profile->ARN;
+  } else {
+    arn = &profile->Arn;
+  }
+  if (*arn) return **arn;
   if (profile->Name) return *profile->Name;
   return "";
 }
@@ -98,28 +105,35 @@ std::string KVHashText(std::string_view key, std::string_view value);
 // The non-empty texts of a list, in order; other elements are dropped.
 std::vector<std::string> ExpandSubnetIDs(pluginsdk::schema::Datum const& list);
 
-// One key/value block of a set, checked for its parts: "invalid <what>
-// attributes: key missing" or "... value missing".
+// One key/value block of a set, checked for its parts: "invalid <what>: key
+// missing" or "invalid <what>: value missing".
 Result<std::pair<std::string, std::string>> ExpandKV(pluginsdk::schema::Map const& block, std::string_view what);
 
-// The tag records of a `tags` set, in the set's order; an element that is not
-// a block is skipped, a block without `key` or `value` fails the whole list.
-template <typename Tag>
-Result<std::vector<Tag>> ExpandTags(pluginsdk::schema::Datum const& set) {
-  std::vector<Tag> tags;
+// The key/value records (with SetKey and SetValue) of a set of key/value
+// blocks, in the set's order; an element that is not a block is skipped, a
+// block without `key` or `value` fails the whole list (ExpandKV's messages).
+template <typename Record>
+Result<std::vector<Record>> ExpandKVRecords(pluginsdk::schema::Datum const& set, std::string_view what) {
+  std::vector<Record> records;
   for (auto const& item : set.ListOr()) {
     if (!item.IsMap()) continue;
-    auto kv = ExpandKV(item.AsMap(), "tag");
+    auto kv = ExpandKV(item.AsMap(), what);
     if (!kv) return std::move(kv).error();
-    Tag tag;
-    tag.SetKey(std::move(kv->first));
-    tag.SetValue(std::move(kv->second));
-    tags.push_back(std::move(tag));
+    Record record;
+    record.SetKey(std::move(kv->first));
+    record.SetValue(std::move(kv->second));
+    records.push_back(std::move(record));
   }
-  return tags;
+  return records;
 }
 
-// One block per tag record, an absent key or value as "".
+// The tag records of a `tags` set: "invalid tag attributes: key missing" ...
+template <typename Tag>
+Result<std::vector<Tag>> ExpandTags(pluginsdk::schema::Datum const& set) {
+  return ExpandKVRecords<Tag>(set, "tag attributes");
+}
+
+// One block per key/value record (tags and the like), an absent key or value as "".
 template <typename Tag>
 pluginsdk::schema::List FlattenTags(std::vector<Tag> const& tags) {
   pluginsdk::schema::List out;
