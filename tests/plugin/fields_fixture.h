@@ -1,7 +1,7 @@
 // A resource's field package set up as the provider sets it up, for tests of
 // its fields: the adapter and the resource it declares, an empty client
-// record, a capture of the log, records as they go on the wire, and the
-// partial records of updates.
+// record, a capture of the log, records as they go on the wire (those of
+// creates and the partial ones of updates) and the state a read leaves.
 //
 //   class SubscriptionFields
 //       : public testing::FieldsFixture<Subscription, commons::SubscriptionTerraformResource> {
@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "apiclient/util/jsonutil/marshal.h"
+#include "apiclient/util/jsonutil/unmarshal.h"
 #include "plugin/commons/common_tarvenix_resource.h"
 #include "plugin/provider/client.h"
 #include "pluginsdk/schema/testing.h"
@@ -62,6 +63,32 @@ class FieldsFixture : public ::testing::Test {
       EXPECT_EQ(update->first, c.changed);
       EXPECT_EQ(wire(update->second), c.want);
     }
+  }
+
+  // The record a create of the configuration sends, as JSON.
+  nlohmann::json created(std::string_view config) {
+    auto d = pluginsdk::schema::TestResourceDataFromJSON(resource_, config);
+    EXPECT_TRUE(d) << d.error().message();
+    if (!d) return nullptr;
+    auto record = adapter_.OnCreate(*d, meta_);
+    EXPECT_TRUE(record) << record.error().message();
+    return record ? wire(*record) : nlohmann::json();
+  }
+
+  // The state after a read of the record (as the service answers it, JSON)
+  // into a stored state.
+  template <typename T>
+  nlohmann::json readBack(std::string_view storedState, std::string_view answer) {
+    auto record = apiclient::jsonutil::UnmarshalText<T>(answer);
+    EXPECT_TRUE(record) << record.error().message();
+    auto d = pluginsdk::schema::TestResourceDataWithState(resource_, storedState);
+    EXPECT_TRUE(d) << d.error().message();
+    if (!record || !d) return nullptr;
+    auto st = adapter_.OnRead(std::move(*record), *d, meta_);
+    EXPECT_TRUE(st) << st.error().message();
+    auto state = pluginsdk::schema::TestStateJSON(resource_, *d);
+    EXPECT_TRUE(state) << state.error().message();
+    return state ? nlohmann::json::parse(*state) : nlohmann::json();
   }
 
   Adapter adapter_;
