@@ -50,9 +50,19 @@ class CollectionBase {
 template <class R>
 class Collection : public CollectionBase {
  public:
-  using CollectionBase::CollectionBase;
+  // Run on each record of an answer as soon as it is read (such as the check
+  // of the times it holds); the first record that fails decides.
+  using Check = Status (*)(R const&);
 
-  Result<std::vector<R>> List(Context const& ctx) const { return records(ctx, NewRequest(kMethodGet, Path())); }
+  Collection(Client apiClient, std::string_view path, std::string_view idVariable, Check check = nullptr)
+      : CollectionBase(std::move(apiClient), path, idVariable), check_(check) {}
+
+  // `query` goes into the request's query string as given.
+  Result<std::vector<R>> List(Context const& ctx, Params query = {}) const {
+    auto request = NewRequest(kMethodGet, Path());
+    request.Params = std::move(query);
+    return records(ctx, request);
+  }
 
   template <class Body>
   Result<std::optional<R>> Create(Context const& ctx, Body body) const {
@@ -77,6 +87,7 @@ class Collection : public CollectionBase {
   Result<std::vector<R>> records(Context const& ctx, Request const& request) const {
     auto response = Send(ctx, request);
     if (!response) return response.error();
+    if (check_ != nullptr) return DecodeItems<R>(*response, check_);
     return DecodeItems<R>(*response);
   }
 
@@ -84,6 +95,8 @@ class Collection : public CollectionBase {
     if (!items) return items.error();
     return FirstOf(std::move(*items));
   }
+
+  Check check_;
 };
 
 }  // namespace tarvenix::apiclient::client

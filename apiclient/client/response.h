@@ -109,6 +109,24 @@ Result<std::vector<T>> DecodeItems(HTTPResponse const& response) {
   return DecodeItems<T>(response.Body);
 }
 
+// The same, with `check` run on each item as soon as it is read (such as the
+// check of the times it holds, times.h), so that the first item that fails,
+// either way, decides.
+template <class T>
+Result<std::vector<T>> DecodeItems(HTTPResponse const& response, Status (*check)(T const&)) {
+  auto envelope = DecodeResponse(response.Body);
+  if (!envelope) return std::move(envelope).error();
+  std::vector<T> out;
+  out.reserve(envelope->Response.Items.size());
+  for (auto const& j : envelope->Response.Items) {
+    auto item = jsonutil::Unmarshal<T>(j);
+    if (!item) return std::move(item).error();
+    if (auto st = check(*item); !st) return std::move(st).error();
+    out.push_back(std::move(*item));
+  }
+  return out;
+}
+
 // The first of the decoded items, or none: single-record operations answer
 // without a record, and without an error, when the service sends no items.
 template <class T>

@@ -77,7 +77,7 @@ Profile ExpandInstanceProfile(std::string const& value) {
 }
 
 // What a read stores: the ARN, else the name, else "". The ARN member is
-// `Arn` in the group records and `ARN` in the cluster records.
+// `Arn` in some families' records and `ARN` in others.
 template <typename Profile>
 std::string FlattenInstanceProfile(std::optional<Profile> const& profile) {
   if (!profile) return "";
@@ -109,28 +109,23 @@ std::vector<std::string> ExpandSubnetIDs(pluginsdk::schema::Datum const& list);
 // missing" or "invalid <what>: value missing".
 Result<std::pair<std::string, std::string>> ExpandKV(pluginsdk::schema::Map const& block, std::string_view what);
 
-// The key/value records (with SetKey and SetValue) of a set of key/value
-// blocks, in the set's order; an element that is not a block is skipped, a
-// block without `key` or `value` fails the whole list (ExpandKV's messages).
-template <typename Record>
-Result<std::vector<Record>> ExpandKVRecords(pluginsdk::schema::Datum const& set, std::string_view what) {
-  std::vector<Record> records;
+// The tag records of a `tags` set, in the set's order; an element that is not
+// a block is skipped, a block without `key` or `value` fails the whole list
+// ("invalid tag attributes: key missing"). Any key/value record is read the
+// same way, named in its messages by `what` (a label: "label attributes").
+template <typename Tag>
+Result<std::vector<Tag>> ExpandTags(pluginsdk::schema::Datum const& set, std::string_view what = "tag attributes") {
+  std::vector<Tag> tags;
   for (auto const& item : set.ListOr()) {
     if (!item.IsMap()) continue;
     auto kv = ExpandKV(item.AsMap(), what);
     if (!kv) return std::move(kv).error();
-    Record record;
-    record.SetKey(std::move(kv->first));
-    record.SetValue(std::move(kv->second));
-    records.push_back(std::move(record));
+    Tag tag;
+    tag.SetKey(std::move(kv->first));
+    tag.SetValue(std::move(kv->second));
+    tags.push_back(std::move(tag));
   }
-  return records;
-}
-
-// The tag records of a `tags` set: "invalid tag attributes: key missing" ...
-template <typename Tag>
-Result<std::vector<Tag>> ExpandTags(pluginsdk::schema::Datum const& set) {
-  return ExpandKVRecords<Tag>(set, "tag attributes");
+  return tags;
 }
 
 // One block per key/value record (tags and the like), an absent key or value as "".

@@ -24,6 +24,9 @@ class Service;
 namespace subscription {
 class Service;
 }  // namespace subscription
+namespace quarn {
+class Service;
+}  // namespace quarn
 }  // namespace tarvenix::apiclient
 
 namespace tarvenix::plugin::provider {
@@ -36,6 +39,9 @@ struct Client final : pluginsdk::schema::Meta {
   std::shared_ptr<apiclient::vandrell::Service> vandrell;
   std::shared_ptr<apiclient::healthcheck::Service> healthCheck;
   std::shared_ptr<apiclient::subscription::Service> subscription;
+  // The container-cluster root: AWS (Kubernetes and ECS; later GKE) cluster
+  // services.
+  std::shared_ptr<apiclient::quarn::Service> quarn;
 };
 
 }  // namespace tarvenix::plugin::provider

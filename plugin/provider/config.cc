@@ -13,6 +13,7 @@
 #include "apiclient/featureflag/featureflag.h"
 #include "apiclient/log/log.h"
 #include "apiclient/service/healthcheck/service.h"
+#include "apiclient/service/quarn/service.h"
 #include "apiclient/service/subscription/service.h"
 #include "apiclient/service/vandrell/service.h"
 #include "apiclient/util/useragent/useragent.h"
@@ -134,12 +135,13 @@ Result<std::shared_ptr<Client const>> Config::Client() const {
   auto const& session = **sess;
 
   auto client = std::make_shared<provider::Client>();
-  // In this order: group root, health check, subscription; the load
-  // balancer, EMR cluster scaler, container-cluster root and managed
-  // instance follow as their API families land.
+  // In this order: group root, health check, subscription, container-cluster
+  // root; the load balancer and EMR cluster scaler (before the cluster root)
+  // and the managed instance (after it) join as their API families land.
   client->vandrell = apiclient::vandrell::New(session);
   client->healthCheck = apiclient::healthcheck::New(session);
   client->subscription = apiclient::subscription::New(session);
+  client->quarn = apiclient::quarn::New(session);
 
   commons::LogLine("[INFO] Tarvenix client configured");
   return std::shared_ptr<provider::Client const>(std::move(client));

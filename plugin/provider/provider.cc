@@ -22,6 +22,8 @@ struct ResourceEntry {
 std::vector<ResourceEntry> const& resourceTable() {
   static std::vector<ResourceEntry> const table = {
       {"tarvenix_subscription", resourceTarvenixSubscription},
+      {"tarvenix_quarn_aws", resourceTarvenixQuarnAWS},
+      {"tarvenix_quarn_aws_launch_spec", resourceTarvenixQuarnAWSLaunchSpec},
       {"tarvenix_health_check", resourceTarvenixHealthCheck},
   };
   return table;

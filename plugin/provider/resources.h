@@ -11,6 +11,8 @@
 namespace tarvenix::plugin::provider {
 
 pluginsdk::schema::Resource resourceTarvenixSubscription();
+pluginsdk::schema::Resource resourceTarvenixQuarnAWS();
+pluginsdk::schema::Resource resourceTarvenixQuarnAWSLaunchSpec();
 pluginsdk::schema::Resource resourceTarvenixHealthCheck();
 
 }  // namespace tarvenix::plugin::provider

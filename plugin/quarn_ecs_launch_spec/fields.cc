@@ -111,7 +111,7 @@ commons::GenericField<W> kvSetField(std::string_view name, std::string_view what
   auto create = [key, noun, store](W& w, schema::ResourceData& d, Client const&) -> Status {
     auto set = d.GetSetIfSet(key);
     if (!set) return {};
-    auto records = commons::ExpandKVRecords<Record>(schema::Datum(*set), noun);
+    auto records = commons::ExpandTags<Record>(schema::Datum(*set), noun);
     if (!records) return std::move(records).error();
     (w.GetLaunchSpec().*store)(std::move(*records));
     return {};

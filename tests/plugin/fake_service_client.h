@@ -1,7 +1,8 @@
-// The provider's client record for handler tests: the health-check and
-// subscription services on a plain-HTTP fake API on loopback, with static
-// credentials ("tok-1", "act-1"); and the check, shared by the resources'
-// handler tests, of what a read makes of the service's answers.
+// The provider's client record for handler tests: the health-check,
+// subscription and container-cluster services on a plain-HTTP fake API on
+// loopback, with static credentials ("tok-1", "act-1"); and the check, shared
+// by the resources' handler tests, of what a read makes of the service's
+// answers.
 #pragma once
 
 #include <memory>
@@ -15,6 +16,7 @@
 #include "apiclient/config.h"
 #include "apiclient/credentials/credentials.h"
 #include "apiclient/service/healthcheck/service.h"
+#include "apiclient/service/quarn/service.h"
 #include "apiclient/service/subscription/service.h"
 #include "apiclient/session/session.h"
 #include "plugin/provider/client.h"
@@ -40,6 +42,7 @@ class FakeServiceClient {
     session_ = apiclient::session::New({config});
     client_.healthCheck = apiclient::healthcheck::New(*session_);
     client_.subscription = apiclient::subscription::New(*session_);
+    client_.quarn = apiclient::quarn::New(*session_);
   }
 
   bool ok() const { return api_ != nullptr; }

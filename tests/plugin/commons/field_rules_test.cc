@@ -148,7 +148,7 @@ TEST(Tags, ExpandAndFlatten) {
   ASSERT_FALSE(noValue);
   EXPECT_EQ(noValue.error().message(), "invalid tag attributes: value missing");
   // Other key/value records name themselves.
-  auto noAttributeKey = ExpandKVRecords<Tag>(schema::List{block({{"value", "v"}})}, "attribute");
+  auto noAttributeKey = ExpandTags<Tag>(schema::List{block({{"value", "v"}})}, "attribute");
   ASSERT_FALSE(noAttributeKey);
   EXPECT_EQ(noAttributeKey.error().message(), "invalid attribute: key missing");
 

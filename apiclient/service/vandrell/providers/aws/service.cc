@@ -2,13 +2,11 @@
 
 #include <fmt/format.h>
 
-#include <cctype>
-#include <nlohmann/json.hpp>
 #include <string_view>
 #include <utility>
 
 #include "apiclient/client/path.h"
-#include "apiclient/util/jsonutil/unmarshal.h"
+#include "apiclient/client/times.h"
 
 namespace tarvenix::apiclient::vandrell::aws {
 namespace {
@@ -20,51 +18,6 @@ std::string boolText(bool b) { return b ? "true" : "false"; }
 
 // ---- Times set by the service -----------------------------------------------
 
-bool digits(std::string_view s, size_t pos, size_t n, int& out) {
-  if (pos + n > s.size()) return false;
-  out = 0;
-  for (size_t i = pos; i < pos + n; ++i) {
-    if (!std::isdigit(static_cast<unsigned char>(s[i]))) return false;
-    out = out * 10 + (s[i] - '0');
-  }
-  return true;
-}
-
-int daysIn(int year, int month) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  bool const leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return month == 2 && leap ? 29 : kDays[month - 1];
-}
-
-// RFC 3339 date-time: "2006-01-02T15:04:05" with optional fractional seconds
-// and "Z" or a "+hh:mm"/"-hh:mm" offset.
-bool isRFC3339(std::string_view s) {
-  int year, month, day, hour, minute, second;
-  if (!digits(s, 0, 4, year) || s.size() < 20 || s[4] != '-' || !digits(s, 5, 2, month) || s[7] != '-' ||
-      !digits(s, 8, 2, day) || s[10] != 'T' || !digits(s, 11, 2, hour) || s[13] != ':' || !digits(s, 14, 2, minute) ||
-      s[16] != ':' || !digits(s, 17, 2, second)) {
-    return false;
-  }
-  if (month < 1 || month > 12 || day < 1 || day > daysIn(year, month) || hour > 23 || minute > 59 || second > 59) {
-    return false;
-  }
-  size_t pos = 19;
-  if (s[pos] == '.') {
-    size_t const start = ++pos;
-    while (pos < s.size() && std::isdigit(static_cast<unsigned char>(s[pos]))) ++pos;
-    if (pos == start) return false;
-  }
-  if (pos < s.size() && s[pos] == 'Z') return pos + 1 == s.size();
-  int offHour, offMinute;
-  return pos + 6 == s.size() && (s[pos] == '+' || s[pos] == '-') && digits(s, pos + 1, 2, offHour) &&
-         s[pos + 3] == ':' && digits(s, pos + 4, 2, offMinute) && offHour <= 23 && offMinute <= 59;
-}
-
-Status checkTime(std::optional<std::string> const& value) {
-  if (!value || isRFC3339(*value)) return OkStatus();
-  return Errorf(ErrorKind::kDecode, "parsing time \"{}\" as RFC 3339: not a valid point in time", *value);
-}
-
 // Answer items whose records hold points in time are checked after decoding;
 // other records decode as they are.
 template <class T>
@@ -72,13 +25,13 @@ Status checkTimes(T const&) {
   return OkStatus();
 }
 Status checkTimes(Group const& g) {
-  if (auto st = checkTime(g.CreatedAt); !st) return st;
-  return checkTime(g.UpdatedAt);
+  if (auto st = client::CheckTime(g.CreatedAt); !st) return st;
+  return client::CheckTime(g.UpdatedAt);
 }
-Status checkTimes(Instance const& i) { return checkTime(i.CreatedAt); }
+Status checkTimes(Instance const& i) { return client::CheckTime(i.CreatedAt); }
 Status checkTimes(SuspendProcesses const& p) {
   for (auto const& s : p.Suspensions) {
-    if (auto st = checkTime(s.ExpiresAt); !st) return st;
+    if (auto st = client::CheckTime(s.ExpiresAt); !st) return st;
   }
   return OkStatus();
 }
@@ -87,17 +40,7 @@ Status checkTimes(SuspendProcesses const& p) {
 // returned is that of the first item that does not decode.
 template <class T>
 Result<std::vector<T>> decodeItems(client::HTTPResponse const& response) {
-  auto raw = client::DecodeItems<nlohmann::json>(response);
-  if (!raw) return raw.error();
-  std::vector<T> items;
-  items.reserve(raw->size());
-  for (auto const& j : *raw) {
-    auto item = jsonutil::Unmarshal<T>(j);
-    if (!item) return item.error();
-    if (auto st = checkTimes(*item); !st) return st.error();
-    items.push_back(std::move(*item));
-  }
-  return items;
+  return client::DecodeItems<T>(response, +[](T const& item) { return checkTimes(item); });
 }
 
 // ---- The service ------------------------------------------------------------

@@ -1,0 +1,638 @@
+#include "plugin/quarn_aws_launch_spec/fields_tarvenix_quarn_aws_launch_spec.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "plugin/commons/field_rules.h"
+#include "pluginsdk/hashcode/hashcode.h"
+#include "pluginsdk/validation/validation.h"
+
+namespace tarvenix::plugin::quarn_aws_launch_spec {
+namespace {
+
+namespace aws = apiclient::quarn::aws;
+using aws::LaunchSpec;
+using commons::Client;
+using W = commons::LaunchSpecWrapper;
+
+constexpr std::string_view kAffinity = "Quarn_AWS_Launch_Spec";
+// `tags` and `resource_limits` are logged under the launch configuration's label.
+constexpr std::string_view kLaunchConfigurationAffinity = "Quarn_AWS_Launch_Configuration";
+
+using ReadFn = commons::onFieldRead<W>;
+using WriteFn = commons::onFieldUpdate<W>;
+
+commons::GenericField<W> field(std::string_view affinity, std::string_view name, schema::Schema attribute,
+                               ReadFn read, WriteFn create, WriteFn update) {
+  return commons::NewGenericField<W>({
+      .resourceAffinity = affinity,
+      .name = name,
+      .schema = std::move(attribute),
+      .onRead = std::move(read),
+      .onCreate = std::move(create),
+      .onUpdate = std::move(update),
+  });
+}
+
+schema::Schema optional(schema::ValueType type) { return {.type = type, .optional = true}; }
+schema::Schema required(schema::ValueType type) { return {.type = type, .required = true}; }
+
+// A set of blocks; `oneBlock`: at most one, which the plan refuses to exceed
+// rather than one of them being dropped.
+schema::Schema blockSet(schema::SchemaMap attributes, schema::SetFunc hash = {}, bool oneBlock = false) {
+  return {.type = schema::ValueType::kSet,
+          .optional = true,
+          .elem = schema::Resource{.schema = std::move(attributes)},
+          .maxItems = oneBlock ? 1 : 0,
+          .set = std::move(hash)};
+}
+
+schema::Schema blockList(schema::SchemaMap attributes, bool oneBlock, bool isRequired = false) {
+  return {.type = schema::ValueType::kList,
+          .optional = !isRequired,
+          .required = isRequired,
+          .elem = schema::Resource{.schema = std::move(attributes)},
+          .maxItems = oneBlock ? 1 : 0};
+}
+
+// The first block of a set or list value; none when it has none.
+std::optional<schema::Map> firstBlock(schema::Datum const& value) {
+  auto blocks = value.ListOr();
+  if (blocks.empty() || !blocks.front().IsMap()) return std::nullopt;
+  return blocks.front().AsMap();
+}
+
+std::optional<std::string> nonEmptyText(schema::Map const& block, char const* key) {
+  auto it = block.find(key);
+  if (it == block.end() || !it->second.IsString() || it->second.AsString().empty()) return std::nullopt;
+  return it->second.AsString();
+}
+
+int64_t intOf(schema::Map const& block, char const* key) {
+  auto it = block.find(key);
+  return it == block.end() ? 0 : it->second.IntOr();
+}
+
+bool boolOf(schema::Map const& block, char const* key) {
+  auto it = block.find(key);
+  return it != block.end() && it->second.BoolOr(false);
+}
+
+// ---- quarn_id, image_id, name ------------------------------------------------------
+
+using StoreText = void (*)(LaunchSpec&, std::string);
+
+// `always`: the value is sent even when empty; otherwise only when set, and an
+// emptied value sends nothing.
+commons::GenericField<W> textField(std::string_view name, bool always, std::optional<std::string> LaunchSpec::*member,
+                                   StoreText store) {
+  std::string key(name);
+  auto write = [key, always, store](W& w, schema::ResourceData& d, Client const&) -> Status {
+    if (always) {
+      store(w.GetLaunchSpec(), d.GetString(key));
+    } else if (auto text = d.GetStringIfSet(key)) {
+      store(w.GetLaunchSpec(), std::move(*text));
+    }
+    return {};
+  };
+  return field(
+      kAffinity, name, always ? required(schema::ValueType::kString) : optional(schema::ValueType::kString),
+      [key, member](W& w, schema::ResourceData& d, Client const&) -> Status {
+        return commons::SetOrFail(d, key, (w.GetLaunchSpec().*member).value_or(""));
+      },
+      write, write);
+}
+
+// ---- user_data, iam_instance_profile: an emptied value goes out as null -------------
+
+Status writeUserData(W& w, schema::ResourceData& d, Client const&) {
+  auto text = d.GetStringIfSet("user_data");
+  w.GetLaunchSpec().SetUserData(text ? std::optional(commons::Base64Encode(*text)) : std::nullopt);
+  return {};
+}
+
+Status createUserData(W& w, schema::ResourceData& d, Client const& meta) {
+  if (!d.GetStringIfSet("user_data")) return {};
+  return writeUserData(w, d, meta);
+}
+
+Status readUserData(W& w, schema::ResourceData& d, Client const&) {
+  return commons::SetOrFail(d, "user_data",
+                            commons::ReadBackUserData(d, "user_data", w.GetLaunchSpec().UserData.value_or("")));
+}
+
+Status writeInstanceProfile(W& w, schema::ResourceData& d, Client const&) {
+  auto profile = d.GetStringIfSet("iam_instance_profile");
+  w.GetLaunchSpec().SetIAMInstanceProfile(
+      profile ? std::optional(commons::ExpandInstanceProfile<aws::IAMInstanceProfile>(*profile)) : std::nullopt);
+  return {};
+}
+
+Status createInstanceProfile(W& w, schema::ResourceData& d, Client const& meta) {
+  if (!d.GetStringIfSet("iam_instance_profile")) return {};
+  return writeInstanceProfile(w, d, meta);
+}
+
+Status readInstanceProfile(W& w, schema::ResourceData& d, Client const&) {
+  return commons::SetOrFail(d, "iam_instance_profile",
+                            commons::FlattenInstanceProfile(w.GetLaunchSpec().IAMInstanceProfile));
+}
+
+// ---- labels, tags, taints -----------------------------------------------------------
+
+Result<std::vector<aws::Taint>> expandTaints(schema::Datum const& set) {
+  std::vector<aws::Taint> taints;
+  for (auto const& item : set.ListOr()) {
+    if (!item.IsMap()) continue;
+    auto kv = commons::ExpandKV(item.AsMap(), "taint attributes");
+    if (!kv) return std::move(kv).error();
+    auto effect = item.AsMap().find("effect");
+    if (effect == item.AsMap().end()) return Error("invalid taint attributes: effect missing");
+    aws::Taint taint;
+    taint.SetKey(std::move(kv->first));
+    taint.SetValue(std::move(kv->second));
+    taint.SetEffect(effect->second.StringOr());
+    taints.push_back(std::move(taint));
+  }
+  return taints;
+}
+
+schema::List flattenTaints(std::vector<aws::Taint> const& taints) {
+  schema::List out;
+  for (auto const& taint : taints) {
+    out.emplace_back(schema::Map{
+        {"key", taint.Key.value_or("")},
+        {"value", taint.Value.value_or("")},
+        {"effect", taint.Effect.value_or("")},
+    });
+  }
+  return out;
+}
+
+// A key/value list field: created when set (an expander's error fails the
+// walk), null on update when every block is gone, replaced on read only when
+// the answer carries the list (an empty one included).
+template <typename Item>
+struct KVList {
+  std::string_view affinity;
+  std::string_view name;
+  schema::Schema schema;
+  std::optional<std::vector<Item>> LaunchSpec::*member;
+  LaunchSpec& (LaunchSpec::*set)(std::optional<std::vector<Item>>);
+  Result<std::vector<Item>> (*expand)(schema::Datum const&);
+  schema::List (*flatten)(std::vector<Item> const&);
+};
+
+template <typename Item>
+commons::GenericField<W> kvListField(KVList<Item> def) {
+  std::string key(def.name);
+  auto create = [key, def](W& w, schema::ResourceData& d, Client const&) -> Status {
+    auto set = d.GetListIfSet(key);
+    if (!set) return {};
+    auto items = def.expand(*set);
+    if (!items) return std::move(items).error();
+    (w.GetLaunchSpec().*def.set)(std::move(*items));
+    return {};
+  };
+  return field(
+      def.affinity, def.name, def.schema,
+      [key, def](W& w, schema::ResourceData& d, Client const&) -> Status {
+        auto const& items = w.GetLaunchSpec().*def.member;
+        if (!items) return {};
+        return commons::SetOrFail(d, key, def.flatten(*items));
+      },
+      create,
+      [key, def, create](W& w, schema::ResourceData& d, Client const& meta) -> Status {
+        if (d.GetListIfSet(key)) return create(w, d, meta);
+        (w.GetLaunchSpec().*def.set)(std::nullopt);
+        return {};
+      });
+}
+
+schema::SchemaMap keyValue() {
+  return {{"key", required(schema::ValueType::kString)}, {"value", required(schema::ValueType::kString)}};
+}
+
+// ---- elastic_ip_pool ------------------------------------------------------------------
+
+std::optional<aws::TagSelector> expandTagSelector(schema::Datum const& list) {
+  auto block = firstBlock(list);
+  if (!block) return std::nullopt;
+  aws::TagSelector selector;
+  if (auto key = nonEmptyText(*block, "tag_key")) selector.SetTagKey(std::move(*key));
+  if (auto value = nonEmptyText(*block, "tag_value")) selector.SetTagValue(std::move(*value));
+  return selector;
+}
+
+// A pool without a tag selector sends "tagSelector": null.
+aws::ElasticIPPool expandElasticIpPool(schema::Datum const& set) {
+  aws::ElasticIPPool pool;
+  auto block = firstBlock(set);
+  if (!block) return pool;
+  auto selector = block->find("tag_selector");
+  pool.SetTagSelector(expandTagSelector(selector == block->end() ? schema::Datum() : selector->second));
+  return pool;
+}
+
+schema::List flattenElasticIpPool(std::optional<aws::ElasticIPPool> const& pool) {
+  if (!pool || !pool->TagSelector) return {};
+  return schema::List{schema::Map{
+      {"tag_selector", schema::List{schema::Map{
+                           {"tag_key", pool->TagSelector->Key.value_or("")},
+                           {"tag_value", pool->TagSelector->Value.value_or("")},
+                       }}},
+  }};
+}
+
+schema::Schema elasticIpPoolSchema() {
+  return blockSet(
+      {{"tag_selector",
+        blockList({{"tag_key", required(schema::ValueType::kString)}, {"tag_value", optional(schema::ValueType::kString)}},
+                  /*oneBlock=*/true)}},
+      {}, /*oneBlock=*/true);
+}
+
+// ---- block_device_mappings ------------------------------------------------------------
+
+std::optional<aws::DynamicVolumeSize> expandDynamicVolumeSize(schema::Datum const& list) {
+  auto block = firstBlock(list);
+  if (!block) return std::nullopt;
+  aws::DynamicVolumeSize size;
+  if (int64_t base = intOf(*block, "base_size"); base >= 0) size.SetBaseSize(base);
+  if (auto resource = nonEmptyText(*block, "resource")) size.SetResource(std::move(*resource));
+  if (int64_t perUnit = intOf(*block, "size_per_resource_unit"); perUnit >= 0) size.SetSizePerResourceUnit(perUnit);
+  return size;
+}
+
+// Always a record: without a configured block an empty one ("ebs": {}). Both
+// booleans go out always, false when not configured.
+aws::EBS expandEbs(schema::Datum const& list) {
+  aws::EBS ebs;
+  auto block = firstBlock(list);
+  if (!block) return ebs;
+  ebs.SetDeleteOnTermination(boolOf(*block, "delete_on_termination"));
+  ebs.SetEncrypted(boolOf(*block, "encrypted"));
+  if (int64_t iops = intOf(*block, "iops"); iops > 0) ebs.SetIOPS(iops);
+  if (auto key = nonEmptyText(*block, "kms_key_id")) ebs.SetKMSKeyId(std::move(*key));
+  if (auto snapshot = nonEmptyText(*block, "snapshot_id")) ebs.SetSnapshotId(std::move(*snapshot));
+  if (auto type = nonEmptyText(*block, "volume_type")) ebs.SetVolumeType(std::move(*type));
+  if (int64_t size = intOf(*block, "volume_size"); size > 0) ebs.SetVolumeSize(size);
+  if (auto dynamic = block->find("dynamic_volume_size"); dynamic != block->end()) {
+    if (auto size = expandDynamicVolumeSize(dynamic->second)) ebs.SetDynamicVolumeSize(std::move(*size));
+  }
+  return ebs;
+}
+
+// True when the record holds any member.
+bool holdsAnything(aws::EBS const& ebs) {
+  return ebs.DeleteOnTermination || ebs.Encrypted || ebs.KMSKeyID || ebs.SnapshotID || ebs.VolumeType || ebs.IOPS ||
+         ebs.VolumeSize || ebs.DynamicVolumeSize;
+}
+
+schema::List flattenEbs(aws::EBS const& ebs) {
+  schema::Map block{
+      {"delete_on_termination", ebs.DeleteOnTermination.value_or(false)},
+      {"encrypted", ebs.Encrypted.value_or(false)},
+      {"iops", ebs.IOPS.value_or(0)},
+      {"volume_size", ebs.VolumeSize.value_or(0)},
+      {"kms_key_id", ebs.KMSKeyID.value_or("")},
+      {"snapshot_id", ebs.SnapshotID.value_or("")},
+      {"volume_type", ebs.VolumeType.value_or("")},
+  };
+  if (auto const& dynamic = ebs.DynamicVolumeSize) {
+    block["dynamic_volume_size"] = schema::List{schema::Map{
+        {"base_size", dynamic->BaseSize.value_or(0)},
+        {"resource", dynamic->Resource.value_or("")},
+        {"size_per_resource_unit", dynamic->SizePerResourceUnit.value_or(0)},
+    }};
+  }
+  return schema::List{std::move(block)};
+}
+
+schema::Schema blockDeviceMappingsSchema() {
+  schema::Schema computedBool{.type = schema::ValueType::kBool, .optional = true, .computed = true};
+  schema::SchemaMap ebs{
+      {"delete_on_termination", computedBool},
+      {"encrypted", computedBool},
+      {"iops", optional(schema::ValueType::kInt)},
+      {"kms_key_id", optional(schema::ValueType::kString)},
+      {"snapshot_id", optional(schema::ValueType::kString)},
+      {"volume_size", optional(schema::ValueType::kInt)},
+      {"volume_type", {.type = schema::ValueType::kString, .optional = true, .computed = true}},
+      {"dynamic_volume_size", blockList({{"base_size", required(schema::ValueType::kInt)},
+                                         {"resource", required(schema::ValueType::kString)},
+                                         {"size_per_resource_unit", required(schema::ValueType::kInt)}},
+                                        /*oneBlock=*/true)},
+  };
+  return blockList({{"device_name", required(schema::ValueType::kString)},
+                    {"ebs", blockList(std::move(ebs), /*oneBlock=*/true)},
+                    {"no_device", optional(schema::ValueType::kString)},
+                    {"virtual_name", optional(schema::ValueType::kString)}},
+                   /*oneBlock=*/false);
+}
+
+// ---- resource_limits, strategy: one block each -------------------------------------------
+
+// A maximum that is not positive goes out as null.
+std::optional<aws::ResourceLimits> expandResourceLimits(schema::Datum const& set) {
+  auto block = firstBlock(set);
+  if (!block) return std::nullopt;
+  aws::ResourceLimits limits;
+  int64_t max = intOf(*block, "max_instance_count");
+  limits.SetMaxInstanceCount(max > 0 ? std::optional<int64_t>(max) : std::nullopt);
+  return limits;
+}
+
+// -1 (also the default of a block that leaves it out) goes out as null.
+std::optional<aws::LaunchSpecStrategy> expandStrategy(schema::Datum const& set) {
+  auto block = firstBlock(set);
+  if (!block) return std::nullopt;
+  aws::LaunchSpecStrategy strategy;
+  int64_t percentage = intOf(*block, "spot_percentage");
+  strategy.SetSpotPercentage(percentage > -1 ? std::optional<int64_t>(percentage) : std::nullopt);
+  return strategy;
+}
+
+// A record field filled from one block: created when set, null on update
+// when the block is gone. The read is the field's own.
+template <typename Record>
+commons::GenericField<W> oneBlockField(std::string_view affinity, std::string_view name, schema::Schema attribute,
+                                       ReadFn read, LaunchSpec& (LaunchSpec::*set)(std::optional<Record>),
+                                       std::optional<Record> (*expand)(schema::Datum const&)) {
+  std::string key(name);
+  auto create = [key, set, expand](W& w, schema::ResourceData& d, Client const&) -> Status {
+    if (auto value = d.GetListIfSet(key)) {
+      if (auto record = expand(*value)) (w.GetLaunchSpec().*set)(std::move(*record));
+    }
+    return {};
+  };
+  return field(affinity, name, std::move(attribute), std::move(read), create,
+               [key, set, create](W& w, schema::ResourceData& d, Client const& meta) -> Status {
+                 if (d.GetListIfSet(key)) return create(w, d, meta);
+                 (w.GetLaunchSpec().*set)(std::nullopt);
+                 return {};
+               });
+}
+
+Status readElasticIpPool(W& w, schema::ResourceData& d, Client const&) {
+  schema::List blocks = flattenElasticIpPool(w.GetLaunchSpec().ElasticIPPool);
+  if (blocks.empty()) return {};
+  return commons::SetOrFail(d, "elastic_ip_pool", blocks);
+}
+
+Status readBlockDeviceMappings(W& w, schema::ResourceData& d, Client const&) {
+  auto const& mappings = w.GetLaunchSpec().BlockDeviceMappings;
+  if (!mappings || mappings->empty()) return {};
+  return commons::SetOrFail(d, "block_device_mappings", flattenBlockDeviceMappings(*mappings));
+}
+
+Status readResourceLimits(W& w, schema::ResourceData& d, Client const&) {
+  auto const& limits = w.GetLaunchSpec().ResourceLimits;
+  if (!limits || !limits->MaxInstanceCount) return {};
+  return commons::SetOrFail(d, "resource_limits", schema::List{schema::Map{{"max_instance_count", *limits->MaxInstanceCount}}});
+}
+
+Status readStrategy(W& w, schema::ResourceData& d, Client const&) {
+  auto const& strategy = w.GetLaunchSpec().Strategy;
+  if (!strategy || !strategy->SpotPercentage) return {};
+  return commons::SetOrFail(d, "strategy", schema::List{schema::Map{{"spot_percentage", *strategy->SpotPercentage}}});
+}
+
+std::optional<aws::ElasticIPPool> expandElasticIpPoolIfAny(schema::Datum const& set) { return expandElasticIpPool(set); }
+
+std::optional<std::vector<aws::BlockDeviceMapping>> expandBlockDeviceMappingsIfAny(schema::Datum const& list) {
+  return expandBlockDeviceMappings(list.ListOr());
+}
+
+// ---- security_groups ------------------------------------------------------------------
+
+Status createSecurityGroups(W& w, schema::ResourceData& d, Client const&) {
+  w.GetLaunchSpec().SetSecurityGroupIDs(schema::ToStrings(d.Get("security_groups")));
+  return {};
+}
+
+// Emptied, the list goes out as null: the service keeps its groups when the
+// key is left out.
+Status updateSecurityGroups(W& w, schema::ResourceData& d, Client const&) {
+  auto groups = schema::ToStrings(d.Get("security_groups"));
+  w.GetLaunchSpec().SetSecurityGroupIDs(groups.empty() ? std::nullopt : std::optional(std::move(groups)));
+  return {};
+}
+
+// ---- autoscale_headrooms ------------------------------------------------------------------
+
+// Every figure is sent; one left out of the block as 0.
+std::vector<aws::AutoScaleHeadroom> expandHeadrooms(schema::Datum const& set) {
+  std::vector<aws::AutoScaleHeadroom> out;
+  for (auto const& item : set.ListOr()) {
+    if (!item.IsMap()) continue;
+    schema::Map const& block = item.AsMap();
+    aws::AutoScaleHeadroom headroom;
+    headroom.SetCPUPerUnit(intOf(block, "cpu_per_unit"));
+    headroom.SetGPUPerUnit(intOf(block, "gpu_per_unit"));
+    headroom.SetNumOfUnits(intOf(block, "num_of_units"));
+    headroom.SetMemoryPerUnit(intOf(block, "memory_per_unit"));
+    out.push_back(std::move(headroom));
+  }
+  return out;
+}
+
+schema::List flattenHeadrooms(std::vector<aws::AutoScaleHeadroom> const& headrooms) {
+  schema::List out;
+  for (auto const& headroom : headrooms) {
+    out.emplace_back(schema::Map{
+        {"cpu_per_unit", headroom.CPUPerUnit.value_or(0)},
+        {"gpu_per_unit", headroom.GPUPerUnit.value_or(0)},
+        {"num_of_units", headroom.NumOfUnits.value_or(0)},
+        {"memory_per_unit", headroom.MemoryPerUnit.value_or(0)},
+    });
+  }
+  return out;
+}
+
+Status createHeadrooms(W& w, schema::ResourceData& d, Client const&) {
+  if (auto set = d.GetListIfSet("autoscale_headrooms")) w.AutoScaleRecord().SetHeadrooms(expandHeadrooms(*set));
+  return {};
+}
+
+// Every headroom removed goes out as null inside "autoScale".
+Status updateHeadrooms(W& w, schema::ResourceData& d, Client const& meta) {
+  if (d.GetListIfSet("autoscale_headrooms")) return createHeadrooms(w, d, meta);
+  w.AutoScaleRecord().SetHeadrooms(std::nullopt);
+  return {};
+}
+
+Status readHeadrooms(W& w, schema::ResourceData& d, Client const&) {
+  auto const& autoScale = w.GetLaunchSpec().AutoScale;
+  if (!autoScale || !autoScale->Headrooms) return {};
+  return commons::SetOrFail(d, "autoscale_headrooms", flattenHeadrooms(*autoScale->Headrooms));
+}
+
+// ---- subnet_ids, instance_types: the non-empty texts --------------------------------------
+
+using SetTexts = LaunchSpec& (LaunchSpec::*)(std::optional<std::vector<std::string>>);
+
+commons::GenericField<W> textListField(std::string_view name, schema::Schema attribute,
+                                       std::optional<std::vector<std::string>> LaunchSpec::*member, SetTexts set) {
+  std::string key(name);
+  auto create = [key, set](W& w, schema::ResourceData& d, Client const&) -> Status {
+    if (auto list = d.GetListIfSet(key)) (w.GetLaunchSpec().*set)(commons::ExpandSubnetIDs(*list));
+    return {};
+  };
+  return field(
+      kAffinity, name, std::move(attribute),
+      [key, member](W& w, schema::ResourceData& d, Client const&) -> Status {
+        return commons::SetOrFail(d, key, (w.GetLaunchSpec().*member).value_or(std::vector<std::string>{}));
+      },
+      create,
+      [key, set, create](W& w, schema::ResourceData& d, Client const& meta) -> Status {
+        if (d.GetListIfSet(key)) return create(w, d, meta);
+        (w.GetLaunchSpec().*set)(std::nullopt);
+        return {};
+      });
+}
+
+// ---- root_volume_size ---------------------------------------------------------------------
+
+Status createRootVolumeSize(W& w, schema::ResourceData& d, Client const&) {
+  if (int64_t size = d.GetInt("root_volume_size"); size > 0) w.GetLaunchSpec().SetRootVolumeSize(size);
+  return {};
+}
+
+Status updateRootVolumeSize(W& w, schema::ResourceData& d, Client const&) {
+  int64_t size = d.GetInt("root_volume_size");
+  w.GetLaunchSpec().SetRootVolumeSize(size > 0 ? std::optional<int64_t>(size) : std::nullopt);
+  return {};
+}
+
+}  // namespace
+
+int64_t hashTaint(schema::Datum const& taint) {
+  return pluginsdk::hashcode::String(commons::KVHashText(
+      commons::KVHashText(taint["key"].StringOr(), taint["value"].StringOr()), taint["effect"].StringOr()));
+}
+
+std::vector<aws::BlockDeviceMapping> expandBlockDeviceMappings(schema::List const& mappings) {
+  std::vector<aws::BlockDeviceMapping> out;
+  for (auto const& item : mappings) {
+    if (!item.IsMap()) continue;
+    schema::Map const& block = item.AsMap();
+    aws::BlockDeviceMapping mapping;
+    if (auto name = nonEmptyText(block, "device_name")) mapping.SetDeviceName(std::move(*name));
+    if (auto noDevice = nonEmptyText(block, "no_device")) mapping.SetNoDevice(std::move(*noDevice));
+    if (auto virtualName = nonEmptyText(block, "virtual_name")) mapping.SetVirtualName(std::move(*virtualName));
+    auto ebs = block.find("ebs");
+    mapping.SetEBS(expandEbs(ebs == block.end() ? schema::Datum() : ebs->second));
+    out.push_back(std::move(mapping));
+  }
+  return out;
+}
+
+schema::List flattenBlockDeviceMappings(std::vector<aws::BlockDeviceMapping> const& mappings) {
+  schema::List out;
+  for (auto const& mapping : mappings) {
+    schema::Map block{
+        {"device_name", mapping.DeviceName.value_or("")},
+        {"no_device", mapping.NoDevice.value_or("")},
+        {"virtual_name", mapping.VirtualName.value_or("")},
+    };
+    if (mapping.EBS && holdsAnything(*mapping.EBS)) block["ebs"] = flattenEbs(*mapping.EBS);
+    out.emplace_back(std::move(block));
+  }
+  return out;
+}
+
+void Setup(commons::FieldsMap<W>& fields) {
+  fields.Add(textField("quarn_id", /*always=*/true, &LaunchSpec::QuarnID,
+                       [](LaunchSpec& ls, std::string v) { ls.SetQuarnId(std::move(v)); }));
+  fields.Add(textField("image_id", /*always=*/false, &LaunchSpec::ImageID,
+                       [](LaunchSpec& ls, std::string v) { ls.SetImageId(std::move(v)); }));
+  fields.Add(textField("name", /*always=*/false, &LaunchSpec::Name,
+                       [](LaunchSpec& ls, std::string v) { ls.SetName(std::move(v)); }));
+  fields.Add(field(kAffinity, "user_data",
+                   {.type = schema::ValueType::kString,
+                    .optional = true,
+                    .stateFunc = commons::Base64StateFunc,
+                    .diffSuppressFunc = commons::SuppressEmptyDigestDiff},
+                   readUserData, createUserData, writeUserData));
+  fields.Add(kvListField<aws::Label>({
+      .affinity = kAffinity,
+      .name = "labels",
+      .schema = blockSet(keyValue(), commons::HashKV),
+      .member = &LaunchSpec::Labels,
+      .set = &LaunchSpec::SetLabels,
+      .expand = [](schema::Datum const& set) { return commons::ExpandTags<aws::Label>(set, "label attributes"); },
+      .flatten = [](std::vector<aws::Label> const& labels) { return commons::FlattenTags(labels); },
+  }));
+  fields.Add(kvListField<aws::Tag>({
+      .affinity = kLaunchConfigurationAffinity,
+      .name = "tags",
+      .schema = blockSet(keyValue(), commons::HashKV),
+      .member = &LaunchSpec::Tags,
+      .set = &LaunchSpec::SetTags,
+      .expand = [](schema::Datum const& set) { return commons::ExpandTags<aws::Tag>(set); },
+      .flatten = [](std::vector<aws::Tag> const& tags) { return commons::FlattenTags(tags); },
+  }));
+  fields.Add(oneBlockField<aws::ElasticIPPool>(kAffinity, "elastic_ip_pool", elasticIpPoolSchema(), readElasticIpPool,
+                                               &LaunchSpec::SetElasticIPPool, expandElasticIpPoolIfAny));
+  fields.Add(oneBlockField<std::vector<aws::BlockDeviceMapping>>(
+      kAffinity, "block_device_mappings", blockDeviceMappingsSchema(), readBlockDeviceMappings,
+      &LaunchSpec::SetBlockDeviceMappings, expandBlockDeviceMappingsIfAny));
+  fields.Add(oneBlockField<aws::ResourceLimits>(
+      kLaunchConfigurationAffinity, "resource_limits",
+      blockSet({{"max_instance_count", optional(schema::ValueType::kInt)}}, {}, /*oneBlock=*/true), readResourceLimits,
+      &LaunchSpec::SetResourceLimits, expandResourceLimits));
+  fields.Add(field(
+      kAffinity, "security_groups",
+      {.type = schema::ValueType::kList, .optional = true, .elem = schema::ValueType::kString},
+      [](W& w, schema::ResourceData& d, Client const&) -> Status {
+        return commons::SetOrFail(d, "security_groups",
+                                  w.GetLaunchSpec().SecurityGroupIDs.value_or(std::vector<std::string>{}));
+      },
+      createSecurityGroups, updateSecurityGroups));
+  fields.Add(kvListField<aws::Taint>({
+      .affinity = kAffinity,
+      .name = "taints",
+      .schema = blockSet({{"key", required(schema::ValueType::kString)},
+                          {"value", required(schema::ValueType::kString)},
+                          {"effect", required(schema::ValueType::kString)}},
+                         hashTaint),
+      .member = &LaunchSpec::Taints,
+      .set = &LaunchSpec::SetTaints,
+      .expand = expandTaints,
+      .flatten = flattenTaints,
+  }));
+  fields.Add(field(kAffinity, "iam_instance_profile", optional(schema::ValueType::kString), readInstanceProfile,
+                   createInstanceProfile, writeInstanceProfile));
+  fields.Add(field(kAffinity, "autoscale_headrooms",
+                   blockSet({{"cpu_per_unit", optional(schema::ValueType::kInt)},
+                             {"gpu_per_unit", optional(schema::ValueType::kInt)},
+                             {"memory_per_unit", optional(schema::ValueType::kInt)},
+                             {"num_of_units", required(schema::ValueType::kInt)}}),
+                   readHeadrooms, createHeadrooms, updateHeadrooms));
+  fields.Add(textListField("subnet_ids", {.type = schema::ValueType::kList, .optional = true, .elem = schema::ValueType::kString},
+                           &LaunchSpec::SubnetIDs, &LaunchSpec::SetSubnetIDs));
+  fields.Add(textListField(
+      "instance_types",
+      {.type = schema::ValueType::kList, .optional = true, .elem = schema::ValueType::kString, .minItems = 1},
+      &LaunchSpec::InstanceTypes, &LaunchSpec::SetInstanceTypes));
+  fields.Add(field(
+      kAffinity, "root_volume_size", optional(schema::ValueType::kInt),
+      [](W& w, schema::ResourceData& d, Client const&) -> Status {
+        return commons::SetOrFail(d, "root_volume_size", w.GetLaunchSpec().RootVolumeSize.value_or(0));
+      },
+      createRootVolumeSize, updateRootVolumeSize));
+  fields.Add(oneBlockField<aws::LaunchSpecStrategy>(
+      kAffinity, "strategy",
+      blockSet({{"spot_percentage",
+                 {.type = schema::ValueType::kInt,
+                  .optional = true,
+                  .defaultValue = -1,
+                  .validateFunc = pluginsdk::validation::IntAtLeast(-1)}}},
+               {}, /*oneBlock=*/true),
+      readStrategy, &LaunchSpec::SetStrategy, expandStrategy));
+}
+
+}  // namespace tarvenix::plugin::quarn_aws_launch_spec
