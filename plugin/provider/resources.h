@@ -13,6 +13,8 @@ namespace tarvenix::plugin::provider {
 pluginsdk::schema::Resource resourceTarvenixSubscription();
 pluginsdk::schema::Resource resourceTarvenixQuarnAWS();
 pluginsdk::schema::Resource resourceTarvenixQuarnAWSLaunchSpec();
+pluginsdk::schema::Resource resourceTarvenixQuarnECS();
+pluginsdk::schema::Resource resourceTarvenixQuarnECSLaunchSpec();
 pluginsdk::schema::Resource resourceTarvenixHealthCheck();
 
 }  // namespace tarvenix::plugin::provider

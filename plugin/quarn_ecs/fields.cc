@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "plugin/commons/cluster_roll.h"
 #include "plugin/commons/field_rules.h"
 
 namespace tarvenix::plugin::quarn_ecs {
@@ -87,19 +88,6 @@ Status setSubnetIDs(W& w, schema::ResourceData& d, Client const&) {
   return {};
 }
 
-// ---- update_policy ------------------------------------------------------------------
-
-schema::Resource updatePolicyBlock() {
-  schema::Resource rollConfig{.schema = {
-                                  {"batch_size_percentage", {.type = schema::ValueType::kInt, .required = true}},
-                              }};
-  return schema::Resource{.schema = {
-                              {"should_roll", {.type = schema::ValueType::kBool, .required = true}},
-                              {"roll_config",
-                               {.type = schema::ValueType::kList, .optional = true, .elem = rollConfig, .maxItems = 1}},
-                          }};
-}
-
 // ---- tags -------------------------------------------------------------------------------
 
 schema::Resource kvBlock() {
@@ -157,8 +145,8 @@ void Setup(commons::FieldsMap<W>& fields) {
   }));
   fields.Add(commons::NewGenericField<W>({
       .resourceAffinity = kAffinity,
-      .name = "update_policy",
-      .schema = {.type = schema::ValueType::kList, .optional = true, .elem = updatePolicyBlock(), .maxItems = 1},
+      .name = commons::kUpdatePolicy,
+      .schema = commons::UpdatePolicySchema(),
   }));
   fields.Add(commons::NewGenericField<W>({
       .resourceAffinity = kAffinity,
