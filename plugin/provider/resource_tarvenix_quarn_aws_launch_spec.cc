@@ -55,7 +55,7 @@ Result<std::shared_ptr<aws::Service>> service(Client const& meta) {
   return meta.quarn->CloudProviderAWS();
 }
 
-apiclient::client::Context const& background() { return apiclient::client::Context::Background(); }
+apiclient::client::Context background() { return apiclient::client::Context::Background(); }
 
 Status resourceTarvenixQuarnAWSLaunchSpecRead(schema::ResourceData& resourceData, Client const& meta);
 

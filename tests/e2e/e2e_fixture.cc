@@ -42,8 +42,30 @@ std::vector<ResourceType> const& ResourceTypes() {
        .idPrefix = "sis-",
        .notFoundCode = "RESOURCE_DOESNT_EXIST",
        .stateFunctions = {"event_type"}},
+      {.type = "tarvenix_quarn_ecs",
+       .basePath = "/quarn/aws/ecs/cluster",
+       .wrapperKey = "cluster",
+       .idPrefix = "ecs-",
+       .notFoundCode = "CANT_GET_QUARN_CLUSTER",
+       .stateFunctions = {"user_data"},
+       .rolls = true},
+      {.type = "tarvenix_quarn_ecs_launch_spec",
+       .basePath = "/quarn/aws/ecs/launchSpec",
+       .wrapperKey = "launchSpec",
+       .idPrefix = "ols-",
+       .notFoundCode = "CANT_GET_QUARN_ECS_LAUNCH_SPEC",
+       .stateFunctions = {"user_data"}},
   };
   return types;
+}
+
+nlohmann::json RollAnswer(std::string const& id) {
+  return {{"id", "roll-1"},
+          {"quarnId", id},
+          {"status", "IN_PROGRESS"},
+          {"progress", {{"unit", "percentage"}, {"value", 12.5}}},
+          {"currentBatch", 1},
+          {"numOfBatches", 8}};
 }
 
 ResourceType const& ResourceTypeOf(std::string_view type) {
@@ -99,9 +121,16 @@ void PluginTest::SetUp() {
   auto started = fake_api::FakeTarvenix::Start();
   ASSERT_TRUE(started) << started.error().message();
   fake_ = std::move(*started);
-  for (auto const& rt : ResourceTypes())
-    collections_[rt.type] =
-        &fake_->Store().Mount(rt.basePath, rt.wrapperKey, rt.idPrefix, {.notFoundCode = rt.notFoundCode});
+  for (auto const& rt : ResourceTypes()) {
+    auto* mounted = &fake_->Store().Mount(rt.basePath, rt.wrapperKey, rt.idPrefix, {.notFoundCode = rt.notFoundCode});
+    collections_[rt.type] = mounted;
+    if (!rt.rolls) continue;
+    fake_->Api().Route("POST", rt.basePath + "/{id}/roll", [mounted](fake_api::Call const& call) {
+      std::string const id = call.Param("id");
+      if (!mounted->Get(id)) return mounted->NotFound(id);
+      return fake_api::Reply::Ok(nlohmann::json::array({RollAnswer(id)}));
+    });
+  }
   process_ = startAnother();
   ASSERT_TRUE(process_);
   provider_ = std::make_unique<host::HostedProvider>(*process_);

@@ -71,7 +71,15 @@ struct ResourceType {
   std::string notFoundCode;
   // Attributes whose state function rewrites the configured value.
   std::vector<std::string> stateFunctions;
+  // POST <basePath>/{id}/roll rolls a record: answered with the deployment
+  // status of RollAnswer, or the not-found error for an id the collection
+  // does not hold.
+  bool rolls = false;
 };
+
+// The deployment status a roll of the record with this id answers: in
+// progress, 12.5 percent done.
+nlohmann::json RollAnswer(std::string const& id);
 
 std::vector<ResourceType> const& ResourceTypes();
 // The entry of ResourceTypes() for the type; a failed expectation and an
