@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "plugin/commons/cluster_roll.h"
+#include "plugin/commons/field_makers.h"
 #include "plugin/commons/field_rules.h"
 
 namespace tarvenix::plugin::quarn_ecs {
@@ -22,21 +23,19 @@ schema::Schema requiredString() { return {.type = schema::ValueType::kString, .r
 
 // ---- name, region, cluster_name: the configured text, always sent ---------------
 
-using TextOf = std::optional<std::string> const& (*)(aws::ECSCluster const&);
-using StoreText = void (*)(aws::ECSCluster&, std::string);
-
-commons::GenericField<W> textField(std::string_view name, TextOf textOf, StoreText store) {
+commons::GenericField<W> textField(std::string_view name, std::optional<std::string> aws::ECSCluster::*member,
+                                   commons::Setter<aws::ECSCluster, std::string> store) {
   std::string key(name);
   auto write = [key, store](W& w, schema::ResourceData& d, Client const&) -> Status {
-    store(w.GetECSCluster(), d.GetString(key));
+    (w.GetECSCluster().*store)(d.GetString(key));
     return {};
   };
   return commons::NewGenericField<W>({
       .resourceAffinity = kAffinity,
       .name = name,
       .schema = requiredString(),
-      .onRead = [key, textOf](W& w, schema::ResourceData& d, Client const&) -> Status {
-        return commons::SetOrFail(d, key, textOf(w.GetECSCluster()).value_or(""));
+      .onRead = [key, member](W& w, schema::ResourceData& d, Client const&) -> Status {
+        return commons::SetOrFail(d, key, (w.GetECSCluster().*member).value_or(""));
       },
       .onCreate = write,
       .onUpdate = write,
@@ -47,13 +46,11 @@ commons::GenericField<W> textField(std::string_view name, TextOf textOf, StoreTe
 
 // A configured size is sent, 0 and negative values included, on create and
 // whenever it changed; a size left to the service (unknown when planned) is not.
-using SizeMember = std::optional<int64_t> aws::ECSCapacity::*;
-using StoreSize = void (*)(aws::ECSCapacity&, int64_t);
-
-commons::GenericField<W> sizeField(std::string_view name, SizeMember member, StoreSize store) {
+commons::GenericField<W> sizeField(std::string_view name, std::optional<int64_t> aws::ECSCapacity::*member,
+                                   commons::Setter<aws::ECSCapacity, int64_t> store) {
   std::string key(name);
   auto write = [key, store](W& w, schema::ResourceData& d, Client const&) -> Status {
-    if (auto size = d.GetIntIfPresent(key)) store(commons::CapacityOf(w.GetECSCluster()), *size);
+    if (auto size = d.GetIntIfPresent(key)) (commons::CapacityOf(w.GetECSCluster()).*store)(*size);
     return {};
   };
   return commons::NewGenericField<W>({
@@ -120,21 +117,12 @@ Status updateTags(W& w, schema::ResourceData& d, Client const& meta) {
 }  // namespace
 
 void Setup(commons::FieldsMap<W>& fields) {
-  fields.Add(textField(
-      "name", [](aws::ECSCluster const& c) -> auto const& { return c.Name; },
-      [](aws::ECSCluster& c, std::string v) { c.SetName(std::move(v)); }));
-  fields.Add(textField(
-      "region", [](aws::ECSCluster const& c) -> auto const& { return c.Region; },
-      [](aws::ECSCluster& c, std::string v) { c.SetRegion(std::move(v)); }));
-  fields.Add(textField(
-      "cluster_name", [](aws::ECSCluster const& c) -> auto const& { return c.ClusterName; },
-      [](aws::ECSCluster& c, std::string v) { c.SetClusterName(std::move(v)); }));
-  fields.Add(sizeField("max_size", &aws::ECSCapacity::Maximum,
-                       [](aws::ECSCapacity& c, int64_t v) { c.SetMaximum(v); }));
-  fields.Add(sizeField("min_size", &aws::ECSCapacity::Minimum,
-                       [](aws::ECSCapacity& c, int64_t v) { c.SetMinimum(v); }));
-  fields.Add(sizeField("desired_capacity", &aws::ECSCapacity::Target,
-                       [](aws::ECSCapacity& c, int64_t v) { c.SetTarget(v); }));
+  fields.Add(textField("name", &aws::ECSCluster::Name, &aws::ECSCluster::SetName));
+  fields.Add(textField("region", &aws::ECSCluster::Region, &aws::ECSCluster::SetRegion));
+  fields.Add(textField("cluster_name", &aws::ECSCluster::ClusterName, &aws::ECSCluster::SetClusterName));
+  fields.Add(sizeField("max_size", &aws::ECSCapacity::Maximum, &aws::ECSCapacity::SetMaximum));
+  fields.Add(sizeField("min_size", &aws::ECSCapacity::Minimum, &aws::ECSCapacity::SetMinimum));
+  fields.Add(sizeField("desired_capacity", &aws::ECSCapacity::Target, &aws::ECSCapacity::SetTarget));
   fields.Add(commons::NewGenericField<W>({
       .resourceAffinity = kAffinity,
       .name = "subnet_ids",

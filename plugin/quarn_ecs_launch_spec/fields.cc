@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "plugin/commons/field_rules.h"
+#include "plugin/commons/field_makers.h"
 
 namespace tarvenix::plugin::quarn_ecs_launch_spec {
 namespace {
@@ -14,6 +14,12 @@ namespace aws = apiclient::quarn::aws;
 using commons::Client;
 
 constexpr std::string_view kAffinity = "Quarn_ECS_Launch_Spec";
+
+using Spec = aws::ECSLaunchSpec;
+commons::RecordPart<W, Spec> const kSpec{
+    .fill = [](W& w) -> Spec& { return w.GetLaunchSpec(); },
+    .read = [](W const& w) -> Spec const* { return &w.GetLaunchSpec(); },
+};
 
 schema::Schema stringAttr(bool required) {
   return {.type = schema::ValueType::kString, .optional = !required, .required = required};
@@ -26,21 +32,19 @@ schema::Resource kvBlock() { return schema::Resource{.schema = {{"key", stringAt
 
 // ---- quarn_id, name: the configured text, always sent ---------------------------
 
-using TextOf = std::optional<std::string> const& (*)(aws::ECSLaunchSpec const&);
-using StoreText = void (*)(aws::ECSLaunchSpec&, std::string);
-
-commons::GenericField<W> requiredTextField(std::string_view name, TextOf textOf, StoreText store) {
+commons::GenericField<W> requiredTextField(std::string_view name, std::optional<std::string> Spec::*member,
+                                           commons::Setter<Spec, std::string> store) {
   std::string key(name);
   auto write = [key, store](W& w, schema::ResourceData& d, Client const&) -> Status {
-    store(w.GetLaunchSpec(), d.GetString(key));
+    (w.GetLaunchSpec().*store)(d.GetString(key));
     return {};
   };
   return commons::NewGenericField<W>({
       .resourceAffinity = kAffinity,
       .name = name,
       .schema = stringAttr(true),
-      .onRead = [key, textOf](W& w, schema::ResourceData& d, Client const&) -> Status {
-        return commons::SetOrFail(d, key, textOf(w.GetLaunchSpec()).value_or(""));
+      .onRead = [key, member](W& w, schema::ResourceData& d, Client const&) -> Status {
+        return commons::SetOrFail(d, key, (w.GetLaunchSpec().*member).value_or(""));
       },
       .onCreate = write,
       .onUpdate = write,
@@ -54,58 +58,14 @@ Status setImageID(W& w, schema::ResourceData& d, Client const&) {
   return {};
 }
 
-// ---- user_data ----------------------------------------------------------------------
-
-Status readUserData(W& w, schema::ResourceData& d, Client const&) {
-  return commons::SetOrFail(d, "user_data",
-                            commons::ReadBackUserData(d, "user_data", w.GetLaunchSpec().UserData.value_or("")));
-}
-
-Status createUserData(W& w, schema::ResourceData& d, Client const&) {
-  if (auto v = d.GetStringIfSet("user_data")) w.GetLaunchSpec().SetUserData(commons::Base64Encode(*v));
-  return {};
-}
-
-Status updateUserData(W& w, schema::ResourceData& d, Client const& meta) {
-  if (d.GetStringIfSet("user_data")) return createUserData(w, d, meta);
-  w.GetLaunchSpec().SetUserData(std::nullopt);
-  return {};
-}
-
-// ---- security_group_ids ----------------------------------------------------------------
-
-std::vector<std::string> strings(schema::List const& list) {
-  std::vector<std::string> out;
-  out.reserve(list.size());
-  for (auto const& item : list) out.push_back(item.StringOr());
-  return out;
-}
-
-Status readSecurityGroups(W& w, schema::ResourceData& d, Client const&) {
-  return commons::SetOrFail(d, "security_group_ids",
-                            w.GetLaunchSpec().SecurityGroupIDs.value_or(std::vector<std::string>{}));
-}
-
-// An empty list is left out of the request.
-Status createSecurityGroups(W& w, schema::ResourceData& d, Client const&) {
-  w.GetLaunchSpec().SetSecurityGroupIDs(strings(d.GetList("security_group_ids")));
-  return {};
-}
-
-Status updateSecurityGroups(W& w, schema::ResourceData& d, Client const& meta) {
-  if (d.GetListIfSet("security_group_ids")) return createSecurityGroups(w, d, meta);
-  w.GetLaunchSpec().SetSecurityGroupIDs(std::nullopt);
-  return {};
-}
-
 // ---- attributes, tags: key/value sets ----------------------------------------------------
 
 // A list in the answer, an empty one included, replaces the stored set; an
 // answer without one leaves it. An emptied set on update sends null.
 template <typename Record>
 commons::GenericField<W> kvSetField(std::string_view name, std::string_view what,
-                                    std::optional<std::vector<Record>> aws::ECSLaunchSpec::*member,
-                                    aws::ECSLaunchSpec& (aws::ECSLaunchSpec::*store)(std::optional<std::vector<Record>>)) {
+                                    std::optional<std::vector<Record>> Spec::*member,
+                                    commons::Setter<Spec, std::vector<Record>> store) {
   std::string key(name);
   std::string noun(what);
   auto create = [key, noun, store](W& w, schema::ResourceData& d, Client const&) -> Status {
@@ -132,25 +92,6 @@ commons::GenericField<W> kvSetField(std::string_view name, std::string_view what
         return {};
       },
   });
-}
-
-// ---- iam_instance_profile -------------------------------------------------------------
-
-Status readInstanceProfile(W& w, schema::ResourceData& d, Client const&) {
-  return commons::SetOrFail(d, "iam_instance_profile",
-                            commons::FlattenInstanceProfile(w.GetLaunchSpec().IAMInstanceProfile));
-}
-
-Status createInstanceProfile(W& w, schema::ResourceData& d, Client const&) {
-  if (auto v = d.GetStringIfSet("iam_instance_profile"))
-    w.GetLaunchSpec().SetIAMInstanceProfile(commons::ExpandInstanceProfile<aws::ECSIAMInstanceProfile>(*v));
-  return {};
-}
-
-Status updateInstanceProfile(W& w, schema::ResourceData& d, Client const& meta) {
-  if (d.GetStringIfSet("iam_instance_profile")) return createInstanceProfile(w, d, meta);
-  w.GetLaunchSpec().SetIAMInstanceProfile(std::nullopt);
-  return {};
 }
 
 // ---- autoscale_headrooms ------------------------------------------------------------------
@@ -217,12 +158,8 @@ Status updateHeadrooms(W& w, schema::ResourceData& d, Client const& meta) {
 }  // namespace
 
 void Setup(commons::FieldsMap<W>& fields) {
-  fields.Add(requiredTextField(
-      "quarn_id", [](aws::ECSLaunchSpec const& s) -> auto const& { return s.QuarnID; },
-      [](aws::ECSLaunchSpec& s, std::string v) { s.SetQuarnId(std::move(v)); }));
-  fields.Add(requiredTextField(
-      "name", [](aws::ECSLaunchSpec const& s) -> auto const& { return s.Name; },
-      [](aws::ECSLaunchSpec& s, std::string v) { s.SetName(std::move(v)); }));
+  fields.Add(requiredTextField("quarn_id", &Spec::QuarnID, &Spec::SetQuarnId));
+  fields.Add(requiredTextField("name", &Spec::Name, &Spec::SetName));
   fields.Add(commons::NewGenericField<W>({
       .resourceAffinity = kAffinity,
       .name = "image_id",
@@ -233,35 +170,14 @@ void Setup(commons::FieldsMap<W>& fields) {
       .onCreate = setImageID,
       .onUpdate = setImageID,
   }));
-  fields.Add(commons::NewGenericField<W>({
-      .resourceAffinity = kAffinity,
-      .name = "user_data",
-      .schema = {.type = schema::ValueType::kString,
-                 .optional = true,
-                 .stateFunc = commons::Base64StateFunc,
-                 .diffSuppressFunc = commons::SuppressEmptyDigestDiff},
-      .onRead = readUserData,
-      .onCreate = createUserData,
-      .onUpdate = updateUserData,
-  }));
-  fields.Add(commons::NewGenericField<W>({
-      .resourceAffinity = kAffinity,
-      .name = "security_group_ids",
-      .schema = {.type = schema::ValueType::kList, .optional = true, .elem = schema::ValueType::kString},
-      .onRead = readSecurityGroups,
-      .onCreate = createSecurityGroups,
-      .onUpdate = updateSecurityGroups,
-  }));
+  fields.Add(commons::UserDataField<W>(kAffinity, kSpec, &Spec::UserData, &Spec::SetUserData));
+  fields.Add(commons::StringListField<W>(
+      kAffinity, "security_group_ids",
+      {.type = schema::ValueType::kList, .optional = true, .elem = schema::ValueType::kString}, kSpec,
+      &Spec::SecurityGroupIDs, &Spec::SetSecurityGroupIDs));
   fields.Add(kvSetField<aws::ECSAttribute>("attributes", "attribute", &aws::ECSLaunchSpec::Attributes,
                                            &aws::ECSLaunchSpec::SetAttributes));
-  fields.Add(commons::NewGenericField<W>({
-      .resourceAffinity = kAffinity,
-      .name = "iam_instance_profile",
-      .schema = stringAttr(false),
-      .onRead = readInstanceProfile,
-      .onCreate = createInstanceProfile,
-      .onUpdate = updateInstanceProfile,
-  }));
+  fields.Add(commons::InstanceProfileField<W>(kAffinity, kSpec, &Spec::IAMInstanceProfile, &Spec::SetIAMInstanceProfile));
   fields.Add(commons::NewGenericField<W>({
       .resourceAffinity = kAffinity,
       .name = "autoscale_headrooms",

@@ -42,12 +42,6 @@ constexpr char kFull[] = R"({"quarn_id": "c-1", "name": "ls", "image_id": "ami-1
 class QuarnECSLaunchSpecE2E : public ResourceTest {
  protected:
   QuarnECSLaunchSpecE2E() : ResourceTest(kType) {}
-
-  std::vector<std::string> sent() {
-    std::vector<std::string> out;
-    for (auto const& r : fake().Requests()) out.push_back(r.method + " " + r.path);
-    return out;
-  }
 };
 
 TEST_F(QuarnECSLaunchSpecE2E, CreateSendsTheRecordAndTheNextPlanProposesNoChange) {
@@ -117,50 +111,21 @@ TEST_F(QuarnECSLaunchSpecE2E, ImportByIdThenNoChanges) {
   EXPECT_TRUE(expectNoChanges(kFull));
 }
 
-struct ReadCase {
-  std::string name;
-  Reply reply;
-  bool dropped;
-};
-
 TEST_F(QuarnECSLaunchSpecE2E, RefreshDropsOnlyALaunchSpecTheServiceDoesNotHold) {
-  std::string const id = IdOf(create(kConfig));
-  ASSERT_NE(instance(), nullptr);
-  host::Instance const saved = *instance();
-  std::vector<ReadCase> const cases = {
-      {"NotFoundAmongOthers",
-       Reply::ApiErrors(400, {{"WARN", "x"}, {"CANT_GET_QUARN_ECS_LAUNCH_SPEC", "no such launch spec"}}), true},
-      {"NoItems", Reply::Ok(json::array()), true},
-      {"OtherCode", Reply::ApiErrors(400, {{"CANT_GET_QUARN_LAUNCH_SPEC", "wrong family"}}), false},
-  };
-  for (auto const& c : cases) {
-    SCOPED_TRACE(c.name);
-    setInstance(saved);
-    fake().Api().Script("GET", std::string(kBase) + "/{id}", 1, c.reply);
-    auto refreshed = refresh();
-    if (c.dropped) {
-      EXPECT_THAT(refreshed.diagnostics, IsEmpty()) << refreshed.Text();
-      EXPECT_EQ(instance(), nullptr);
-    } else {
-      EXPECT_THAT(FirstError(refreshed.diagnostics), StartsWith("failed to read launchSpec: GET "));
-      EXPECT_EQ(IdOf(stored()), id);
-    }
-  }
+  create(kConfig);
+  expectRefreshes(
+      "failed to read launchSpec: GET ",
+      {
+          {"NotFoundAmongOthers",
+           Reply::ApiErrors(400, {{"WARN", "x"}, {"CANT_GET_QUARN_ECS_LAUNCH_SPEC", "no such launch spec"}}), true},
+          {"NoItems", Reply::Ok(json::array()), true},
+          {"OtherCode", Reply::ApiErrors(400, {{"CANT_GET_QUARN_LAUNCH_SPEC", "wrong family"}}), false},
+      });
 }
 
 TEST_F(QuarnECSLaunchSpecE2E, DeleteAndARefusedDelete) {
   std::string const id = IdOf(create(kConfig));
-  fake().Api().Script("DELETE", std::string(kBase) + "/" + id, 1,
-                      Reply::ApiErrors(500, {{"INTERNAL_ERROR", "try again later"}}));
-  auto refused = destroy();
-  EXPECT_THAT(FirstError(refused.diagnostics),
-              StartsWith("[ERROR] onDelete() -> Failed to delete launchSpecId: DELETE "));
-  EXPECT_EQ(IdOf(stored()), id);
-
-  auto destroyed = destroy();
-  ASSERT_THAT(destroyed.diagnostics, IsEmpty()) << destroyed.Text();
-  EXPECT_EQ(instance(), nullptr);
-  EXPECT_FALSE(store().Get(id).has_value());
+  expectRefusedThenDeleted("[ERROR] onDelete() -> Failed to delete launchSpecId: DELETE ");
   ASSERT_TRUE(logged("===> launchSpec deleted successfully: " + id + " <==="));
   EXPECT_THAT(log(), HasSubstr("===> launchSpec delete configuration: {\n  \"launchSpecId\": \"" + id + "\"\n}"));
 }

@@ -87,11 +87,6 @@ class QuarnECSE2E : public ResourceTest {
   QuarnECSE2E() : ResourceTest(kType) {}
 
   // "METHOD path" of each request so far.
-  std::vector<std::string> sent() {
-    std::vector<std::string> out;
-    for (auto const& r : fake().Requests()) out.push_back(r.method + " " + r.path);
-    return out;
-  }
   std::vector<json> bodies(std::string_view method, std::string const& path) {
     std::vector<json> out;
     for (auto const& r : fake().Api().RequestsTo(method, path)) out.push_back(r.Json());
@@ -323,49 +318,21 @@ TEST_F(QuarnECSE2E, ImportByIdThenNoChanges) {
   EXPECT_TRUE(expectNoChanges(config.dump()));
 }
 
-struct ReadCase {
-  std::string name;
-  Reply reply;
-  bool dropped;
-};
-
 TEST_F(QuarnECSE2E, RefreshDropsOnlyAClusterTheServiceDoesNotHold) {
-  std::string const id = IdOf(create(kMinimal));
-  ASSERT_NE(instance(), nullptr);
-  host::Instance const saved = *instance();
-  std::vector<ReadCase> const cases = {
-      {"NotFoundAmongOthers", Reply::ApiErrors(400, {{"WARN", "x"}, {"CANT_GET_QUARN_CLUSTER", "no such cluster"}}),
-       true},
-      {"NoItems", Reply::Ok(json::array()), true},
-      {"OtherCode", Reply::ApiErrors(400, {{"CLUSTER_DOESNT_EXIST", "wrong family"}}), false},
-  };
-  for (auto const& c : cases) {
-    SCOPED_TRACE(c.name);
-    setInstance(saved);
-    fake().Api().Script("GET", std::string(kBase) + "/{id}", 1, c.reply);
-    auto refreshed = refresh();
-    if (c.dropped) {
-      EXPECT_THAT(refreshed.diagnostics, IsEmpty()) << refreshed.Text();
-      EXPECT_EQ(instance(), nullptr);
-    } else {
-      EXPECT_THAT(FirstError(refreshed.diagnostics), StartsWith("failed to read cluster: GET "));
-      EXPECT_EQ(IdOf(stored()), id);
-    }
-  }
+  create(kMinimal);
+  expectRefreshes(
+      "failed to read cluster: GET ",
+      {
+          {"NotFoundAmongOthers",
+           Reply::ApiErrors(400, {{"WARN", "x"}, {"CANT_GET_QUARN_CLUSTER", "no such cluster"}}), true},
+          {"NoItems", Reply::Ok(json::array()), true},
+          {"OtherCode", Reply::ApiErrors(400, {{"CLUSTER_DOESNT_EXIST", "wrong family"}}), false},
+      });
 }
 
 TEST_F(QuarnECSE2E, DeleteAndARefusedDelete) {
   std::string const id = IdOf(create(kMinimal));
-  std::string const path = std::string(kBase) + "/" + id;
-  fake().Api().Script("DELETE", path, 1, Reply::ApiErrors(500, {{"INTERNAL_ERROR", "try again later"}}));
-  auto refused = destroy();
-  EXPECT_THAT(FirstError(refused.diagnostics), StartsWith("[ERROR] onDelete() -> Failed to delete cluster: DELETE "));
-  EXPECT_EQ(IdOf(stored()), id);
-
-  auto destroyed = destroy();
-  ASSERT_THAT(destroyed.diagnostics, IsEmpty()) << destroyed.Text();
-  EXPECT_EQ(instance(), nullptr);
-  EXPECT_FALSE(store().Get(id).has_value());
+  expectRefusedThenDeleted("[ERROR] onDelete() -> Failed to delete cluster: DELETE ");
   ASSERT_TRUE(logged("===> Cluster deleted successfully: " + id + " <==="));
   EXPECT_THAT(log(), HasSubstr("===> Cluster delete configuration: {\n  \"clusterId\": \"" + id + "\"\n}"));
 }
