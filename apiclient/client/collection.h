@@ -9,7 +9,12 @@
 // answer. The single-record operations answer with the first item, or with no
 // record and no error when the service sends none. Read, Update and Delete
 // refuse an id that names no record (absent, empty, "." or "..") and then
-// send nothing. A collection is immutable: it may serve any number of threads.
+// send nothing. A collection built with a check runs it on every record it
+// reads, such as the check of the times the service set:
+//
+//   client::Collection<Cluster> const clusters{apiClient, "/quarn/aws/k8s/cluster", "clusterId", &checkTimes};
+//
+// A collection is immutable: it may serve any number of threads.
 #pragma once
 
 #include <optional>

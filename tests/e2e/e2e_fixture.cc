@@ -3,6 +3,7 @@
 #include <chrono>
 #include <utility>
 
+#include "tests/testing/fake_api/cluster_roll.h"
 #include "tests/testing/host_core/gostring.h"
 
 namespace tarvenix::e2e {
@@ -42,13 +43,30 @@ std::vector<ResourceType> const& ResourceTypes() {
        .idPrefix = "sis-",
        .notFoundCode = "RESOURCE_DOESNT_EXIST",
        .stateFunctions = {"event_type"}},
+      {.type = "tarvenix_quarn_aws",
+       .basePath = "/quarn/aws/k8s/cluster",
+       .wrapperKey = "cluster",
+       .idPrefix = "qc-",
+       .notFoundCode = "CLUSTER_DOESNT_EXIST",
+       .stateFunctions = {"user_data"},
+       .routes = [](fake_api::FakeApi& api, fake_api::Collection& clusters) {
+         fake_api::RouteClusterRoll(api, clusters);
+       }},
+      {.type = "tarvenix_quarn_aws_launch_spec",
+       .basePath = "/quarn/aws/k8s/launchSpec",
+       .wrapperKey = "launchSpec",
+       .idPrefix = "qls-",
+       .notFoundCode = "CANT_GET_QUARN_LAUNCH_SPEC",
+       .stateFunctions = {"user_data"}},
       {.type = "tarvenix_quarn_ecs",
        .basePath = "/quarn/aws/ecs/cluster",
        .wrapperKey = "cluster",
        .idPrefix = "ecs-",
        .notFoundCode = "CANT_GET_QUARN_CLUSTER",
        .stateFunctions = {"user_data"},
-       .rolls = true},
+       .routes = [](fake_api::FakeApi& api, fake_api::Collection& clusters) {
+         fake_api::RouteClusterRoll(api, clusters);
+       }},
       {.type = "tarvenix_quarn_ecs_launch_spec",
        .basePath = "/quarn/aws/ecs/launchSpec",
        .wrapperKey = "launchSpec",
@@ -59,14 +77,6 @@ std::vector<ResourceType> const& ResourceTypes() {
   return types;
 }
 
-nlohmann::json RollAnswer(std::string const& id) {
-  return {{"id", "roll-1"},
-          {"quarnId", id},
-          {"status", "IN_PROGRESS"},
-          {"progress", {{"unit", "percentage"}, {"value", 12.5}}},
-          {"currentBatch", 1},
-          {"numOfBatches", 8}};
-}
 
 ResourceType const& ResourceTypeOf(std::string_view type) {
   for (auto const& rt : ResourceTypes())
@@ -122,14 +132,9 @@ void PluginTest::SetUp() {
   ASSERT_TRUE(started) << started.error().message();
   fake_ = std::move(*started);
   for (auto const& rt : ResourceTypes()) {
-    auto* mounted = &fake_->Store().Mount(rt.basePath, rt.wrapperKey, rt.idPrefix, {.notFoundCode = rt.notFoundCode});
-    collections_[rt.type] = mounted;
-    if (!rt.rolls) continue;
-    fake_->Api().Route("POST", rt.basePath + "/{id}/roll", [mounted](fake_api::Call const& call) {
-      std::string const id = call.Param("id");
-      if (!mounted->Get(id)) return mounted->NotFound(id);
-      return fake_api::Reply::Ok(nlohmann::json::array({RollAnswer(id)}));
-    });
+    collections_[rt.type] =
+        &fake_->Store().Mount(rt.basePath, rt.wrapperKey, rt.idPrefix, {.notFoundCode = rt.notFoundCode});
+    if (rt.routes) rt.routes(fake_->Api(), *collections_[rt.type]);
   }
   process_ = startAnother();
   ASSERT_TRUE(process_);
@@ -159,7 +164,7 @@ std::unique_ptr<TestHost> PluginTest::startAnother() const {
   return StartPlugin(FakeStartOptions(*fake_, home_.path().string()));
 }
 
-std::vector<std::string> PluginTest::sent() const {
+std::vector<std::string> PluginTest::requestLines() const {
   std::vector<std::string> out;
   for (auto const& r : fake_->Requests()) out.push_back(r.method + " " + r.path);
   return out;

@@ -16,6 +16,7 @@
 //   }
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -71,15 +72,10 @@ struct ResourceType {
   std::string notFoundCode;
   // Attributes whose state function rewrites the configured value.
   std::vector<std::string> stateFunctions;
-  // POST <basePath>/{id}/roll rolls a record: answered with the deployment
-  // status of RollAnswer, or the not-found error for an id the collection
-  // does not hold.
-  bool rolls = false;
+  // Routes the type needs beside its collection (a cluster's roll), mounted
+  // with it.
+  std::function<void(fake_api::FakeApi& api, fake_api::Collection& collection)> routes;
 };
-
-// The deployment status a roll of the record with this id answers: in
-// progress, 12.5 percent done.
-nlohmann::json RollAnswer(std::string const& id);
 
 std::vector<ResourceType> const& ResourceTypes();
 // The entry of ResourceTypes() for the type; a failed expectation and an
@@ -129,7 +125,7 @@ class PluginTest : public ::testing::Test {
   // Another plugin process with the same environment, not configured.
   std::unique_ptr<TestHost> startAnother() const;
   // "METHOD path" of each request the fake API received so far.
-  std::vector<std::string> sent() const;
+  std::vector<std::string> requestLines() const;
   // The plugin's log so far.
   std::string log() const;
   // Waits (a few seconds at most) until the plugin has written a log line

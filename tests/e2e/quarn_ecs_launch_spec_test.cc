@@ -56,7 +56,7 @@ TEST_F(QuarnECSLaunchSpecE2E, CreateSendsTheRecordAndTheNextPlanProposesNoChange
                               {"deviceName": "/dev/xvdb",
                                "ebs": {"deleteOnTermination": false, "encrypted": false, "volumeSize": 50}}],
       "name": "ls", "quarnId": "c-1"}})"));
-  EXPECT_THAT(sent(), ElementsAre("POST /quarn/aws/ecs/launchSpec", "GET /quarn/aws/ecs/launchSpec/" + id));
+  EXPECT_THAT(requestLines(), ElementsAre("POST /quarn/aws/ecs/launchSpec", "GET /quarn/aws/ecs/launchSpec/" + id));
   // The mapping without `ebs` reads back without one.
   EXPECT_EQ(state.GetAttr("block_device_mappings").Elements().at(0).GetAttr("ebs").Length(), 0u) << GoString(state);
   EXPECT_TRUE(logged("===> launchSpec read successfully: " + id + " <==="));
@@ -100,7 +100,7 @@ TEST_F(QuarnECSLaunchSpecE2E, CreateAnsweredWithoutARecordKeepsNoIdAndReadsNothi
   auto created = apply(kConfig);
   EXPECT_THAT(FirstError(created.diagnostics), StartsWith("[ERROR] failed to create launchSpec: "));
   EXPECT_EQ(instance(), nullptr);
-  EXPECT_THAT(sent(), ElementsAre("POST /quarn/aws/ecs/launchSpec"));
+  EXPECT_THAT(requestLines(), ElementsAre("POST /quarn/aws/ecs/launchSpec"));
 }
 
 TEST_F(QuarnECSLaunchSpecE2E, ImportByIdThenNoChanges) {

@@ -100,7 +100,7 @@ class QuarnECSE2E : public ResourceTest {
     auto applied = apply(config);
     std::vector<std::string> afterRefresh;
     bool refreshing = true;
-    for (auto const& r : sent()) {
+    for (auto const& r : requestLines()) {
       if (refreshing && r.starts_with("GET ")) continue;
       refreshing = false;
       afterRefresh.push_back(r);
@@ -116,7 +116,7 @@ TEST_F(QuarnECSE2E, CreateSendsTheRecordAtOnceAndTheNextPlanProposesNoChange) {
   EXPECT_THAT(bodies("POST", kBase), ElementsAre(json::parse(R"({"cluster": {"capacity": {}, "clusterName": "c",
       "compute": {"instanceTypes": {}, "launchSpecification": {"securityGroupIds": ["sg-1"]}, "subnetIds": ["s-1"]},
       "name": "n", "region": "r", "scheduling": {}, "strategy": {"utilizeReservedInstances": true}}})")));
-  EXPECT_THAT(sent(), ElementsAre("POST /quarn/aws/ecs/cluster", "GET /quarn/aws/ecs/cluster/" + id));
+  EXPECT_THAT(requestLines(), ElementsAre("POST /quarn/aws/ecs/cluster", "GET /quarn/aws/ecs/cluster/" + id));
   EXPECT_TRUE(logged("===> Cluster created successfully: " + id + " <==="));
   // The sizes are the service's: none sent, and none planned after.
   EXPECT_EQ(state.GetAttr("desired_capacity"), value::Value::Int(0)) << GoString(state);
@@ -220,14 +220,21 @@ std::string withPolicy(std::string const& name, std::string const& policy) {
 TEST_F(QuarnECSE2E, UpdateThenRollWithoutWaiting) {
   std::string const id = IdOf(create(withPolicy("n", R"({"should_roll": false})")));
   ASSERT_FALSE(id.empty());
+  std::string const path = std::string(kBase) + "/" + id;
+  // A deployment under way, 12.5 percent done: not followed.
+  fake().Api().Script("POST", path + "/roll", 1,
+                      Reply::Ok(json::array({{{"id", "scr-1"},
+                                              {"quarnId", id},
+                                              {"status", "IN_PROGRESS"},
+                                              {"progress", {{"unit", "percent"}, {"value", 12.5}}},
+                                              {"currentBatch", 1},
+                                              {"numOfBatches", 5}}})));
   fake().Api().ClearRequests();
   auto updated = apply(withPolicy("m", R"({"should_roll": true, "roll_config": [{"batch_size_percentage": 20}]})"));
   ASSERT_THAT(updated.diagnostics, IsEmpty()) << updated.Text() << log();
   std::vector<std::string> changes;
-  for (auto const& r : sent())
+  for (auto const& r : requestLines())
     if (!changes.empty() || !r.starts_with("GET ")) changes.push_back(r);
-  std::string const path = std::string(kBase) + "/" + id;
-  // The answer's deployment (12.5 percent done) is not followed.
   EXPECT_THAT(changes, ElementsAre("PUT " + path, "POST " + path + "/roll", "GET " + path));
   EXPECT_THAT(bodies("POST", path + "/roll"), ElementsAre(json::parse(R"({"roll": {"batchSizePercentage": 20}})")));
   EXPECT_TRUE(logged("onRoll() -> Successfully rolled cluster [" + id + "]"));
@@ -242,7 +249,7 @@ TEST_F(QuarnECSE2E, UpdatePolicyAloneSendsNothing) {
   fake().Api().ClearRequests();
   auto updated = apply(withPolicy("n", R"({"should_roll": true, "roll_config": [{"batch_size_percentage": 20}]})"));
   ASSERT_THAT(updated.diagnostics, IsEmpty()) << updated.Text() << log();
-  for (auto const& r : sent()) EXPECT_THAT(r, StartsWith("GET ")) << "only reads";
+  for (auto const& r : requestLines()) EXPECT_THAT(r, StartsWith("GET ")) << "only reads";
   EXPECT_TRUE(logged("===> Cluster updated successfully: " + id + " <==="));
 }
 
@@ -291,7 +298,7 @@ TEST_F(QuarnECSE2E, CreateAnsweredWithoutARecordKeepsNoIdAndReadsNothing) {
   auto created = apply(kMinimal);
   EXPECT_THAT(FirstError(created.diagnostics), StartsWith("[ERROR] failed to create cluster: "));
   EXPECT_EQ(instance(), nullptr);
-  EXPECT_THAT(sent(), ElementsAre("POST /quarn/aws/ecs/cluster"));
+  EXPECT_THAT(requestLines(), ElementsAre("POST /quarn/aws/ecs/cluster"));
 }
 
 // ---- plan, import, read, delete ------------------------------------------------------

@@ -50,6 +50,15 @@ Result<std::optional<R>> updateRecord(client::Context const& ctx, client::Collec
   return records.Update(ctx, id, std::move(body));
 }
 
+// An operation's output holding what the call gave, or the call's error.
+template <class Out, class M>
+Result<Out> into(Result<M> got, M Out::*member) {
+  if (!got) return got.error();
+  Out out;
+  out.*member = std::move(*got);
+  return out;
+}
+
 // ---- The service ------------------------------------------------------------
 
 class ServiceOp final : public Service {
@@ -65,27 +74,19 @@ class ServiceOp final : public Service {
   // ---- Kubernetes clusters ----
 
   Result<ListClustersOutput> ListClusters(client::Context const& ctx, ListClustersInput const&) override {
-    auto clusters = clusters_.List(ctx);
-    if (!clusters) return clusters.error();
-    return ListClustersOutput{.Clusters = std::move(*clusters)};
+    return into(clusters_.List(ctx), &ListClustersOutput::Clusters);
   }
 
   Result<CreateClusterOutput> CreateCluster(client::Context const& ctx, CreateClusterInput const& input) override {
-    auto cluster = clusters_.Create(ctx, input);
-    if (!cluster) return cluster.error();
-    return CreateClusterOutput{.Cluster = std::move(*cluster)};
+    return into(clusters_.Create(ctx, input), &CreateClusterOutput::Cluster);
   }
 
   Result<ReadClusterOutput> ReadCluster(client::Context const& ctx, ReadClusterInput const& input) override {
-    auto cluster = clusters_.Read(ctx, input.ClusterID);
-    if (!cluster) return cluster.error();
-    return ReadClusterOutput{.Cluster = std::move(*cluster)};
+    return into(clusters_.Read(ctx, input.ClusterID), &ReadClusterOutput::Cluster);
   }
 
   Result<UpdateClusterOutput> UpdateCluster(client::Context const& ctx, UpdateClusterInput const& input) override {
-    auto cluster = updateRecord(ctx, clusters_, input, &UpdateClusterInput::Cluster);
-    if (!cluster) return cluster.error();
-    return UpdateClusterOutput{.Cluster = std::move(*cluster)};
+    return into(updateRecord(ctx, clusters_, input, &UpdateClusterInput::Cluster), &UpdateClusterOutput::Cluster);
   }
 
   Result<DeleteClusterOutput> DeleteCluster(client::Context const& ctx, DeleteClusterInput const& input) override {
@@ -98,24 +99,19 @@ class ServiceOp final : public Service {
   Result<ListRollsOutput> ListRolls(client::Context const& ctx, ListRollsInput const& input) override {
     auto path = client::ExpandPath(kRollsPath, {{"clusterId", input.ClusterID}});
     if (!path) return path.error();
-    auto rolls = items(ctx, client::NewRequest(client::kMethodGet, *path), &checkCreatedAndUpdated<RollStatus>);
-    if (!rolls) return rolls.error();
-    return ListRollsOutput{.Rolls = std::move(*rolls)};
+    return into(items(ctx, client::NewRequest(client::kMethodGet, *path), &checkCreatedAndUpdated<RollStatus>),
+                &ListRollsOutput::Rolls);
   }
 
   Result<CreateRollOutput> CreateRoll(client::Context const& ctx, CreateRollInput const& input) override {
-    auto roll = postRoll(ctx, kRollsPath, input, &checkCreatedAndUpdated<RollStatus>);
-    if (!roll) return roll.error();
-    return CreateRollOutput{.Roll = std::move(*roll)};
+    return into(postRoll(ctx, kRollsPath, input, &checkCreatedAndUpdated<RollStatus>), &CreateRollOutput::Roll);
   }
 
   Result<ReadRollOutput> ReadRoll(client::Context const& ctx, ReadRollInput const& input) override {
     auto path = client::ExpandPath(kRollPath, {{"clusterId", input.ClusterID}, {"rollId", input.RollID}});
     if (!path) return path.error();
-    auto roll =
-        first(items(ctx, client::NewRequest(client::kMethodGet, *path), &checkCreatedAndUpdated<RollStatus>));
-    if (!roll) return roll.error();
-    return ReadRollOutput{.Roll = std::move(*roll)};
+    return into(first(items(ctx, client::NewRequest(client::kMethodGet, *path), &checkCreatedAndUpdated<RollStatus>)),
+                &ReadRollOutput::Roll);
   }
 
   Result<UpdateRollOutput> UpdateRoll(client::Context const& ctx, UpdateRollInput const& input) override {
@@ -129,16 +125,13 @@ class ServiceOp final : public Service {
     UpdateRollInput body = input;
     body.Roll->ClusterID.reset();
     body.Roll->ID.reset();
-    auto roll = first(items(ctx, client::NewRequest(client::kMethodPut, *path, std::move(body)),
-                            &checkCreatedAndUpdated<RollStatus>));
-    if (!roll) return roll.error();
-    return UpdateRollOutput{.Roll = std::move(*roll)};
+    return into(first(items(ctx, client::NewRequest(client::kMethodPut, *path, std::move(body)),
+                            &checkCreatedAndUpdated<RollStatus>)),
+                &UpdateRollOutput::Roll);
   }
 
   Result<RollClusterOutput> Roll(client::Context const& ctx, RollClusterInput const& input) override {
-    auto status = postRoll<RollClusterStatus>(ctx, kRollsPath, input);
-    if (!status) return status.error();
-    return RollClusterOutput{.RollClusterStatus = std::move(*status)};
+    return into(postRoll<RollClusterStatus>(ctx, kRollsPath, input), &RollClusterOutput::RollClusterStatus);
   }
 
   // ---- Nodes and right-sizing ----
@@ -147,9 +140,8 @@ class ServiceOp final : public Service {
                                                           ListClusterInstancesInput const& input) override {
     auto path = client::ExpandPath("/quarn/aws/k8s/cluster/{clusterId}/instances", {{"clusterId", input.ClusterID}});
     if (!path) return path.error();
-    auto instances = items(ctx, client::NewRequest(client::kMethodGet, *path), &checkCreated);
-    if (!instances) return instances.error();
-    return ListClusterInstancesOutput{.Instances = std::move(*instances)};
+    return into(items(ctx, client::NewRequest(client::kMethodGet, *path), &checkCreated),
+                &ListClusterInstancesOutput::Instances);
   }
 
   Result<DetachClusterInstancesOutput> DetachClusterInstances(client::Context const& ctx,
@@ -173,37 +165,29 @@ class ServiceOp final : public Service {
     // id goes both in the path and in the body.
     auto request = client::NewRequest(client::kMethodGet, *path, input);
     if (input.Namespace) request.Params["namespace"] = {*input.Namespace};
-    auto suggestions = items<ResourceSuggestion>(ctx, request);
-    if (!suggestions) return suggestions.error();
-    return ListResourceSuggestionsOutput{.Suggestions = std::move(*suggestions)};
+    return into(items<ResourceSuggestion>(ctx, request), &ListResourceSuggestionsOutput::Suggestions);
   }
 
   // ---- Kubernetes launch specs ----
 
-  Result<ListLaunchSpecsOutput> ListLaunchSpecs(client::Context const& ctx, ListLaunchSpecsInput const& input) override {
-    auto launchSpecs = launchSpecs_.List(ctx, quarnIdQuery(input.QuarnID));
-    if (!launchSpecs) return launchSpecs.error();
-    return ListLaunchSpecsOutput{.LaunchSpecs = std::move(*launchSpecs)};
+  Result<ListLaunchSpecsOutput> ListLaunchSpecs(client::Context const& ctx,
+                                                ListLaunchSpecsInput const& input) override {
+    return into(launchSpecs_.List(ctx, quarnIdQuery(input.QuarnID)), &ListLaunchSpecsOutput::LaunchSpecs);
   }
 
   Result<CreateLaunchSpecOutput> CreateLaunchSpec(client::Context const& ctx,
                                                   CreateLaunchSpecInput const& input) override {
-    auto launchSpec = launchSpecs_.Create(ctx, input);
-    if (!launchSpec) return launchSpec.error();
-    return CreateLaunchSpecOutput{.LaunchSpec = std::move(*launchSpec)};
+    return into(launchSpecs_.Create(ctx, input), &CreateLaunchSpecOutput::LaunchSpec);
   }
 
   Result<ReadLaunchSpecOutput> ReadLaunchSpec(client::Context const& ctx, ReadLaunchSpecInput const& input) override {
-    auto launchSpec = launchSpecs_.Read(ctx, input.LaunchSpecID);
-    if (!launchSpec) return launchSpec.error();
-    return ReadLaunchSpecOutput{.LaunchSpec = std::move(*launchSpec)};
+    return into(launchSpecs_.Read(ctx, input.LaunchSpecID), &ReadLaunchSpecOutput::LaunchSpec);
   }
 
   Result<UpdateLaunchSpecOutput> UpdateLaunchSpec(client::Context const& ctx,
                                                   UpdateLaunchSpecInput const& input) override {
-    auto launchSpec = updateRecord(ctx, launchSpecs_, input, &UpdateLaunchSpecInput::LaunchSpec);
-    if (!launchSpec) return launchSpec.error();
-    return UpdateLaunchSpecOutput{.LaunchSpec = std::move(*launchSpec)};
+    return into(updateRecord(ctx, launchSpecs_, input, &UpdateLaunchSpecInput::LaunchSpec),
+                &UpdateLaunchSpecOutput::LaunchSpec);
   }
 
   Result<DeleteLaunchSpecOutput> DeleteLaunchSpec(client::Context const& ctx,
@@ -215,29 +199,22 @@ class ServiceOp final : public Service {
   // ---- ECS clusters ----
 
   Result<ListECSClustersOutput> ListECSClusters(client::Context const& ctx, ListECSClustersInput const&) override {
-    auto clusters = ecsClusters_.List(ctx);
-    if (!clusters) return clusters.error();
-    return ListECSClustersOutput{.Clusters = std::move(*clusters)};
+    return into(ecsClusters_.List(ctx), &ListECSClustersOutput::Clusters);
   }
 
   Result<CreateECSClusterOutput> CreateECSCluster(client::Context const& ctx,
                                                   CreateECSClusterInput const& input) override {
-    auto cluster = ecsClusters_.Create(ctx, input);
-    if (!cluster) return cluster.error();
-    return CreateECSClusterOutput{.Cluster = std::move(*cluster)};
+    return into(ecsClusters_.Create(ctx, input), &CreateECSClusterOutput::Cluster);
   }
 
   Result<ReadECSClusterOutput> ReadECSCluster(client::Context const& ctx, ReadECSClusterInput const& input) override {
-    auto cluster = ecsClusters_.Read(ctx, input.ClusterID);
-    if (!cluster) return cluster.error();
-    return ReadECSClusterOutput{.Cluster = std::move(*cluster)};
+    return into(ecsClusters_.Read(ctx, input.ClusterID), &ReadECSClusterOutput::Cluster);
   }
 
   Result<UpdateECSClusterOutput> UpdateECSCluster(client::Context const& ctx,
                                                   UpdateECSClusterInput const& input) override {
-    auto cluster = updateRecord(ctx, ecsClusters_, input, &UpdateECSClusterInput::Cluster);
-    if (!cluster) return cluster.error();
-    return UpdateECSClusterOutput{.Cluster = std::move(*cluster)};
+    return into(updateRecord(ctx, ecsClusters_, input, &UpdateECSClusterInput::Cluster),
+                &UpdateECSClusterOutput::Cluster);
   }
 
   Result<DeleteECSClusterOutput> DeleteECSCluster(client::Context const& ctx,
@@ -247,39 +224,31 @@ class ServiceOp final : public Service {
   }
 
   Result<ECSRollClusterOutput> RollECS(client::Context const& ctx, ECSRollClusterInput const& input) override {
-    auto status = postRoll<ECSRollClusterStatus>(ctx, "/quarn/aws/ecs/cluster/{clusterId}/roll", input);
-    if (!status) return status.error();
-    return ECSRollClusterOutput{.RollClusterStatus = std::move(*status)};
+    return into(postRoll<ECSRollClusterStatus>(ctx, "/quarn/aws/ecs/cluster/{clusterId}/roll", input),
+                &ECSRollClusterOutput::RollClusterStatus);
   }
 
   // ---- ECS launch specs ----
 
   Result<ListECSLaunchSpecsOutput> ListECSLaunchSpecs(client::Context const& ctx,
                                                       ListECSLaunchSpecsInput const& input) override {
-    auto launchSpecs = ecsLaunchSpecs_.List(ctx, quarnIdQuery(input.QuarnID));
-    if (!launchSpecs) return launchSpecs.error();
-    return ListECSLaunchSpecsOutput{.LaunchSpecs = std::move(*launchSpecs)};
+    return into(ecsLaunchSpecs_.List(ctx, quarnIdQuery(input.QuarnID)), &ListECSLaunchSpecsOutput::LaunchSpecs);
   }
 
   Result<CreateECSLaunchSpecOutput> CreateECSLaunchSpec(client::Context const& ctx,
                                                         CreateECSLaunchSpecInput const& input) override {
-    auto launchSpec = ecsLaunchSpecs_.Create(ctx, input);
-    if (!launchSpec) return launchSpec.error();
-    return CreateECSLaunchSpecOutput{.LaunchSpec = std::move(*launchSpec)};
+    return into(ecsLaunchSpecs_.Create(ctx, input), &CreateECSLaunchSpecOutput::LaunchSpec);
   }
 
   Result<ReadECSLaunchSpecOutput> ReadECSLaunchSpec(client::Context const& ctx,
                                                     ReadECSLaunchSpecInput const& input) override {
-    auto launchSpec = ecsLaunchSpecs_.Read(ctx, input.LaunchSpecID);
-    if (!launchSpec) return launchSpec.error();
-    return ReadECSLaunchSpecOutput{.LaunchSpec = std::move(*launchSpec)};
+    return into(ecsLaunchSpecs_.Read(ctx, input.LaunchSpecID), &ReadECSLaunchSpecOutput::LaunchSpec);
   }
 
   Result<UpdateECSLaunchSpecOutput> UpdateECSLaunchSpec(client::Context const& ctx,
                                                         UpdateECSLaunchSpecInput const& input) override {
-    auto launchSpec = updateRecord(ctx, ecsLaunchSpecs_, input, &UpdateECSLaunchSpecInput::LaunchSpec);
-    if (!launchSpec) return launchSpec.error();
-    return UpdateECSLaunchSpecOutput{.LaunchSpec = std::move(*launchSpec)};
+    return into(updateRecord(ctx, ecsLaunchSpecs_, input, &UpdateECSLaunchSpecInput::LaunchSpec),
+                &UpdateECSLaunchSpecOutput::LaunchSpec);
   }
 
   Result<DeleteECSLaunchSpecOutput> DeleteECSLaunchSpec(client::Context const& ctx,

@@ -14,31 +14,15 @@
 #include "apiclient/service/vandrell/providers/aws/product.h"
 #include "apiclient/util/jsonutil/jsonutil.h"
 #include "tests/apiclient/service/vandrell/providers/aws/group_fixture.h"
+#include "tests/apiclient/service/wire_cases.h"
 
 namespace tarvenix::apiclient::vandrell::aws {
 namespace {
 
 using ::testing::HasSubstr;
 
-struct WireCase {
-  std::string name;
-  std::function<Result<std::string>()> marshal;
-  std::string want;
-};
-
-template <class R>
-std::function<Result<std::string>()> Of(R record) {
-  return [record = std::move(record)] { return jsonutil::MarshalJSON(record); };
-}
-
-void ExpectWire(std::vector<WireCase> const& cases) {
-  for (auto const& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto got = c.marshal();
-    ASSERT_TRUE(got.has_value()) << got.error().message();
-    EXPECT_EQ(*got, c.want);
-  }
-}
+using servicetest::ExpectWire;
+using servicetest::Of;
 
 // Keys that do not follow from the member's name, each set through its setter.
 TEST(AwsRecordsTest, OddKeysGoOutAsTheServiceSpellsThem) {
