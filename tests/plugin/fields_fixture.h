@@ -45,6 +45,33 @@ class FieldsFixture : public ::testing::Test {
     return text ? nlohmann::json::parse(*text) : nlohmann::json();
   }
 
+  // The record that a create of the configuration sends, as JSON; null when
+  // the create fails (a failed expectation).
+  nlohmann::json created(std::string_view config) {
+    auto d = pluginsdk::schema::TestResourceDataFromJSON(resource_, config);
+    EXPECT_TRUE(d) << d.error().message();
+    if (!d) return nullptr;
+    auto record = adapter_.OnCreate(*d, meta_);
+    EXPECT_TRUE(record) << record.error().message();
+    return record ? wire(*record) : nlohmann::json();
+  }
+
+  // The state that a read of the service's answer (the record as JSON) leaves
+  // over the stored state, as JSON.
+  template <typename Model>
+  nlohmann::json readBack(std::string_view storedState, std::string_view answer) {
+    auto record = apiclient::jsonutil::UnmarshalText<Model>(answer);
+    EXPECT_TRUE(record) << record.error().message();
+    auto d = pluginsdk::schema::TestResourceDataWithState(resource_, storedState);
+    EXPECT_TRUE(d) << d.error().message();
+    if (!record || !d) return nullptr;
+    auto st = adapter_.OnRead(std::move(*record), *d, meta_);
+    EXPECT_TRUE(st) << st.error().message();
+    auto state = pluginsdk::schema::TestStateJSON(resource_, *d);
+    EXPECT_TRUE(state) << state.error().message();
+    return state ? nlohmann::json::parse(*state) : nlohmann::json();
+  }
+
   // An update from a stored state to a configuration: whether the adapter
   // finds a change, and the partial record it would send.
   struct UpdateCase {

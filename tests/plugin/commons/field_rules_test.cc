@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "apiclient/service/quarn/providers/aws/launch_spec.h"
 #include "apiclient/service/vandrell/providers/aws/launch_spec.h"
 #include "pluginsdk/hashcode/hashcode.h"
 #include "pluginsdk/schema/testing.h"
@@ -123,6 +124,17 @@ TEST(InstanceProfileRule, ArnAnywhereElseName) {
   EXPECT_EQ(FlattenInstanceProfile(std::optional(IAMInstanceProfile())), "");
 }
 
+// The cluster family's profile spells its ARN member `ARN`.
+TEST(InstanceProfileRule, ReadsEitherSpellingOfTheArnMember) {
+  apiclient::quarn::aws::IAMInstanceProfile both;
+  both.SetArn("arn:aws:iam::123456789012:instance-profile/a");
+  both.SetName("a");
+  EXPECT_EQ(FlattenInstanceProfile(std::optional(both)), "arn:aws:iam::123456789012:instance-profile/a");
+  apiclient::quarn::aws::IAMInstanceProfile named;
+  named.SetName("a");
+  EXPECT_EQ(FlattenInstanceProfile(std::optional(named)), "a");
+}
+
 TEST(KeyValueHash, TheTextNamesWhereTheKeyEnds) {
   auto item = [](std::string k, std::string v) { return schema::Datum(schema::Map{{"key", k}, {"value", v}}); };
   EXPECT_EQ(HashKV(item("env", "prod")), pluginsdk::hashcode::String("3:env-prod-"));
@@ -151,6 +163,11 @@ TEST(Tags, ExpandAndFlatten) {
   auto noAttributeKey = ExpandTags<Tag>(schema::List{block({{"value", "v"}})}, "attribute");
   ASSERT_FALSE(noAttributeKey);
   EXPECT_EQ(noAttributeKey.error().message(), "invalid attribute: key missing");
+
+  // Other key/value records name themselves in the messages.
+  auto label = ExpandTags<apiclient::quarn::aws::Label>(schema::List{block({{"key", "k"}})}, "label");
+  ASSERT_FALSE(label);
+  EXPECT_EQ(label.error().message(), "invalid label attributes: value missing");
 
   Tag keyOnly;
   keyOnly.SetKey("k");
