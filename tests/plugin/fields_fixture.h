@@ -92,32 +92,6 @@ class FieldsFixture : public ::testing::Test {
     }
   }
 
-  // The record a create of the configuration sends, as JSON.
-  nlohmann::json created(std::string_view config) {
-    auto d = pluginsdk::schema::TestResourceDataFromJSON(resource_, config);
-    EXPECT_TRUE(d) << d.error().message();
-    if (!d) return nullptr;
-    auto record = adapter_.OnCreate(*d, meta_);
-    EXPECT_TRUE(record) << record.error().message();
-    return record ? wire(*record) : nlohmann::json();
-  }
-
-  // The state after a read of the record (as the service answers it, JSON)
-  // into a stored state.
-  template <typename T>
-  nlohmann::json readBack(std::string_view storedState, std::string_view answer) {
-    auto record = apiclient::jsonutil::UnmarshalText<T>(answer);
-    EXPECT_TRUE(record) << record.error().message();
-    auto d = pluginsdk::schema::TestResourceDataWithState(resource_, storedState);
-    EXPECT_TRUE(d) << d.error().message();
-    if (!record || !d) return nullptr;
-    auto st = adapter_.OnRead(std::move(*record), *d, meta_);
-    EXPECT_TRUE(st) << st.error().message();
-    auto state = pluginsdk::schema::TestStateJSON(resource_, *d);
-    EXPECT_TRUE(state) << state.error().message();
-    return state ? nlohmann::json::parse(*state) : nlohmann::json();
-  }
-
   Adapter adapter_;
   pluginsdk::schema::Resource resource_;
   provider::Client meta_;
