@@ -3,7 +3,6 @@
 // definition, and its create (retried while the cloud does not yet know the
 // instance profile), read, update and delete handlers. A launch spec is never
 // rolled. Import is by id.
-#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,13 +11,12 @@
 #include "apiclient/client/context.h"
 #include "apiclient/service/quarn/service.h"
 #include "common/result.h"
-#include "plugin/commons/api_errors.h"
 #include "plugin/commons/common_quarn_aws_launch_spec.h"
 #include "plugin/commons/common_tarvenix_resource.h"
+#include "plugin/commons/handler_steps.h"
 #include "plugin/provider/client.h"
 #include "plugin/provider/resources.h"
 #include "plugin/quarn_aws_launch_spec/fields_tarvenix_quarn_aws_launch_spec.h"
-#include "pluginsdk/retry/retry.h"
 #include "pluginsdk/schema/resource_data.h"
 #include "pluginsdk/schema/schema.h"
 
@@ -26,15 +24,11 @@ namespace tarvenix::plugin::provider {
 namespace {
 
 namespace aws = apiclient::quarn::aws;
-namespace retry = pluginsdk::retry;
 namespace schema = pluginsdk::schema;
 using commons::QuarnAWSLaunchSpecTerraformResource;
 
 // The service's code for a launch spec id it does not hold.
 constexpr std::string_view kCantGetLaunchSpec = "CANT_GET_QUARN_LAUNCH_SPEC";
-// The create is retried while the cloud refuses an instance profile that it
-// does not know yet, for at most this long.
-constexpr std::chrono::seconds kCreateTimeout{60};
 
 QuarnAWSLaunchSpecTerraformResource setupQuarnAWSLaunchSpecResource() {
   commons::FieldsMap<commons::LaunchSpecWrapper> fields;
@@ -61,33 +55,19 @@ Status resourceTarvenixQuarnAWSLaunchSpecRead(schema::ResourceData& resourceData
 
 // Sends the create at once, retrying the instance-profile refusal; the new id.
 Result<std::string> createLaunchSpec(aws::LaunchSpec launchSpec, Client const& meta) {
-  auto json = commons::ToJson(launchSpec);
-  if (!json) return std::move(json).error();
-  commons::Logf("===> LaunchSpec create configuration: {}", *json);
-
+  if (auto st = commons::LogConfiguration("LaunchSpec create", launchSpec); !st) return std::move(st).error();
   auto svc = service(meta);
   if (!svc) return std::move(svc).error();
   aws::CreateLaunchSpecInput const input{.LaunchSpec = std::move(launchSpec)};
-  std::optional<aws::CreateLaunchSpecOutput> output;
-  auto created = retry::Retry(kCreateTimeout, [&]() -> retry::StepResult {
+  std::optional<aws::LaunchSpec> created;
+  auto sent = commons::SendCreate(commons::RefusedInstanceProfile::kRetry, [&]() -> Status {
     auto out = (*svc)->CreateLaunchSpec(background(), input);
-    if (out) {
-      output = std::move(*out);
-      return std::nullopt;
-    }
-    if (auto refused = commons::InvalidInstanceProfileError(out.error())) return retry::RetryableError(std::move(*refused));
-    return retry::NonRetryableError(std::move(out).error());
+    if (!out) return std::move(out).error();
+    created = std::move(out->LaunchSpec);
+    return {};
   });
-  if (!created) return created.error().Wrap("[ERROR] failed to create launchSpec: {}");
-
-  // Without the created record there is no id to keep, and a resource
-  // without an id would be taken for one that was never made.
-  if (!output || !output->LaunchSpec)
-    return Error("[ERROR] failed to create launchSpec: the service answered without the created launch spec");
-  auto const& id = output->LaunchSpec->ID;
-  if (!id || id->empty())
-    return Error("[ERROR] failed to create launchSpec: the service answered with a launch spec without an id");
-  return *id;
+  if (!sent) return sent.error().Wrap("[ERROR] failed to create launchSpec: {}");
+  return commons::CreatedID(created, "[ERROR] failed to create launchSpec: ", "launch spec");
 }
 
 Status resourceTarvenixQuarnAWSLaunchSpecCreate(schema::ResourceData& resourceData, Client const& meta) {
@@ -105,15 +85,11 @@ Status resourceTarvenixQuarnAWSLaunchSpecRead(schema::ResourceData& resourceData
   auto svc = service(meta);
   if (!svc) return std::move(svc).error();
   auto read = (*svc)->ReadLaunchSpec(background(), aws::ReadLaunchSpecInput{.LaunchSpecID = resourceData.Id()});
-  if (!read) {
-    // Gone from the service: the host drops it from its state.
-    if (read.error().kind() == ErrorKind::kApi && read.error().HasCode(kCantGetLaunchSpec)) {
-      resourceData.SetId("");
-      return {};
-    }
+  // Gone from the service, by its code or by an answer without the launch
+  // spec: the host drops it from its state.
+  if (!read && !commons::IsNotFound(read.error(), kCantGetLaunchSpec))
     return read.error().Wrap("failed to read launchSpec: {}");
-  }
-  if (!read->LaunchSpec) {
+  if (!read || !read->LaunchSpec) {
     resourceData.SetId("");
     return {};
   }
@@ -124,9 +100,7 @@ Status resourceTarvenixQuarnAWSLaunchSpecRead(schema::ResourceData& resourceData
 
 // Sends the changed members; the id goes into the path, not the body.
 Status updateLaunchSpec(aws::LaunchSpec launchSpec, schema::ResourceData& resourceData, Client const& meta) {
-  auto json = commons::ToJson(launchSpec);
-  if (!json) return std::move(json).error();
-  commons::Logf("===> launchSpec update configuration: {}", *json);
+  if (auto st = commons::LogConfiguration("launchSpec update", launchSpec); !st) return st;
 
   auto svc = service(meta);
   if (!svc) return std::move(svc).error();
@@ -151,9 +125,7 @@ Status resourceTarvenixQuarnAWSLaunchSpecUpdate(schema::ResourceData& resourceDa
 
 Status deleteLaunchSpec(schema::ResourceData& resourceData, Client const& meta) {
   aws::DeleteLaunchSpecInput const input{.LaunchSpecID = resourceData.Id()};
-  auto json = commons::ToJson(input);
-  if (!json) return std::move(json).error();
-  commons::Logf("===> launchSpec delete configuration: {}", *json);
+  if (auto st = commons::LogConfiguration("launchSpec delete", input); !st) return st;
 
   auto svc = service(meta);
   if (!svc) return std::move(svc).error();
