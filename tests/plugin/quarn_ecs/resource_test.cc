@@ -1,13 +1,11 @@
-// The handlers of `tarvenix_quarn_ecs` and `tarvenix_quarn_ecs_launch_spec`
-// through their resource definitions, against the fake API; waits go through
-// a fake clock.
+// The handlers of `tarvenix_quarn_ecs` through its resource definition,
+// against the fake API; waits go through a fake clock.
 #include <chrono>
 #include <string>
 #include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "plugin/provider/resources.h"
 #include "pluginsdk/retry/retry.h"
@@ -20,8 +18,6 @@ namespace {
 
 namespace retry = pluginsdk::retry;
 namespace schema = pluginsdk::schema;
-using fake_api::Reply;
-using json = nlohmann::json;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
@@ -36,15 +32,11 @@ class QuarnECSHandlers : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(fake_.ok());
-    clusters_ = &fake_.Store().Mount("/quarn/aws/ecs/cluster", "cluster", "ecs-",
-                                     {.notFoundCode = "CANT_GET_QUARN_CLUSTER"});
+    fake_.Store().Mount("/quarn/aws/ecs/cluster", "cluster", "ecs-", {.notFoundCode = "CANT_GET_QUARN_CLUSTER"});
   }
 
   testing::FakeServiceClient fake_;
-  fake_api::Collection* clusters_ = nullptr;
   schema::Resource const cluster_ = resourceTarvenixQuarnECS();
-  retry::FakeClock clock_;
-  retry::ScopedClockForTesting useClock_{clock_};
   testing::LogCapture log_;
 };
 
