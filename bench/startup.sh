@@ -6,14 +6,5 @@
 # that is built, else the test plugin. bench/startup_layout.py, run on the same
 # build, refreshes the start-up code layout the static link uses.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build="${TARVENIX_BENCH_BUILD:-$root/build-bench}"
-static="${TARVENIX_STATIC_PLUGIN:-ON}"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVENIX_STATIC_PLUGIN="$static" \
-  -DTARVENIX_BUILD_TESTS=ON -DTARVENIX_BUILD_BENCH=ON >/dev/null
-targets=(startup_bench pluginsdk_server_stub_plugin)
-if cmake --build "$build" --target help | grep -q '^terraform-provider-tarvenix:'; then
-  targets+=(terraform-provider-tarvenix)
-fi
-cmake --build "$build" --target "${targets[@]}" >/dev/null
+build=$("$(dirname "$0")/build.sh" startup_bench pluginsdk_server_stub_plugin)
 exec "$build/bench/startup_bench" "$@"

@@ -17,22 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_args.h"
 #include "tests/testing/test_host/test_host.h"
 
 namespace {
 
-using tarvenix::testing::test_host::StartOptions;
-using tarvenix::testing::test_host::TestHost;
-
-struct Stats {
-  double min, median, p90, max;
-};
-
-Stats stats(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  auto at = [&](double q) { return v[std::min(v.size() - 1, static_cast<size_t>(q * (v.size() - 1) + 0.5))]; };
-  return {v.front(), at(0.5), at(0.9), v.back()};
-}
 
 // VmHWM of a running process, in KiB; 0 when unreadable.
 long peakRssKb(pid_t pid) {
@@ -44,63 +33,34 @@ long peakRssKb(pid_t pid) {
   return 0;
 }
 
-void print(char const* what, char const* unit, Stats s) {
-  std::printf("%-26s %9.2f %9.2f %9.2f %9.2f  %s\n", what, s.min, s.median, s.p90, s.max, unit);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-#ifdef TARVENIX_DEFAULT_PLUGIN
-  std::string plugin = TARVENIX_DEFAULT_PLUGIN;
-#else
-  std::string plugin;
-#endif
-  int runs = 30;
-  bool mtls = true;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg == "--plugin" && i + 1 < argc) {
-      plugin = argv[++i];
-    } else if (arg == "--runs" && i + 1 < argc) {
-      runs = std::max(1, std::atoi(argv[++i]));
-    } else if (arg == "--plaintext") {
-      mtls = false;
-    } else {
-      std::fprintf(stderr, "usage: %s [--plugin PATH] [--runs N] [--plaintext]\n", argv[0]);
-      return 2;
-    }
-  }
-  if (plugin.empty()) {
-    std::fprintf(stderr, "no plugin binary: pass --plugin PATH\n");
-    return 2;
-  }
+  auto args = tarvenix::bench::ParseArgs(argc, argv, TARVENIX_DEFAULT_PLUGIN);
+  if (!args) return 2;
+  auto const& plugin = args->plugin;
+  int const runs = args->runs;
 
   std::vector<double> handshakeMs, schemaMs, rssMb, exitRssMb;
   size_t types = 0;
   for (int run = 0; run < runs; ++run) {
-    StartOptions options;
-    options.useMTLS = mtls;
-    auto host = TestHost::Start(plugin, options);
-    if (!host) {
-      std::fprintf(stderr, "start failed: %s\n", host.error().message().c_str());
-      return 1;
-    }
-    handshakeMs.push_back(std::chrono::duration<double, std::milli>((*host)->TimeToHandshake()).count());
+    auto host = tarvenix::bench::StartPlugin(*args);
+    if (!host) return 1;
+    handshakeMs.push_back(std::chrono::duration<double, std::milli>(host->TimeToHandshake()).count());
     auto begin = std::chrono::steady_clock::now();
-    auto schema = (*host)->GetSchema();
+    auto schema = host->GetSchema();
     schemaMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
     if (!schema) {
       std::fprintf(stderr, "GetSchema failed: %s\n", schema.error().message().c_str());
       return 1;
     }
     types = schema->resourceSchemas.size();
-    rssMb.push_back(static_cast<double>(peakRssKb((*host)->Pid())) / 1024.0);
-    if (auto s = (*host)->Shutdown(); !s) {
+    rssMb.push_back(static_cast<double>(peakRssKb(host->Pid())) / 1024.0);
+    if (auto s = host->Shutdown(); !s) {
       std::fprintf(stderr, "Shutdown failed: %s\n", s.error().message().c_str());
       return 1;
     }
-    auto exit = (*host)->WaitForExit();
+    auto exit = host->WaitForExit();
     if (!exit) {
       std::fprintf(stderr, "%s\n", exit.error().message().c_str());
       return 1;
@@ -109,11 +69,13 @@ int main(int argc, char** argv) {
   }
 
   std::printf("plugin: %s\nruns: %d, %s, %zu resource types\n\n", plugin.c_str(), runs,
-              mtls ? "mutual TLS" : "plaintext", types);
-  std::printf("%-26s %9s %9s %9s %9s\n", "", "min", "median", "p90", "max");
-  print("exec to handshake line", "ms", stats(handshakeMs));
-  print("first GetSchema", "ms", stats(schemaMs));
-  print("peak RSS (VmHWM)", "MiB", stats(rssMb));
-  print("peak RSS (rusage at exit)", "MiB", stats(exitRssMb));
+              args->mtls ? "mutual TLS" : "plaintext", types);
+  using tarvenix::bench::PrintRow;
+  using tarvenix::bench::StatsOf;
+  tarvenix::bench::PrintHeader();
+  PrintRow("exec to handshake line", "ms", StatsOf(handshakeMs));
+  PrintRow("first GetSchema", "ms", StatsOf(schemaMs));
+  PrintRow("peak RSS (VmHWM)", "MiB", StatsOf(rssMb));
+  PrintRow("peak RSS (rusage at exit)", "MiB", StatsOf(exitRssMb));
   return 0;
 }

@@ -12,11 +12,11 @@
 # stays shared. libcurl is not linked at all: Debian's archive needs Kerberos,
 # LDAP and RTMP, which have no archives, and loading the shared library with its
 # two dozen dependencies costs the start-up several milliseconds. The API client
-# opens it with dlopen on the first request instead (curl_transport.h), and
-# tarvenix_static_plugin_support stands in for the few libcurl functions that
-# other code calls by name. That libcurl brings its own shared OpenSSL; the
-# static copy in the binary is not exported (--exclude-libs,ALL), so the two
-# never mix.
+# opens it with dlopen on the first request instead (curl_transport.h); the
+# plugin's own build (plugin/CMakeLists.txt) links the stand-ins for the few
+# libcurl functions that other code calls by name, since they know the client.
+# That libcurl brings its own shared OpenSSL; the static copy in the binary is
+# not exported (--exclude-libs,ALL), so the two never mix.
 #
 # The same link caps the processor count gRPC sizes its thread pools for
 # (static_link/grpc_cpu_cap.cc), packs the relative relocations (DT_RELR) and
@@ -52,17 +52,15 @@ macro(_tarvenix_static_support)
   if(NOT TARGET tarvenix_static_plugin_support)
     # An archive, so that the linker takes only the members a binary needs:
     #   fmt_instantiations.cc  the compiled part of {fmt}
-    #   curl_url_forward.cc    libcurl's URL functions, for binaries that parse URLs
     #   grpc_cpu_cap.cc        the processor count gRPC sizes its threads for
     set(_tarvenix_static_dir ${CMAKE_SOURCE_DIR}/pluginsdk/server/static_link)
     add_library(tarvenix_static_plugin_support STATIC
       ${_tarvenix_static_dir}/fmt_instantiations.cc
-      ${_tarvenix_static_dir}/curl_url_forward.cc
       ${_tarvenix_static_dir}/grpc_cpu_cap.cc)
-    # Include paths only: linking the libraries here would put them (libcurl)
-    # back on the plugin's link line.
+    # Include paths only: linking the library here would put it back on the
+    # plugin's link line.
     target_include_directories(tarvenix_static_plugin_support PRIVATE ${CMAKE_SOURCE_DIR})
-    foreach(_tarvenix_dep CURL::libcurl fmt::fmt)
+    foreach(_tarvenix_dep fmt::fmt)
       get_target_property(_tarvenix_dep_includes ${_tarvenix_dep} INTERFACE_INCLUDE_DIRECTORIES)
       if(_tarvenix_dep_includes)
         target_include_directories(tarvenix_static_plugin_support SYSTEM PRIVATE ${_tarvenix_dep_includes})

@@ -151,6 +151,17 @@ Result<Response> envelopeOf(json const& j) {
   return out;
 }
 
+// A failed answer that is no envelope (a gateway's HTML page, plain text, an
+// empty or cut-off body): still a reader's error, so that no code test
+// matches, but one that says which call failed and how. The body stays out
+// of the text; the response dump shows it, masked.
+tarvenix::Error notAnEnvelope(HTTPResponse const& response, tarvenix::Error const& reader) {
+  auto status = std::to_string(response.StatusCode);
+  if (auto reason = StatusText(response.StatusCode); !reason.empty()) status = fmt::format("{} {}", status, reason);
+  return decodeError(fmt::format("{} {}: {} (the answer is not the service's JSON: {})", response.RequestMethod,
+                                 response.RequestURL.String(), status, reader.message()));
+}
+
 }  // namespace
 
 std::string ApiError::String() const {
@@ -190,7 +201,7 @@ tarvenix::Error ExtractError(HTTPResponse const& response) {
   // One JSON value is read from the body; anything after it is left unread.
   json const first = firstValue(response.Body);
   auto envelope = first.is_discarded() ? Result<Response>(decodeError(readerError(response.Body))) : envelopeOf(first);
-  if (!envelope) return std::move(envelope).error();
+  if (!envelope) return notAnEnvelope(response, envelope.error());
   ApiError base{.Method = response.RequestMethod,
                 .URL = response.RequestURL.String(),
                 .StatusCode = response.StatusCode,

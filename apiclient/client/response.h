@@ -6,8 +6,9 @@
 //
 // Every answer whose status is not 200 becomes an error value: an API error
 // list (kind kApi, one ApiErrorDetail per entry, so callers test codes with
-// err.HasCode("GROUP_DOESNT_EXIST")), or the JSON reader's error (kind
-// kDecode) when the answer carries no envelope.
+// err.HasCode("GROUP_DOESNT_EXIST")), or, when the answer carries no
+// envelope, a reader's error (kind kDecode, no details) naming the call and
+// its status.
 #pragma once
 
 #include <optional>
@@ -79,8 +80,13 @@ Result<Response> DecodeResponse(std::string_view body);
 
 // The error value of a failed answer: the API errors of its envelope (or one
 // error with the status code and its reason phrase when the envelope lists
-// none), or the reader's error when the body is no envelope. Only the body's
-// first JSON value is read, so text after the envelope does not hide it.
+// none), or, when the body is no envelope, a kDecode error without details
+// that names the call, the status and the reader's words, never the body:
+//   POST https://api.tarvenix.io/healthCheck?accountId=act-1: 502 Bad Gateway
+//   (the answer is not the service's JSON: invalid character '<' looking for
+//   beginning of value)
+// Only the body's first JSON value is read, so text after the envelope does
+// not hide it.
 tarvenix::Error ExtractError(HTTPResponse const& response);
 
 // Passes a transport error on unchanged, returns a 200 response and turns any

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -30,6 +31,10 @@ namespace {
 // host kills the process 2 s after its Shutdown call.
 constexpr auto kShutdownGrace = std::chrono::milliseconds(250);
 constexpr auto kShutdownLimit = std::chrono::milliseconds(1250);
+// How long an idle plugin waits, after answering Shutdown, for the host to
+// close its connection (which ends the host's streams). The host does so at
+// once; one that does not gets the full shutdown below.
+constexpr auto kHostCloseWait = std::chrono::milliseconds(100);
 
 std::optional<std::string_view> getEnv(std::string_view name) {
   char const* value = std::getenv(std::string(name).c_str());
@@ -73,6 +78,7 @@ bool portIsFree(int port) {
 struct SharedState {
   explicit SharedState(ProviderFactory factory) : provider(std::move(factory)) {}
   LazyProvider provider;
+  CallCounter calls;
   ShutdownSignal shutdown;
   StreamRegistry streams;
 };
@@ -81,7 +87,10 @@ struct SharedState {
 // attempt to bind, as a service belongs to one server.
 struct RunningServer {
   explicit RunningServer(SharedState& state)
-      : provider(state.provider), controller(state.shutdown), stdio(state.streams), broker(state.streams) {}
+      : provider(state.provider, state.calls),
+        controller(state.shutdown),
+        stdio(state.streams),
+        broker(state.streams) {}
   ProviderService provider;
   ControllerService controller;
   StdioService stdio;
@@ -132,7 +141,22 @@ Status writeAll(int fd, std::string_view text) {
   return {};
 }
 
-void stopServing(RunningServer& running, StreamRegistry& streams) {
+// Leaves at once, without tearing the server down: Terraform starts and
+// stops the plugin several times per command and waits for each exit, and
+// the teardown of gRPC's threads and state would cost it several
+// milliseconds every time, for nothing.
+[[noreturn]] void exitNow() {
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
+
+void stopServing(RunningServer& running, SharedState& state) {
+  auto& streams = state.streams;
+  // Shutdown has been answered. With no call running, nothing is left to
+  // finish once the host has closed its connection, which ends its streams.
+  if (state.calls.Idle() && streams.AnyOpen() && streams.WaitUntilAllEnded(kHostCloseWait) && state.calls.Idle())
+    exitNow();
+
   // The stdio and broker streams stay open until the host goes; end them now
   // so that they do not hold up the shutdown.
   streams.EndAll();
@@ -228,7 +252,7 @@ int Serve(ProviderFactory factory) {
   ::dup2(STDERR_FILENO, STDOUT_FILENO);
 
   state.shutdown.Wait();
-  stopServing(**running, state.streams);
+  stopServing(**running, state);
   return 0;
 }
 

@@ -21,7 +21,8 @@ namespace pb = ::tfplugin5;
 // diagnostic carrying its text, so the host shows it against the resource
 // instead of reporting a broken plugin; the status stays OK.
 template <typename Response, typename Call>
-grpc::Status serveCall(LazyProvider& lazy, std::string_view rpc, Response* out, Call&& call) {
+grpc::Status serveCall(LazyProvider& lazy, CallCounter& calls, std::string_view rpc, Response* out, Call&& call) {
+  CallCounter::Running running(calls);
   std::string failure;
   auto provider = lazy.Get();
   if (!provider) {
@@ -55,7 +56,9 @@ class IdleStream : public Base, public EndableStream {
     if (!streams_.Add(this)) End(grpc::Status::OK);
   }
   void End(grpc::Status status) override {
-    if (!ended_.exchange(true)) this->Finish(std::move(status));
+    if (ended_.exchange(true)) return;
+    streams_.Ended(this);
+    this->Finish(std::move(status));
   }
   void OnCancel() override { End(grpc::Status::CANCELLED); }
   void OnDone() override {
@@ -147,12 +150,35 @@ bool StreamRegistry::Add(EndableStream* stream) {
   std::lock_guard lock(mu_);
   if (closed_) return false;
   streams_.insert(stream);
+  live_.insert(stream);
   return true;
 }
 
+void StreamRegistry::Ended(EndableStream* stream) {
+  {
+    std::lock_guard lock(mu_);
+    live_.erase(stream);
+  }
+  ended_.notify_all();
+}
+
 void StreamRegistry::Remove(EndableStream* stream) {
+  {
+    std::lock_guard lock(mu_);
+    streams_.erase(stream);
+    live_.erase(stream);
+  }
+  ended_.notify_all();
+}
+
+bool StreamRegistry::AnyOpen() {
   std::lock_guard lock(mu_);
-  streams_.erase(stream);
+  return !live_.empty();
+}
+
+bool StreamRegistry::WaitUntilAllEnded(std::chrono::milliseconds limit) {
+  std::unique_lock lock(mu_);
+  return ended_.wait_for(lock, limit, [this] { return live_.empty(); });
 }
 
 void StreamRegistry::EndAll() {
@@ -177,7 +203,7 @@ grpc::Status ProviderService::GetSchema(grpc::ServerContext*, pb::GetProviderSch
       return grpc::Status::OK;
     }
   }
-  auto status = serveCall(provider_, "GetSchema", out, [&](tfprotov5::ProviderServer& p) {
+  auto status = serveCall(provider_, calls_, "GetSchema", out, [&](tfprotov5::ProviderServer& p) {
     ToProto(p.GetProviderSchema(), out);
   });
   bool clean = std::none_of(out->diagnostics().begin(), out->diagnostics().end(),
@@ -192,7 +218,7 @@ grpc::Status ProviderService::GetSchema(grpc::ServerContext*, pb::GetProviderSch
 grpc::Status ProviderService::PrepareProviderConfig(grpc::ServerContext*,
                                                     pb::PrepareProviderConfig::Request const* in,
                                                     pb::PrepareProviderConfig::Response* out) {
-  return serveCall(provider_, "PrepareProviderConfig", out, [&](tfprotov5::ProviderServer& p) {
+  return serveCall(provider_, calls_, "PrepareProviderConfig", out, [&](tfprotov5::ProviderServer& p) {
     ToProto(p.PrepareProviderConfig(FromProto(*in)), out);
   });
 }
@@ -200,55 +226,56 @@ grpc::Status ProviderService::PrepareProviderConfig(grpc::ServerContext*,
 grpc::Status ProviderService::ValidateResourceTypeConfig(grpc::ServerContext*,
                                                          pb::ValidateResourceTypeConfig::Request const* in,
                                                          pb::ValidateResourceTypeConfig::Response* out) {
-  return serveCall(provider_, "ValidateResourceTypeConfig", out, [&](tfprotov5::ProviderServer& p) {
+  return serveCall(provider_, calls_, "ValidateResourceTypeConfig", out, [&](tfprotov5::ProviderServer& p) {
     ToProto(p.ValidateResourceTypeConfig(FromProto(*in)), out);
   });
 }
 
 grpc::Status ProviderService::UpgradeResourceState(grpc::ServerContext*, pb::UpgradeResourceState::Request const* in,
                                                    pb::UpgradeResourceState::Response* out) {
-  return serveCall(provider_, "UpgradeResourceState", out, [&](tfprotov5::ProviderServer& p) {
+  return serveCall(provider_, calls_, "UpgradeResourceState", out, [&](tfprotov5::ProviderServer& p) {
     ToProto(p.UpgradeResourceState(FromProto(*in)), out);
   });
 }
 
 grpc::Status ProviderService::Configure(grpc::ServerContext*, pb::Configure::Request const* in,
                                         pb::Configure::Response* out) {
-  return serveCall(provider_, "Configure", out, [&](tfprotov5::ProviderServer& p) {
+  return serveCall(provider_, calls_, "Configure", out, [&](tfprotov5::ProviderServer& p) {
     ToProto(p.Configure(FromProto(*in)), out);
   });
 }
 
 grpc::Status ProviderService::ReadResource(grpc::ServerContext*, pb::ReadResource::Request const* in,
                                            pb::ReadResource::Response* out) {
-  return serveCall(provider_, "ReadResource", out, [&](tfprotov5::ProviderServer& p) {
+  return serveCall(provider_, calls_, "ReadResource", out, [&](tfprotov5::ProviderServer& p) {
     ToProto(p.ReadResource(FromProto(*in)), out);
   });
 }
 
 grpc::Status ProviderService::PlanResourceChange(grpc::ServerContext*, pb::PlanResourceChange::Request const* in,
                                                  pb::PlanResourceChange::Response* out) {
-  return serveCall(provider_, "PlanResourceChange", out, [&](tfprotov5::ProviderServer& p) {
+  return serveCall(provider_, calls_, "PlanResourceChange", out, [&](tfprotov5::ProviderServer& p) {
     ToProto(p.PlanResourceChange(FromProto(*in)), out);
   });
 }
 
 grpc::Status ProviderService::ApplyResourceChange(grpc::ServerContext*, pb::ApplyResourceChange::Request const* in,
                                                   pb::ApplyResourceChange::Response* out) {
-  return serveCall(provider_, "ApplyResourceChange", out, [&](tfprotov5::ProviderServer& p) {
+  return serveCall(provider_, calls_, "ApplyResourceChange", out, [&](tfprotov5::ProviderServer& p) {
     ToProto(p.ApplyResourceChange(FromProto(*in)), out);
   });
 }
 
 grpc::Status ProviderService::ImportResourceState(grpc::ServerContext*, pb::ImportResourceState::Request const* in,
                                                   pb::ImportResourceState::Response* out) {
-  return serveCall(provider_, "ImportResourceState", out, [&](tfprotov5::ProviderServer& p) {
+  return serveCall(provider_, calls_, "ImportResourceState", out, [&](tfprotov5::ProviderServer& p) {
     ToProto(p.ImportResourceState(FromProto(*in)), out);
   });
 }
 
 grpc::Status ProviderService::Stop(grpc::ServerContext*, pb::Stop::Request const*, pb::Stop::Response* out) {
   // Never waits for running calls, and makes no provider just to stop it.
+  CallCounter::Running running(calls_);
   auto provider = provider_.IfCreated();
   if (!provider) return grpc::Status::OK;
   try {
@@ -263,10 +290,25 @@ grpc::Status ProviderService::Stop(grpc::ServerContext*, pb::Stop::Request const
 
 // ---- plugin system services ------------------------------------------------
 
-grpc::Status ControllerService::Shutdown(grpc::ServerContext*, ::plugin::Empty const*, ::plugin::Empty*) {
+grpc::ServerUnaryReactor* ControllerService::Shutdown(grpc::CallbackServerContext*, ::plugin::Empty const*,
+                                                      ::plugin::Empty*) {
   LogLine("[DEBUG]", "plugin shutting down on the host's request");
-  signal_.Notify();
-  return grpc::Status::OK;
+  // The serving thread may leave as soon as it hears of the shutdown, so it
+  // hears of it once the answer is on its way.
+  class Answer final : public grpc::ServerUnaryReactor {
+   public:
+    explicit Answer(ShutdownSignal& signal) : signal_(signal) {}
+    void OnDone() override {
+      signal_.Notify();
+      delete this;
+    }
+
+   private:
+    ShutdownSignal& signal_;
+  };
+  auto* answer = new Answer(signal_);
+  answer->Finish(grpc::Status::OK);
+  return answer;
 }
 
 grpc::ServerWriteReactor<::plugin::StdioData>* StdioService::StreamStdio(grpc::CallbackServerContext*,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -52,6 +53,26 @@ class ShutdownSignal {
   bool notified_ = false;
 };
 
+// The provider calls running now, so that shutdown knows whether it may
+// leave at once.
+class CallCounter {
+ public:
+  class Running {
+   public:
+    explicit Running(CallCounter& calls) : calls_(calls) { calls_.running_.fetch_add(1); }
+    ~Running() { calls_.running_.fetch_sub(1); }
+    Running(Running const&) = delete;
+    Running& operator=(Running const&) = delete;
+
+   private:
+    CallCounter& calls_;
+  };
+  bool Idle() const { return running_.load() == 0; }
+
+ private:
+  std::atomic<int> running_{0};
+};
+
 // A long-lived stream that the server ends itself when it shuts down.
 class EndableStream {
  public:
@@ -64,20 +85,30 @@ class StreamRegistry {
  public:
   // False once shutting down: the caller ends its stream at once.
   bool Add(EndableStream* stream);
+  // The stream is ending (cancelled by the host, or ended here) and is
+  // removed once it is done.
+  void Ended(EndableStream* stream);
   void Remove(EndableStream* stream);
   void EndAll();
+  // Whether a stream is open and not ending.
+  bool AnyOpen();
+  // Waits until every open stream is ending (the host cancels them all when
+  // it closes its connection); false when some are still open after `limit`.
+  bool WaitUntilAllEnded(std::chrono::milliseconds limit);
 
  private:
   // Recursive: ending a stream may run its OnDone, and so Remove, at once on
   // the same thread.
   std::recursive_mutex mu_;
-  std::set<EndableStream*> streams_;
+  std::condition_variable_any ended_;
+  std::set<EndableStream*> streams_;  // not done yet
+  std::set<EndableStream*> live_;     // and not ending either
   bool closed_ = false;
 };
 
 class ProviderService final : public ::tfplugin5::Provider::Service {
  public:
-  explicit ProviderService(LazyProvider& provider) : provider_(provider) {}
+  explicit ProviderService(LazyProvider& provider, CallCounter& calls) : provider_(provider), calls_(calls) {}
 
   grpc::Status GetSchema(grpc::ServerContext*, ::tfplugin5::GetProviderSchema::Request const*,
                          ::tfplugin5::GetProviderSchema::Response*) override;
@@ -105,14 +136,16 @@ class ProviderService final : public ::tfplugin5::Provider::Service {
 
  private:
   LazyProvider& provider_;
+  CallCounter& calls_;
   std::mutex schemaMu_;
   std::optional<::tfplugin5::GetProviderSchema::Response> schema_;  // the first clean answer
 };
 
-class ControllerService final : public ::plugin::GRPCController::Service {
+// Shutdown answers, then signals: the signal comes once the answer has been sent.
+class ControllerService final : public ::plugin::GRPCController::CallbackService {
  public:
   explicit ControllerService(ShutdownSignal& signal) : signal_(signal) {}
-  grpc::Status Shutdown(grpc::ServerContext*, ::plugin::Empty const*, ::plugin::Empty*) override;
+  grpc::ServerUnaryReactor* Shutdown(grpc::CallbackServerContext*, ::plugin::Empty const*, ::plugin::Empty*) override;
 
  private:
   ShutdownSignal& signal_;

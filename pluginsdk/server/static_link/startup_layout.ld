@@ -1708,7 +1708,7 @@ SECTIONS
     *libtarvenix_tfplugin5_proto.a:tfplugin5.pb.cc.o(.text._ZN6google8protobuf8internal18GenericTypeHandlerIN9tfplugin510DiagnosticEE5MergeERKS4_PS4_)
     *libtarvenix_tfplugin5_proto.a:tfplugin5.pb.cc.o(.text._ZN6google8protobuf8internal20RepeatedPtrFieldBase18MergeFromInnerLoopINS0_16RepeatedPtrFieldIN9tfplugin510DiagnosticEE11TypeHandlerEEEvPPvSA_ii)
     *libtarvenix_static_plugin_support.a:fmt_instantiations.cc.o(.text._ZN3fmt2v919basic_memory_bufferIcLm500ESaIcEE4growEm)
-    *libtarvenix_static_plugin_support.a:curl_url_forward.cc.o(.text._ZNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEED2Ev)
+    *libtarvenix_plugin_static_support.a:curl_url_forward.cc.o(.text._ZNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEED2Ev)
     *libtarvenix_pluginsdk.a:apply_diff.cc.o(.text._ZNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEE10_M_replaceEmmPKcm)
     *libtarvenix_pluginsdk.a:grpc_provider.cc.o(.text._ZNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEE7reserveEm)
     *libtarvenix_pluginsdk.a:grpc_provider.cc.o(.text._ZN8tarvenix9pluginsdk6schema6SchemaD2Ev)

@@ -50,12 +50,31 @@ TEST(RequireOK, FailedAnswersBecomeErrors) {
        std::string(kPrefix) + "201 (request: \"req-3\") 201: Created\n", {"201"}},
       {"StatusWithoutReason", 599, R"({})", ErrorKind::kApi, std::string(kPrefix) + "599 (request: \"\") 599: \n",
        {"599"}},
-      {"HtmlPage", 400, "<html><body>Bad Gateway</body></html>", ErrorKind::kDecode,
-       "invalid character '<' looking for beginning of value", {}},
-      {"EmptyBody", 204, "", ErrorKind::kDecode, "EOF", {}},
-      {"TruncatedEnvelope", 500, R"({"request":{"id":"x")", ErrorKind::kDecode, "unexpected EOF", {}},
+      // Answers that are no envelope name the call and its status before the
+      // reader's words, and never carry the body.
+      {"HtmlPage", 502, "<html><body>Bad Gateway</body></html>", ErrorKind::kDecode,
+       std::string(kPrefix) +
+           "502 Bad Gateway (the answer is not the service's JSON: invalid character '<' looking for beginning of "
+           "value)",
+       {}},
+      {"PlainText", 500, "upstream connect error", ErrorKind::kDecode,
+       std::string(kPrefix) +
+           "500 Internal Server Error (the answer is not the service's JSON: invalid character 'u' looking for "
+           "beginning of value)",
+       {}},
+      {"EmptyBody", 204, "", ErrorKind::kDecode,
+       std::string(kPrefix) + "204 No Content (the answer is not the service's JSON: EOF)", {}},
+      {"TruncatedEnvelope", 500, R"({"request":{"id":"x")", ErrorKind::kDecode,
+       std::string(kPrefix) + "500 Internal Server Error (the answer is not the service's JSON: unexpected EOF)", {}},
       {"WrongTypeInEnvelope", 400, R"({"request":{"id":5}})", ErrorKind::kDecode,
-       "json: cannot unmarshal number into field Response.request.id of type string", {}},
+       std::string(kPrefix) +
+           "400 Bad Request (the answer is not the service's JSON: json: cannot unmarshal number into field "
+           "Response.request.id of type string)",
+       {}},
+      {"NoEnvelopeAndNoReason", 599, "<html>", ErrorKind::kDecode,
+       std::string(kPrefix) + "599 (the answer is not the service's JSON: invalid character '<' looking for "
+                              "beginning of value)",
+       {}},
       {"TextAfterTheEnvelopeIsNotRead", 409,
        R"({"request":{"id":"req-4"},"response":{"errors":[{"code":"CONFLICT","message":"busy"}]}})"
        "\n<!-- proxy -->",

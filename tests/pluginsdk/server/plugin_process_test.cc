@@ -463,22 +463,27 @@ TEST(Concurrency, StopDoesNotWaitForRunningCalls) {
 
 // ---- lifetime ----
 
+// The host calls Shutdown and then closes its connection (Close); a host
+// that keeps the connection open after Shutdown gets the same clean end.
 TEST(Lifetime, ShutdownEndsTheProcessCleanly) {
   for (bool tls : {true, false}) {
-    SCOPED_TRACE(tls ? "mutual TLS" : "plaintext");
-    StartOptions options;
-    options.useMTLS = tls;
-    auto host = startPlugin(options);  // with the stdio and broker streams open, as the host keeps them
-    ASSERT_TRUE(host);
-    auto serving = host->HealthServing("plugin");
-    ASSERT_TRUE(serving) << serving.error().message();
-    EXPECT_TRUE(*serving);
-    ASSERT_TRUE(host->Shutdown());
-    auto exit = host->WaitForExit();
-    ASSERT_TRUE(exit) << exit.error().message();
-    EXPECT_EQ(exit->exitCode, 0);
-    EXPECT_EQ(exit->signal, 0);
-    EXPECT_THAT(host->StderrText(), ::testing::Not(HasSubstr("calls still running")));
+    for (bool closes : {true, false}) {
+      SCOPED_TRACE(tls ? "mutual TLS" : "plaintext");
+      SCOPED_TRACE(closes ? "the host closes its connection" : "the host keeps its connection");
+      StartOptions options;
+      options.useMTLS = tls;
+      auto host = startPlugin(options);  // with the stdio and broker streams open, as the host keeps them
+      ASSERT_TRUE(host);
+      auto serving = host->HealthServing("plugin");
+      ASSERT_TRUE(serving) << serving.error().message();
+      EXPECT_TRUE(*serving);
+      ASSERT_TRUE(closes ? host->Close() : host->Shutdown());
+      auto exit = host->WaitForExit();
+      ASSERT_TRUE(exit) << exit.error().message();
+      EXPECT_EQ(exit->exitCode, 0);
+      EXPECT_EQ(exit->signal, 0);
+      EXPECT_THAT(host->StderrText(), ::testing::Not(HasSubstr("calls still running")));
+    }
   }
 }
 

@@ -44,6 +44,18 @@ Reply Reply::Raw(int status, std::string body, std::string contentType) {
   return reply;
 }
 
+Reply Reply::Drop() {
+  Reply reply;
+  reply.dropConnection = true;
+  return reply;
+}
+
+Reply Reply::After(std::chrono::milliseconds pause) const {
+  Reply reply = *this;
+  reply.delay = pause;
+  return reply;
+}
+
 std::string RenderReply(Reply const& reply, RequestInfo const& request) {
   if (reply.rawBody) return *reply.rawBody;
   nlohmann::json response = {

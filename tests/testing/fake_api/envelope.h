@@ -7,6 +7,7 @@
 // of the items, with the failure's status in "status".
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,11 @@ struct Reply {
   // When set, sent as the whole body instead of an envelope.
   std::optional<std::string> rawBody;
   std::string contentType = "application/json";
+  // How long the fake waits before it answers (a slow service).
+  std::chrono::milliseconds delay{0};
+  // Drops the connection instead of answering: the client gets no byte of an
+  // answer. The request is still recorded.
+  bool dropConnection = false;
 
   // Status 200 with the given items (a JSON array, or one object). With no
   // items the envelope carries neither "items" nor "count", as the service's
@@ -44,6 +50,10 @@ struct Reply {
   static Reply ApiErrors(int status, std::vector<ApiError> errors);
   // Any status and body, sent as is (an HTML error page, an empty 204, ...).
   static Reply Raw(int status, std::string body, std::string contentType = "text/html");
+  // The connection is dropped without an answer.
+  static Reply Drop();
+  // This reply, sent after a pause of `pause`.
+  Reply After(std::chrono::milliseconds pause) const;
 };
 
 // What the envelope's "request" member says about the call it answers.

@@ -1,12 +1,18 @@
 #include "tests/testing/fake_api/fake_api.h"
 
 #include <httplib.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <strings.h>
+#include <sys/socket.h>
+#ifdef CPPHTTPLIB_OPENSSL_SUPPORT
+#include <openssl/ssl.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -58,6 +64,46 @@ struct ScriptEntry {
 
 bool methodMatches(std::string const& want, std::string const& got) {
   return want == "*" || want == got;
+}
+
+// Enough worker threads that every kept-alive connection of a busy client
+// (one per parallel call) has its own: the library's default pool, sized by
+// the processor count, makes connections beyond it wait for an idle one to
+// time out.
+constexpr size_t kServerThreads = 64;
+
+int portOf(sockaddr_storage const& addr) {
+  if (addr.ss_family != AF_INET) return -1;
+  return ntohs(reinterpret_cast<sockaddr_in const&>(addr).sin_port);
+}
+
+// The socket a request arrived on: the TLS connection's, or the one
+// connected socket of this process whose two ports are the request's.
+int socketOf(httplib::Request const& req) {
+#ifdef CPPHTTPLIB_OPENSSL_SUPPORT
+  if (req.ssl != nullptr) return SSL_get_fd(req.ssl);
+#endif
+  std::error_code ec;
+  for (auto const& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+    int fd = -1;
+    try {
+      fd = std::stoi(entry.path().filename().string());
+    } catch (std::exception const&) {
+      continue;
+    }
+    sockaddr_storage local{}, peer{};
+    socklen_t localLen = sizeof local, peerLen = sizeof peer;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLen) != 0) continue;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLen) != 0) continue;
+    if (portOf(local) == req.local_port && portOf(peer) == req.remote_port) return fd;
+  }
+  return -1;
+}
+
+// Ends the request's connection before any byte of an answer: the library's
+// own write of the answer then fails, and it closes the socket.
+void dropConnection(httplib::Request const& req) {
+  if (int fd = socketOf(req); fd >= 0) ::shutdown(fd, SHUT_RDWR);
 }
 
 }  // namespace
@@ -179,16 +225,24 @@ void FakeApi::Impl::dispatch(httplib::Request const& req, httplib::Response& res
         404, {{"ROUTE_NOT_FOUND", fmt::format("no fake route for {} {}", record.method, record.path), ""}});
   }
 
-  std::string body = RenderReply(reply, {record.requestId, record.method, record.target});
+  if (reply.delay.count() > 0) std::this_thread::sleep_for(reply.delay);
+  std::string body =
+      reply.dropConnection ? std::string() : RenderReply(reply, {record.requestId, record.method, record.target});
   {
     std::lock_guard lock(mu);
     for (auto& r : records) {
       if (r.sequence != record.sequence) continue;
-      r.answerStatus = reply.status;
+      r.answerStatus = reply.dropConnection ? 0 : reply.status;
       r.answerBody = body;
       r.scripted = scripted.has_value();
+      r.dropped = reply.dropConnection;
       break;
     }
+  }
+  if (reply.dropConnection) {
+    dropConnection(req);
+    res.status = 500;
+    return;
   }
   res.status = reply.status;
   res.set_content(body, reply.contentType.c_str());
@@ -221,6 +275,7 @@ Result<std::unique_ptr<FakeApi>> FakeApi::start(std::unique_ptr<Impl> impl) {
     self->dispatch(req, res);
   };
   auto& server = *impl->server;
+  server.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
   server.set_tcp_nodelay(true);
   server.Get(".*", handler);
   server.Post(".*", handler);

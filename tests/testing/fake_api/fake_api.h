@@ -34,6 +34,7 @@ struct RecordedRequest {
   int answerStatus = 0;  // 0 while the answer is still being made
   std::string answerBody;
   bool scripted = false;  // answered by a scripted reply
+  bool dropped = false;   // the connection was dropped instead of an answer
 
   // First value of a header, name compared without case.
   std::optional<std::string> Header(std::string_view name) const;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -10,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "tests/testing/fake_api/fake_tarvenix.h"
@@ -29,6 +31,7 @@ struct HttpCall {
   std::vector<std::string> headers;
   std::optional<std::string> proxy;  // nothing: take the proxy from the environment
   std::string caFile;
+  long timeoutMs = 0;  // 0: none
 };
 
 struct HttpAnswer {
@@ -65,6 +68,7 @@ HttpAnswer fetch(HttpCall const& call) {
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  if (call.timeoutMs > 0) curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, call.timeoutMs);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer.body);
   answer.code = curl_easy_perform(curl);
@@ -410,6 +414,53 @@ TEST_F(FakeTarvenixTest, StoppingClosesTunnelsThatClientsKeepOpen) {
   sink.clear();
   EXPECT_NE(curl_easy_perform(curl), CURLE_OK);
   curl_easy_cleanup(curl);
+}
+
+// A dropped connection sends no byte of an answer, over TLS through the proxy
+// and over plain HTTP; the request is still recorded, and the next one, on a
+// new connection, is answered as usual.
+TEST_F(FakeTarvenixTest, DropEndsTheConnectionWithoutAnAnswer) {
+  auto plain = FakeApi::StartPlain();
+  ASSERT_TRUE(plain) << plain.error().message();
+  CollectionStore plainStore(**plain);
+  plainStore.Mount("/healthCheck", "healthCheck", "hc-");
+  struct Case {
+    std::string name;
+    FakeApi& api;
+    std::function<HttpAnswer()> get;
+  };
+  std::vector<Case> const cases = {
+      {"Tls", fake_->Api(), [&] { return api("GET", "/healthCheck"); }},
+      {"Plain", **plain,
+       [&] { return fetch({.url = fmt::format("http://127.0.0.1:{}/healthCheck", (*plain)->Port()), .proxy = ""}); }},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.api.Script("GET", "/healthCheck", 1, Reply::Drop());
+    auto dropped = c.get();
+    EXPECT_NE(dropped.code, CURLE_OK);
+    EXPECT_EQ(dropped.status, 0) << dropped.body;
+    EXPECT_EQ(dropped.body, "");
+    auto answered = c.get();
+    EXPECT_EQ(answered.code, CURLE_OK) << curl_easy_strerror(answered.code);
+    EXPECT_EQ(answered.status, 200);
+    auto records = c.api.RequestsTo("GET", "/healthCheck");
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_TRUE(records[0].dropped);
+    EXPECT_EQ(records[0].answerStatus, 0);
+    EXPECT_FALSE(records[1].dropped);
+  }
+}
+
+// A delayed reply is not there before its time: a client that gives up
+// sooner gets nothing.
+TEST_F(FakeTarvenixTest, DelayedReplyComesLate) {
+  fake_->Api().Script("GET", "/healthCheck", 1, Reply::Ok(json::array()).After(std::chrono::milliseconds(1500)));
+  auto impatient = fetch({.url = "https://api.tarvenix.io/healthCheck",
+                          .proxy = fake_->ProxyUrl(),
+                          .caFile = fake_->CaFile(),
+                          .timeoutMs = 200});
+  EXPECT_EQ(impatient.code, CURLE_OPERATION_TIMEDOUT) << curl_easy_strerror(impatient.code);
 }
 
 // Routes, raw replies and the fallbacks, on a plain-HTTP fake reached directly.

@@ -440,6 +440,24 @@ Status TestHost::Shutdown() {
   return {};
 }
 
+Status TestHost::Close() {
+  auto shutdown = Shutdown();
+  CloseConnection();
+  return shutdown;
+}
+
+void TestHost::CloseConnection() {
+  if (stdioContext_) stdioContext_->TryCancel();
+  if (brokerContext_) brokerContext_->TryCancel();
+  if (stdioReader_.joinable()) stdioReader_.join();
+  if (brokerReader_.joinable()) brokerReader_.join();
+  provider_.reset();
+  controller_.reset();
+  stdio_.reset();
+  broker_.reset();
+  channel_.reset();
+}
+
 Result<bool> TestHost::HealthServing(std::string const& service) {
   // grpc.health.v1.Health/Check by hand: HealthCheckRequest{service = 1},
   // HealthCheckResponse{status = 1}, SERVING = 1.

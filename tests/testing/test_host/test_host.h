@@ -114,6 +114,12 @@ class TestHost {
 
   // ---- the plugin system's services ----
   Status Shutdown();  // GRPCController.Shutdown
+  // What the host does when it is done with the plugin: Shutdown, then
+  // CloseConnection. The process then ends by itself (WaitForExit reaps it);
+  // no call may follow.
+  Status Close();
+  // Closes the host's side: its stdio and broker streams end, and the channel goes.
+  void CloseConnection();
   Result<bool> HealthServing(std::string const& service = "plugin");
 
   // A further channel to the plugin; with TLS when the plugin serves it,

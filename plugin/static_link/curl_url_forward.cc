@@ -2,8 +2,9 @@
 // use (apiclient/client/curl_transport.h), after the start-up handshake. The
 // client's URL parser calls libcurl's URL functions by name; in the plugin
 // binary these definitions stand in for them and forward to the library once
-// it is loaded. Linked only into statically linked plugins, from an archive,
-// so a binary that parses no URL carries none of this.
+// it is loaded. Linked only into the statically linked plugin, from an
+// archive (plugin/CMakeLists.txt), so a binary that parses no URL carries
+// none of this.
 #include <string>
 
 #include <curl/curl.h>

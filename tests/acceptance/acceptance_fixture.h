@@ -1,0 +1,156 @@
+// Acceptance tests: the real Terraform CLI runs the freshly built provider as
+// a user would (init installs it from a filesystem mirror; plan, apply,
+// import, destroy), against the fake Tarvenix API, with no test switch in
+// the provider. The CLI is TARVENIX_TERRAFORM, else `terraform` on PATH;
+// without one every case is skipped.
+//
+// Adding a resource type: add a row to the lifecycle table of its family,
+// one LifecycleCase (see lifecycle_test.cc):
+//
+//   {.name = "VandrellAws",
+//    .address = "tarvenix_vandrell_aws.main",
+//    .collections = {{.basePath = "/aws/ec2/group", .wrapperKey = "group", .idPrefix = "sig-",
+//                     .options = {.notFoundCode = "GROUP_DOESNT_EXIST"}}},
+//    .create = R"(resource "tarvenix_vandrell_aws" "main" { ... })",
+//    .updates = {{"DesiredCapacity", R"(resource "tarvenix_vandrell_aws" "main" { ... })",
+//                 R"({"capacity": {"target": 3}})"}},
+//    .import = ImportMode::kById}
+//
+// RunLifecycle then runs init, apply (one POST), a plan that must change
+// nothing (`plan -detailed-exitcode` exits 0), each update (exactly one PUT
+// of the row's partial record, then an empty plan), `state rm` and import by
+// id (or the refused import) and an empty plan, and destroy. Cases of their
+// own derive from AcceptanceTest: mount() what the case serves, write() the
+// resources, terraform() each command, then read state() and requests().
+// Every case ends with the standard checks (checkRun() in TearDown): the
+// token is in no log or output, the log holds no inconsistent or invalid
+// result the host would not tolerate, and the plugin never crashed. A
+// failed case keeps its folder (home, working directory, mirror, CLI
+// configuration, TRACE log) and prints its path.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "tests/acceptance/terraform_cli.h"
+#include "tests/testing/fake_api/fake_tarvenix.h"
+
+namespace tarvenix::acceptance {
+
+// The provider block every case's configuration holds.
+inline constexpr char kToken[] = "tok-acceptance-5b1e9c0d7a";
+inline constexpr char kAccount[] = "act-acceptance";
+
+// One collection served on the fake API (see fake_api::CollectionStore).
+struct CollectionMount {
+  std::string basePath;    // "/healthCheck"
+  std::string wrapperKey;  // "healthCheck"
+  std::string idPrefix;    // "hc-"
+  fake_api::MountOptions options;
+};
+
+// What one CLI command did.
+struct Outcome {
+  std::string command;  // "terraform plan -detailed-exitcode", for messages
+  CommandResult result;
+
+  int ExitCode() const { return result.exitCode; }
+  // The output with the diagnostics' box drawing removed and all white
+  // space folded to single blanks, so that texts the CLI wrapped still match.
+  std::string Flat() const;
+  // For failure messages: the command, its exit code and what it printed.
+  std::string Text() const;
+};
+
+class AcceptanceTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  // The standard checks, then the folder: kept and printed when the case failed
+  // (or TARVENIX_ACCEPTANCE_KEEP is set).
+  void TearDown() override;
+
+  // Serves a collection on the fake for this case.
+  fake_api::Collection& mount(CollectionMount const& collection);
+
+  // main.tf: the terraform and provider blocks, then `resources`.
+  void write(std::string_view resources);
+  // Runs terraform with these arguments in the working directory
+  // ("-no-color" and "-input=false" are added where the command takes them).
+  Outcome terraform(std::vector<std::string> args, std::chrono::milliseconds timeout = std::chrono::seconds(90));
+  // init (after write(): it installs what main.tf requires), expected to succeed.
+  ::testing::AssertionResult init();
+  // Runs a command that must exit with `want`.
+  ::testing::AssertionResult expectExit(std::vector<std::string> args, int want);
+
+  // `terraform state list`, one address per entry.
+  std::vector<std::string> stateList();
+  // `terraform state show <address>`, and one of its top-level attributes
+  // (texts unquoted); nothing when the state or the attribute is not there.
+  std::string stateShow(std::string const& address);
+  std::optional<std::string> stateAttribute(std::string const& address, std::string const& name);
+
+  fake_api::FakeTarvenix& fake() { return *fake_; }
+  std::vector<fake_api::RecordedRequest> requests() const { return fake_->Requests(); }
+  std::vector<fake_api::RecordedRequest> requestsTo(std::string_view method, std::string_view path) const {
+    return fake_->Api().RequestsTo(method, path);
+  }
+
+  std::filesystem::path const& caseDir() const { return dir_; }
+  std::filesystem::path workDir() const { return dir_ / "work"; }
+  std::filesystem::path logPath() const { return dir_ / "terraform.log"; }
+  TerraformCli const& cli() const { return *cli_; }
+
+ private:
+  void checkRun();
+  std::vector<std::string> environment() const;
+
+  std::optional<TerraformCli> cli_;
+  std::unique_ptr<fake_api::FakeTarvenix> fake_;
+  std::filesystem::path dir_;
+  std::vector<Outcome> outcomes_;
+};
+
+// ---- the lifecycle of one resource type ---------------------------------------
+
+enum class ImportMode {
+  kById,     // `terraform import <address> <id>` fills the state; the next plan is empty
+  kRefused,  // the provider refuses it with `refusal` in the diagnostic
+};
+
+struct UpdateStep {
+  std::string name;
+  std::string config;    // the whole resource block(s), as `create`
+  std::string wantBody;  // JSON: the one PUT's record, without the wrapper key
+};
+
+struct LifecycleCase {
+  std::string name;
+  std::string address;  // "tarvenix_health_check.main"
+  // Served on the fake; the first is the resource's own collection.
+  std::vector<CollectionMount> collections;
+  std::string create;
+  std::vector<UpdateStep> updates;
+  ImportMode import = ImportMode::kById;
+  std::string refusal;  // kRefused: the diagnostic's text
+};
+
+class ResourceLifecycle : public AcceptanceTest, public ::testing::WithParamInterface<LifecycleCase> {
+ protected:
+  // The whole lifecycle of GetParam(), as described at the top of this file.
+  void RunLifecycle();
+};
+
+// The test's name in ctest: the case's name.
+std::string LifecycleName(::testing::TestParamInfo<LifecycleCase> const& info);
+void PrintTo(LifecycleCase const& c, std::ostream* os);
+
+}  // namespace tarvenix::acceptance

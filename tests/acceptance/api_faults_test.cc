@@ -1,0 +1,169 @@
+// What a user sees when the service fails: a clear diagnostic, no crashed
+// plugin, and nothing lost: a create that did not happen leaves nothing in
+// the state, a resource that could not be read or deleted stays in it with
+// its id.
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "tests/acceptance/acceptance_fixture.h"
+
+namespace tarvenix::acceptance {
+namespace {
+
+using fake_api::Reply;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using json = nlohmann::json;
+
+constexpr char kAddress[] = "tarvenix_health_check.main";
+constexpr char kConfig[] = R"(resource "tarvenix_health_check" "main" {
+  name          = "web"
+  resource_id   = "sig-1"
+  proxy_address = "http://proxy.example"
+})";
+constexpr char kBaseUrl[] = "https://api.tarvenix.io/healthCheck";
+
+class HealthCheckFaults : public AcceptanceTest {
+ protected:
+  void SetUp() override {
+    AcceptanceTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    store_ = &mount({.basePath = "/healthCheck",
+                     .wrapperKey = "healthCheck",
+                     .idPrefix = "hc-",
+                     .options = {.notFoundCode = "HEALTH_CHECK_DOESNT_EXIST"}});
+    write(kConfig);
+    ASSERT_TRUE(init());
+  }
+
+  // Applies the configuration; the new health check's id, "" on failure.
+  std::string create() {
+    auto applied = terraform({"apply"});
+    EXPECT_EQ(applied.ExitCode(), 0) << applied.Text();
+    return stateAttribute(kAddress, "id").value_or("");
+  }
+
+  // The health check is still in the state, with its id, and planning again
+  // once the service answers changes nothing.
+  void expectKept(std::string const& id) {
+    EXPECT_THAT(stateList(), ElementsAre(kAddress));
+    EXPECT_EQ(stateAttribute(kAddress, "id"), id);
+    EXPECT_TRUE(store_->Get(id).has_value());
+    EXPECT_TRUE(expectExit({"plan", "-detailed-exitcode"}, 0));
+  }
+
+  fake_api::Collection& store() { return *store_; }
+
+ private:
+  fake_api::Collection* store_ = nullptr;
+};
+
+// The status is what tells a gateway's failure from a bug; the page itself
+// stays out of the diagnostic.
+TEST_F(HealthCheckFaults, CreateAnswered502WithAnHtmlPageSaysTheStatus) {
+  constexpr char kPage[] = "<html><body><h1>502 Bad Gateway</h1><p>nginx</p></body></html>";
+  fake().Api().Script("POST", "/healthCheck", 1, Reply::Raw(502, kPage));
+  auto applied = terraform({"apply"});
+  EXPECT_EQ(applied.ExitCode(), 1) << applied.Text();
+  EXPECT_THAT(applied.Flat(),
+              HasSubstr(fmt::format("[ERROR] failed to create HealthCheck: POST {}?accountId={}: 502 Bad Gateway (the "
+                                    "answer is not the service's JSON: invalid character '<' looking for beginning "
+                                    "of value)",
+                                    kBaseUrl, kAccount)))
+      << applied.Text();
+  EXPECT_THAT(applied.result.Output(), Not(HasSubstr("<h1>")));
+  EXPECT_THAT(stateList(), IsEmpty());
+  EXPECT_EQ(requestsTo("POST", "/healthCheck").size(), 1u);
+}
+
+TEST_F(HealthCheckFaults, CreateAnsweredWithoutTheRecordKeepsNothing) {
+  fake().Api().Script("POST", "/healthCheck", 1, Reply::Ok(json::array()));
+  auto applied = terraform({"apply"});
+  EXPECT_EQ(applied.ExitCode(), 1) << applied.Text();
+  EXPECT_THAT(applied.Flat(),
+              HasSubstr("[ERROR] failed to create HealthCheck: the service answered without the created health check"))
+      << applied.Text();
+  EXPECT_THAT(stateList(), IsEmpty());
+}
+
+// A refresh whose read fails: plan fails with the reason, the health check
+// stays in the state.
+struct ReadFault {
+  std::string name;
+  Reply reply;
+  std::string want;  // {id}: the health check's id; {url}: its URL with the account
+};
+
+void PrintTo(ReadFault const& f, std::ostream* os) { *os << f.name; }
+
+class ReadFaults : public HealthCheckFaults, public ::testing::WithParamInterface<ReadFault> {};
+
+TEST_P(ReadFaults, PlanFailsAndTheResourceStays) {
+  std::string const id = create();
+  ASSERT_FALSE(id.empty());
+  fake().Api().Script("GET", "/healthCheck/{id}", 1, GetParam().reply);
+  auto planned = terraform({"plan", "-detailed-exitcode"});
+  EXPECT_EQ(planned.ExitCode(), 1) << planned.Text();
+  auto const url = fmt::format("{}/{}?accountId={}", kBaseUrl, id, kAccount);
+  EXPECT_THAT(planned.Flat(), HasSubstr(fmt::format(fmt::runtime(GetParam().want), fmt::arg("id", id),
+                                                    fmt::arg("url", url))))
+      << planned.Text();
+  if (auto const& body = GetParam().reply.rawBody; body && !body->empty()) {
+    EXPECT_THAT(planned.result.Output(), Not(HasSubstr(*body)));
+  }
+  expectKept(id);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HealthCheck, ReadFaults,
+    ::testing::Values(
+        ReadFault{"TruncatedJson",
+                  Reply::Raw(200, R"({"request":{"id":"r-1"},"response":{"items":[{"id":"hc-)", "application/json"),
+                  "failed to read health check: unexpected EOF"},
+        ReadFault{"PlainText500", Reply::Raw(500, "upstream connect error or disconnect", "text/plain"),
+                  "failed to read health check: GET {url}: 500 Internal Server Error (the answer is not the "
+                  "service's JSON: invalid character 'u' looking for beginning of value)"},
+        ReadFault{"DroppedConnection", Reply::Drop(), "failed to read health check: Get \"{url}\": "},
+        ReadFault{"Unauthorized", Reply::ApiErrors(401, {{"UNAUTHORIZED", "The token is not valid", ""}}),
+                  "failed to read health check: GET {url}: 401 (request: "}),
+    [](auto const& info) { return info.param.name; });
+
+TEST_F(HealthCheckFaults, DeleteAnswered503KeepsTheResourceUntilTheNextDestroy) {
+  std::string const id = create();
+  ASSERT_FALSE(id.empty());
+  fake().Api().Script("DELETE", "/healthCheck/{id}", 1,
+                      Reply::Raw(503, "<html><body>503 Service Temporarily Unavailable</body></html>"));
+  auto destroyed = terraform({"destroy"});
+  EXPECT_EQ(destroyed.ExitCode(), 1) << destroyed.Text();
+  EXPECT_THAT(destroyed.Flat(), HasSubstr(fmt::format("[ERROR] onDelete() -> Failed to delete HealthCheck: DELETE "
+                                                      "{}/{}?accountId={}: 503 Service Unavailable",
+                                                      kBaseUrl, id, kAccount)))
+      << destroyed.Text();
+  EXPECT_THAT(stateList(), ElementsAre(kAddress));
+  EXPECT_EQ(stateAttribute(kAddress, "id"), id);
+  EXPECT_TRUE(store().Get(id).has_value());
+
+  EXPECT_TRUE(expectExit({"destroy"}, 0));
+  EXPECT_THAT(stateList(), IsEmpty());
+  EXPECT_FALSE(store().Get(id).has_value());
+}
+
+// A slow answer is only slow: the provider waits for it.
+TEST_F(HealthCheckFaults, SlowReadStillPlans) {
+  std::string const id = create();
+  ASSERT_FALSE(id.empty());
+  auto record = store().Get(id);
+  ASSERT_TRUE(record.has_value());
+  fake().Api().Script("GET", "/healthCheck/{id}", 1, store().Answer({*record}).After(std::chrono::seconds(3)));
+  EXPECT_TRUE(expectExit({"plan", "-detailed-exitcode"}, 0));
+  auto reads = requestsTo("GET", "/healthCheck/" + id);
+  ASSERT_FALSE(reads.empty());
+  EXPECT_TRUE(reads.back().scripted) << "the plan did not get the slow answer";
+}
+
+}  // namespace
+}  // namespace tarvenix::acceptance
