@@ -32,6 +32,29 @@ struct RecordPart {
 template <typename R, typename T>
 using Setter = R& (R::*)(std::optional<T>);
 
+// A required text: create and update send the configured text, whatever it
+// is; the read stores the service's ("" when the answer has none).
+template <typename W, typename R>
+GenericField<W> RequiredTextField(std::string_view affinity, std::string_view name, RecordPart<W, R> part,
+                                  std::optional<std::string> R::*member, Setter<R, std::string> setter) {
+  std::string key(name);
+  auto write = [key, part, setter](W& w, schema::ResourceData& d, Client const&) -> Status {
+    (part.fill(w).*setter)(d.GetString(key));
+    return {};
+  };
+  return NewGenericField<W>({
+      .resourceAffinity = affinity,
+      .name = name,
+      .schema = {.type = pluginsdk::schema::ValueType::kString, .required = true},
+      .onRead = [key, part, member](W& w, schema::ResourceData& d, Client const&) -> Status {
+        R const* r = part.read(w);
+        return SetOrFail(d, key, r != nullptr ? (r->*member).value_or("") : std::string());
+      },
+      .onCreate = write,
+      .onUpdate = write,
+  });
+}
+
 // `user_data`: kept and sent as Base64; a plan from empty to the digest of
 // empty input, or back, shows no difference. The read stores the service's
 // value by the user-data rule; create sends a non-empty value; update sends an

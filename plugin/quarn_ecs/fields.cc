@@ -21,26 +21,11 @@ constexpr std::string_view kAffinity = "Quarn_ECS";
 
 schema::Schema requiredString() { return {.type = schema::ValueType::kString, .required = true}; }
 
-// ---- name, region, cluster_name: the configured text, always sent ---------------
-
-commons::GenericField<W> textField(std::string_view name, std::optional<std::string> aws::ECSCluster::*member,
-                                   commons::Setter<aws::ECSCluster, std::string> store) {
-  std::string key(name);
-  auto write = [key, store](W& w, schema::ResourceData& d, Client const&) -> Status {
-    (w.GetECSCluster().*store)(d.GetString(key));
-    return {};
-  };
-  return commons::NewGenericField<W>({
-      .resourceAffinity = kAffinity,
-      .name = name,
-      .schema = requiredString(),
-      .onRead = [key, member](W& w, schema::ResourceData& d, Client const&) -> Status {
-        return commons::SetOrFail(d, key, (w.GetECSCluster().*member).value_or(""));
-      },
-      .onCreate = write,
-      .onUpdate = write,
-  });
-}
+// The cluster itself, for its names and region.
+commons::RecordPart<W, aws::ECSCluster> const kCluster{
+    .fill = [](W& w) -> aws::ECSCluster& { return w.GetECSCluster(); },
+    .read = [](W const& w) -> aws::ECSCluster const* { return &w.GetECSCluster(); },
+};
 
 // ---- max_size, min_size, desired_capacity -----------------------------------------
 
@@ -117,9 +102,12 @@ Status updateTags(W& w, schema::ResourceData& d, Client const& meta) {
 }  // namespace
 
 void Setup(commons::FieldsMap<W>& fields) {
-  fields.Add(textField("name", &aws::ECSCluster::Name, &aws::ECSCluster::SetName));
-  fields.Add(textField("region", &aws::ECSCluster::Region, &aws::ECSCluster::SetRegion));
-  fields.Add(textField("cluster_name", &aws::ECSCluster::ClusterName, &aws::ECSCluster::SetClusterName));
+  fields.Add(commons::RequiredTextField<W>(kAffinity, "name", kCluster, &aws::ECSCluster::Name,
+                                           &aws::ECSCluster::SetName));
+  fields.Add(commons::RequiredTextField<W>(kAffinity, "region", kCluster, &aws::ECSCluster::Region,
+                                           &aws::ECSCluster::SetRegion));
+  fields.Add(commons::RequiredTextField<W>(kAffinity, "cluster_name", kCluster, &aws::ECSCluster::ClusterName,
+                                           &aws::ECSCluster::SetClusterName));
   fields.Add(sizeField("max_size", &aws::ECSCapacity::Maximum, &aws::ECSCapacity::SetMaximum));
   fields.Add(sizeField("min_size", &aws::ECSCapacity::Minimum, &aws::ECSCapacity::SetMinimum));
   fields.Add(sizeField("desired_capacity", &aws::ECSCapacity::Target, &aws::ECSCapacity::SetTarget));

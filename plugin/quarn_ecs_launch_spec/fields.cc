@@ -30,27 +30,6 @@ schema::Schema intAttr(bool required) {
 
 schema::Resource kvBlock() { return schema::Resource{.schema = {{"key", stringAttr(true)}, {"value", stringAttr(true)}}}; }
 
-// ---- quarn_id, name: the configured text, always sent ---------------------------
-
-commons::GenericField<W> requiredTextField(std::string_view name, std::optional<std::string> Spec::*member,
-                                           commons::Setter<Spec, std::string> store) {
-  std::string key(name);
-  auto write = [key, store](W& w, schema::ResourceData& d, Client const&) -> Status {
-    (w.GetLaunchSpec().*store)(d.GetString(key));
-    return {};
-  };
-  return commons::NewGenericField<W>({
-      .resourceAffinity = kAffinity,
-      .name = name,
-      .schema = stringAttr(true),
-      .onRead = [key, member](W& w, schema::ResourceData& d, Client const&) -> Status {
-        return commons::SetOrFail(d, key, (w.GetLaunchSpec().*member).value_or(""));
-      },
-      .onCreate = write,
-      .onUpdate = write,
-  });
-}
-
 // ---- image_id: a removed image sends nothing --------------------------------------
 
 Status setImageID(W& w, schema::ResourceData& d, Client const&) {
@@ -158,8 +137,8 @@ Status updateHeadrooms(W& w, schema::ResourceData& d, Client const& meta) {
 }  // namespace
 
 void Setup(commons::FieldsMap<W>& fields) {
-  fields.Add(requiredTextField("quarn_id", &Spec::QuarnID, &Spec::SetQuarnId));
-  fields.Add(requiredTextField("name", &Spec::Name, &Spec::SetName));
+  fields.Add(commons::RequiredTextField<W>(kAffinity, "quarn_id", kSpec, &Spec::QuarnID, &Spec::SetQuarnId));
+  fields.Add(commons::RequiredTextField<W>(kAffinity, "name", kSpec, &Spec::Name, &Spec::SetName));
   fields.Add(commons::NewGenericField<W>({
       .resourceAffinity = kAffinity,
       .name = "image_id",
