@@ -1,5 +1,7 @@
 #include "plugin/commons/api_errors.h"
 
+#include "pluginsdk/retry/retry.h"
+
 namespace tarvenix::plugin::commons {
 
 std::optional<Error> InvalidInstanceProfileError(Error const& err) {
@@ -11,6 +13,21 @@ std::optional<Error> InvalidInstanceProfileError(Error const& err) {
       return err.Entry(i);
   }
   return std::nullopt;
+}
+
+Status RetryWhileInstanceProfileRefused(std::chrono::seconds timeout, std::function<Status()> const& create) {
+  namespace retry = pluginsdk::retry;
+  return retry::Retry(timeout, [&]() -> retry::StepResult {
+    auto st = create();
+    if (st) return std::nullopt;
+    if (auto refused = InvalidInstanceProfileError(st.error())) return retry::RetryableError(std::move(*refused));
+    return retry::NonRetryableError(std::move(st).error());
+  });
+}
+
+Status CreateOnce(std::function<Status()> const& create) {
+  // No time for a second attempt: the first error is the answer.
+  return RetryWhileInstanceProfileRefused(std::chrono::seconds::zero(), create);
 }
 
 }  // namespace tarvenix::plugin::commons

@@ -1,6 +1,8 @@
 // Tests on the service's error lists that several resources share.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -15,5 +17,15 @@ inline constexpr std::string_view kInvalidInstanceProfile = "Invalid IAM Instanc
 // error of its own. The cloud reports a newly made profile this way until it
 // has reached every region, so creates retry on it.
 std::optional<Error> InvalidInstanceProfileError(Error const& err);
+
+// Runs a create (through the retry facility, so tests can fake its clock)
+// until it succeeds, fails with any other error, or `timeout` has passed;
+// at the deadline the result is the last refusal's refusing entry alone.
+Status RetryWhileInstanceProfileRefused(std::chrono::seconds timeout, std::function<Status()> const& create);
+
+// Runs a create once, in the retry facility as the others: a refusal of the
+// instance profile ends it like any other error, with the refusing entry
+// alone.
+Status CreateOnce(std::function<Status()> const& create);
 
 }  // namespace tarvenix::plugin::commons

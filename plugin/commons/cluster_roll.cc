@@ -32,11 +32,16 @@ std::optional<schema::Map> rollConfigBlock(schema::Map const& policy) {
 // An attribute value as JSON, for the roll's log line.
 nlohmann::json toJson(schema::Datum const& value) {
   switch (value.kind()) {
-    case schema::Datum::Kind::kNil: return nullptr;
-    case schema::Datum::Kind::kBool: return value.AsBool();
-    case schema::Datum::Kind::kInt: return value.AsInt();
-    case schema::Datum::Kind::kFloat: return value.AsFloat();
-    case schema::Datum::Kind::kString: return value.AsString();
+    case schema::Datum::Kind::kNil:
+      return nullptr;
+    case schema::Datum::Kind::kBool:
+      return value.AsBool();
+    case schema::Datum::Kind::kInt:
+      return value.AsInt();
+    case schema::Datum::Kind::kFloat:
+      return value.AsFloat();
+    case schema::Datum::Kind::kString:
+      return value.AsString();
     case schema::Datum::Kind::kList:
     case schema::Datum::Kind::kSet: {
       nlohmann::json out = nlohmann::json::array();
@@ -62,14 +67,12 @@ schema::Schema UpdatePolicySchema() {
   schema::Resource rollConfig{.schema = {
                                   {kBatchSizePercentage, {.type = schema::ValueType::kInt, .required = true}},
                               }};
-  schema::Resource policy{.schema = {
-                              {kShouldRoll, {.type = schema::ValueType::kBool, .required = true}},
-                              {kRollConfig,
-                               {.type = schema::ValueType::kList,
-                                .optional = true,
-                                .elem = std::move(rollConfig),
-                                .maxItems = 1}},
-                          }};
+  schema::Resource policy{
+      .schema = {
+          {kShouldRoll, {.type = schema::ValueType::kBool, .required = true}},
+          {kRollConfig,
+           {.type = schema::ValueType::kList, .optional = true, .elem = std::move(rollConfig), .maxItems = 1}},
+      }};
   return {.type = schema::ValueType::kList, .optional = true, .elem = std::move(policy), .maxItems = 1};
 }
 

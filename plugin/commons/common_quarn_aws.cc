@@ -46,8 +46,7 @@ aws::Strategy& AWSClusterWrapper::StrategyRecord() {
   return *cluster_.Strategy;
 }
 
-Result<aws::Cluster> QuarnAWSTerraformResource::OnCreate(schema::ResourceData& resourceData,
-                                                         Client const& meta) const {
+Result<aws::Cluster> QuarnAWSTerraformResource::OnCreate(schema::ResourceData& resourceData, Client const& meta) const {
   AWSClusterWrapper wrapper = NewClusterWrapper();
   if (auto st = resource_.OnCreate(wrapper, resourceData, meta); !st) return std::move(st).error();
   return std::move(wrapper.GetCluster());

@@ -172,6 +172,21 @@ GenericField<W> NewGenericField(FieldDefinition<W> def) {
   return GenericField<W>(std::move(def));
 }
 
+// The same from its parts in order, for packages that build many fields
+// alike: NewGenericField<W>(kAffinity, "image_id", schema, read, create, update).
+template <class W>
+GenericField<W> NewGenericField(std::string_view resourceAffinity, std::string_view name, schema::Schema schema,
+                                onFieldRead<W> onRead, onFieldCreate<W> onCreate, onFieldUpdate<W> onUpdate) {
+  return GenericField<W>(FieldDefinition<W>{
+      .resourceAffinity = resourceAffinity,
+      .name = name,
+      .schema = std::move(schema),
+      .onRead = std::move(onRead),
+      .onCreate = std::move(onCreate),
+      .onUpdate = std::move(onUpdate),
+  });
+}
+
 // The fields of one resource by attribute name, as the field packages'
 // Setup functions fill it.
 template <class W>

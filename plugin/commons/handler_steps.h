@@ -1,9 +1,8 @@
 // Steps that the resources' handlers share: the configuration log line, the
-// create call with the cloud's instance-profile refusal, the id a create
-// answered with, and the not-found test of a read.
+// id a create answered with, and the not-found test of a read.
 //
 //   if (auto st = commons::LogConfiguration("Cluster create", cluster); !st) return st;
-//   auto sent = commons::SendCreate(commons::RefusedInstanceProfile::kRetry, [&]() -> Status {
+//   auto sent = commons::RetryWhileInstanceProfileRefused(kCreateTimeout, [&]() -> Status {
 //     auto out = svc->CreateCluster(ctx, input);
 //     if (!out) return std::move(out).error();
 //     created = std::move(out->Cluster);
@@ -13,7 +12,6 @@
 //   auto id = commons::CreatedID(created, "[ERROR] failed to create cluster: ", "cluster");
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,18 +32,6 @@ Status LogConfiguration(std::string_view what, T const& record) {
   Logf("===> {} configuration: {}", what, *json);
   return {};
 }
-
-// What a create does when the cloud refuses an instance profile (it does so
-// for a new profile until that has reached every region).
-enum class RefusedInstanceProfile {
-  kRetry,  // try again, for at most a minute
-  kFail,   // the create fails at once
-};
-
-// Runs the create call: once, and again after the refusal as the policy says.
-// A refusal ends the create with the refusing entry of the error list alone;
-// any other error ends it at once, as it came.
-Status SendCreate(RefusedInstanceProfile policy, std::function<Status()> const& call);
 
 // The id of the record a create answered with. Without a record, or with one
 // without an id, there is no id to keep, and a resource without an id would

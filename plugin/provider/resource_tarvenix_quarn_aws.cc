@@ -12,6 +12,7 @@
 #include "apiclient/client/context.h"
 #include "apiclient/service/quarn/service.h"
 #include "common/result.h"
+#include "plugin/commons/api_errors.h"
 #include "plugin/commons/cluster_roll.h"
 #include "plugin/commons/common_quarn_aws.h"
 #include "plugin/commons/common_tarvenix_resource.h"
@@ -39,8 +40,10 @@ using commons::QuarnAWSTerraformResource;
 // The service's code for a cluster id it does not hold.
 constexpr std::string_view kClusterDoesntExist = "CLUSTER_DOESNT_EXIST";
 // A new instance profile takes a while to reach the cloud's every region:
-// the create waits this long first, then retries the refusal for a minute.
+// the create waits this long first, then retries the refusal for at most
+// kCreateTimeout.
 constexpr std::chrono::seconds kInstanceProfilePause{10};
+constexpr std::chrono::seconds kCreateTimeout{60};
 
 QuarnAWSTerraformResource setupClusterAWSResource() {
   commons::FieldsMap<commons::AWSClusterWrapper> fields;
@@ -80,7 +83,7 @@ Result<std::string> createAWSCluster(schema::ResourceData const& resourceData, a
 
   aws::CreateClusterInput const input{.Cluster = std::move(cluster)};
   std::optional<aws::Cluster> created;
-  auto sent = commons::SendCreate(commons::RefusedInstanceProfile::kRetry, [&]() -> Status {
+  auto sent = commons::RetryWhileInstanceProfileRefused(kCreateTimeout, [&]() -> Status {
     auto out = (*svc)->CreateCluster(background(), input);
     if (!out) return std::move(out).error();
     created = std::move(out->Cluster);

@@ -3,6 +3,7 @@
 // definition, and its create (retried while the cloud does not yet know the
 // instance profile), read, update and delete handlers. A launch spec is never
 // rolled. Import is by id.
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include "apiclient/client/context.h"
 #include "apiclient/service/quarn/service.h"
 #include "common/result.h"
+#include "plugin/commons/api_errors.h"
 #include "plugin/commons/common_quarn_aws_launch_spec.h"
 #include "plugin/commons/common_tarvenix_resource.h"
 #include "plugin/commons/handler_steps.h"
@@ -29,6 +31,9 @@ using commons::QuarnAWSLaunchSpecTerraformResource;
 
 // The service's code for a launch spec id it does not hold.
 constexpr std::string_view kCantGetLaunchSpec = "CANT_GET_QUARN_LAUNCH_SPEC";
+// The create is retried while the cloud refuses an instance profile that it
+// does not know yet, for at most this long.
+constexpr std::chrono::seconds kCreateTimeout{60};
 
 QuarnAWSLaunchSpecTerraformResource setupQuarnAWSLaunchSpecResource() {
   commons::FieldsMap<commons::LaunchSpecWrapper> fields;
@@ -60,7 +65,7 @@ Result<std::string> createLaunchSpec(aws::LaunchSpec launchSpec, Client const& m
   if (!svc) return std::move(svc).error();
   aws::CreateLaunchSpecInput const input{.LaunchSpec = std::move(launchSpec)};
   std::optional<aws::LaunchSpec> created;
-  auto sent = commons::SendCreate(commons::RefusedInstanceProfile::kRetry, [&]() -> Status {
+  auto sent = commons::RetryWhileInstanceProfileRefused(kCreateTimeout, [&]() -> Status {
     auto out = (*svc)->CreateLaunchSpec(background(), input);
     if (!out) return std::move(out).error();
     created = std::move(out->LaunchSpec);

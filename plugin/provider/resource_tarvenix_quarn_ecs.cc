@@ -14,6 +14,7 @@
 #include "apiclient/client/context.h"
 #include "apiclient/service/quarn/service.h"
 #include "common/result.h"
+#include "plugin/commons/api_errors.h"
 #include "plugin/commons/cluster_roll.h"
 #include "plugin/commons/common_quarn_ecs.h"
 #include "plugin/commons/common_tarvenix_resource.h"
@@ -84,7 +85,7 @@ Result<std::string> createECSCluster(schema::ResourceData const& resourceData, a
   if (!resourceData.GetString("iam_instance_profile").empty()) retry::Sleep(kInstanceProfilePause);
 
   std::optional<aws::ECSCluster> created;
-  auto sent = commons::SendCreate(commons::RefusedInstanceProfile::kFail, [&]() -> Status {
+  auto sent = commons::CreateOnce([&]() -> Status {
     auto out = (*svc)->CreateECSCluster(background(), input);
     if (!out) return std::move(out).error();
     created = std::move(out->Cluster);

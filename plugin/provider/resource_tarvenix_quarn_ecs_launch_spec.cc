@@ -11,6 +11,7 @@
 #include "apiclient/client/context.h"
 #include "apiclient/service/quarn/service.h"
 #include "common/result.h"
+#include "plugin/commons/api_errors.h"
 #include "plugin/commons/common_quarn_ecs_launch_spec.h"
 #include "plugin/commons/common_tarvenix_resource.h"
 #include "plugin/commons/handler_steps.h"
@@ -63,7 +64,7 @@ Result<std::string> createECSLaunchSpec(aws::ECSLaunchSpec launchSpec, Client co
   aws::CreateECSLaunchSpecInput const input{.LaunchSpec = std::move(launchSpec)};
 
   std::optional<aws::ECSLaunchSpec> created;
-  auto sent = commons::SendCreate(commons::RefusedInstanceProfile::kFail, [&]() -> Status {
+  auto sent = commons::CreateOnce([&]() -> Status {
     auto out = (*svc)->CreateECSLaunchSpec(background(), input);
     if (!out) return std::move(out).error();
     created = std::move(out->LaunchSpec);

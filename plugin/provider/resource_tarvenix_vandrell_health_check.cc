@@ -16,7 +16,6 @@
 #include "plugin/health_check/fields.h"
 #include "plugin/provider/client.h"
 #include "plugin/provider/resources.h"
-#include "pluginsdk/retry/retry.h"
 #include "pluginsdk/schema/resource_data.h"
 #include "pluginsdk/schema/schema.h"
 
@@ -24,7 +23,6 @@ namespace tarvenix::plugin::provider {
 namespace {
 
 namespace healthcheck = apiclient::healthcheck;
-namespace retry = pluginsdk::retry;
 namespace schema = pluginsdk::schema;
 using commons::HealthCheckTerraformResource;
 
@@ -65,14 +63,11 @@ Result<std::string> createHealthCheck(healthcheck::HealthCheck healthCheck, Clie
   if (!svc) return std::move(svc).error();
   healthcheck::CreateHealthCheckInput const input{.HealthCheck = std::move(healthCheck)};
   std::optional<healthcheck::CreateHealthCheckOutput> output;
-  auto created = retry::Retry(kCreateTimeout, [&]() -> retry::StepResult {
+  auto created = commons::RetryWhileInstanceProfileRefused(kCreateTimeout, [&]() -> Status {
     auto out = (*svc)->Create(apiclient::client::Context::Background(), input);
-    if (out) {
-      output = std::move(*out);
-      return std::nullopt;
-    }
-    if (auto refused = commons::InvalidInstanceProfileError(out.error())) return retry::RetryableError(std::move(*refused));
-    return retry::NonRetryableError(std::move(out).error());
+    if (!out) return std::move(out).error();
+    output = std::move(*out);
+    return {};
   });
   if (!created) return created.error().Wrap("[ERROR] failed to create HealthCheck: {}");
 

@@ -32,14 +32,8 @@ using WriteFn = commons::onFieldUpdate<W>;
 
 commons::GenericField<W> field(std::string_view name, schema::Schema attribute, ReadFn read, WriteFn create,
                                WriteFn update) {
-  return commons::NewGenericField<W>({
-      .resourceAffinity = kAffinity,
-      .name = name,
-      .schema = std::move(attribute),
-      .onRead = std::move(read),
-      .onCreate = std::move(create),
-      .onUpdate = std::move(update),
-  });
+  return commons::NewGenericField<W>(kAffinity, name, std::move(attribute), std::move(read), std::move(create),
+                                     std::move(update));
 }
 
 // ---- texts: image_id, key_name, iam_instance_profile, user_data ------------------

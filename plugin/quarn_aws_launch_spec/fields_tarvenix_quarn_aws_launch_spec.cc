@@ -25,18 +25,6 @@ constexpr std::string_view kLaunchConfigurationAffinity = "Quarn_AWS_Launch_Conf
 using ReadFn = commons::onFieldRead<W>;
 using WriteFn = commons::onFieldUpdate<W>;
 
-commons::GenericField<W> field(std::string_view affinity, std::string_view name, schema::Schema attribute,
-                               ReadFn read, WriteFn create, WriteFn update) {
-  return commons::NewGenericField<W>({
-      .resourceAffinity = affinity,
-      .name = name,
-      .schema = std::move(attribute),
-      .onRead = std::move(read),
-      .onCreate = std::move(create),
-      .onUpdate = std::move(update),
-  });
-}
-
 schema::Schema optional(schema::ValueType type) { return {.type = type, .optional = true}; }
 schema::Schema required(schema::ValueType type) { return {.type = type, .required = true}; }
 
@@ -93,7 +81,7 @@ commons::GenericField<W> textField(std::string_view name, bool always, std::opti
     }
     return {};
   };
-  return field(
+  return commons::NewGenericField<W>(
       kAffinity, name, always ? required(schema::ValueType::kString) : optional(schema::ValueType::kString),
       [key, member](W& w, schema::ResourceData& d, Client const&) -> Status {
         return commons::SetOrFail(d, key, (w.GetLaunchSpec().*member).value_or(""));
@@ -192,7 +180,7 @@ commons::GenericField<W> kvListField(KVList<Item> def) {
     (w.GetLaunchSpec().*def.set)(std::move(*items));
     return {};
   };
-  return field(
+  return commons::NewGenericField<W>(
       def.affinity, def.name, def.schema,
       [key, def](W& w, schema::ResourceData& d, Client const&) -> Status {
         auto const& items = w.GetLaunchSpec().*def.member;
@@ -243,11 +231,10 @@ schema::List flattenElasticIpPool(std::optional<aws::ElasticIPPool> const& pool)
 }
 
 schema::Schema elasticIpPoolSchema() {
-  return blockSet(
-      {{"tag_selector",
-        blockList({{"tag_key", required(schema::ValueType::kString)}, {"tag_value", optional(schema::ValueType::kString)}},
-                  /*oneBlock=*/true)}},
-      {}, /*oneBlock=*/true);
+  return blockSet({{"tag_selector", blockList({{"tag_key", required(schema::ValueType::kString)},
+                                               {"tag_value", optional(schema::ValueType::kString)}},
+                                              /*oneBlock=*/true)}},
+                  {}, /*oneBlock=*/true);
 }
 
 // ---- resource_limits, strategy: one block each -------------------------------------------
@@ -285,12 +272,12 @@ commons::GenericField<W> oneBlockField(std::string_view affinity, std::string_vi
     }
     return {};
   };
-  return field(affinity, name, std::move(attribute), std::move(read), create,
-               [key, set, create](W& w, schema::ResourceData& d, Client const& meta) -> Status {
-                 if (d.GetListIfSet(key)) return create(w, d, meta);
-                 (w.GetLaunchSpec().*set)(std::nullopt);
-                 return {};
-               });
+  return commons::NewGenericField<W>(affinity, name, std::move(attribute), std::move(read), create,
+                                     [key, set, create](W& w, schema::ResourceData& d, Client const& meta) -> Status {
+                                       if (d.GetListIfSet(key)) return create(w, d, meta);
+                                       (w.GetLaunchSpec().*set)(std::nullopt);
+                                       return {};
+                                     });
 }
 
 Status readElasticIpPool(W& w, schema::ResourceData& d, Client const&) {
@@ -308,7 +295,8 @@ Status readBlockDeviceMappings(W& w, schema::ResourceData& d, Client const&) {
 Status readResourceLimits(W& w, schema::ResourceData& d, Client const&) {
   auto const& limits = w.GetLaunchSpec().ResourceLimits;
   if (!limits || !limits->MaxInstanceCount) return {};
-  return commons::SetOrFail(d, "resource_limits", schema::List{schema::Map{{"max_instance_count", *limits->MaxInstanceCount}}});
+  return commons::SetOrFail(d, "resource_limits",
+                            schema::List{schema::Map{{"max_instance_count", *limits->MaxInstanceCount}}});
 }
 
 Status readStrategy(W& w, schema::ResourceData& d, Client const&) {
@@ -317,7 +305,9 @@ Status readStrategy(W& w, schema::ResourceData& d, Client const&) {
   return commons::SetOrFail(d, "strategy", schema::List{schema::Map{{"spot_percentage", *strategy->SpotPercentage}}});
 }
 
-std::optional<aws::ElasticIPPool> expandElasticIpPoolIfAny(schema::Datum const& set) { return expandElasticIpPool(set); }
+std::optional<aws::ElasticIPPool> expandElasticIpPoolIfAny(schema::Datum const& set) {
+  return expandElasticIpPool(set);
+}
 
 std::optional<std::vector<aws::BlockDeviceMapping>> expandBlockDeviceMappingsIfAny(schema::Datum const& list) {
   return expandBlockDeviceMappings(list.ListOr());
@@ -398,7 +388,7 @@ commons::GenericField<W> textListField(std::string_view name, schema::Schema att
     if (auto list = d.GetListIfSet(key)) (w.GetLaunchSpec().*set)(commons::ExpandSubnetIDs(*list));
     return {};
   };
-  return field(
+  return commons::NewGenericField<W>(
       kAffinity, name, std::move(attribute),
       [key, member](W& w, schema::ResourceData& d, Client const&) -> Status {
         return commons::SetOrFail(d, key, (w.GetLaunchSpec().*member).value_or(std::vector<std::string>{}));
@@ -446,12 +436,12 @@ void Setup(commons::FieldsMap<W>& fields) {
                        [](LaunchSpec& ls, std::string v) { ls.SetImageId(std::move(v)); }));
   fields.Add(textField("name", /*always=*/false, &LaunchSpec::Name,
                        [](LaunchSpec& ls, std::string v) { ls.SetName(std::move(v)); }));
-  fields.Add(field(kAffinity, "user_data",
-                   {.type = schema::ValueType::kString,
-                    .optional = true,
-                    .stateFunc = commons::Base64StateFunc,
-                    .diffSuppressFunc = commons::SuppressEmptyDigestDiff},
-                   readUserData, createUserData, writeUserData));
+  fields.Add(commons::NewGenericField<W>(kAffinity, "user_data",
+                                         {.type = schema::ValueType::kString,
+                                          .optional = true,
+                                          .stateFunc = commons::Base64StateFunc,
+                                          .diffSuppressFunc = commons::SuppressEmptyDigestDiff},
+                                         readUserData, createUserData, writeUserData));
   fields.Add(kvListField<aws::Label>({
       .affinity = kAffinity,
       .name = "labels",
@@ -479,7 +469,7 @@ void Setup(commons::FieldsMap<W>& fields) {
       kLaunchConfigurationAffinity, "resource_limits",
       blockSet({{"max_instance_count", optional(schema::ValueType::kInt)}}, {}, /*oneBlock=*/true), readResourceLimits,
       &LaunchSpec::SetResourceLimits, expandResourceLimits));
-  fields.Add(field(
+  fields.Add(commons::NewGenericField<W>(
       kAffinity, "security_groups",
       {.type = schema::ValueType::kList, .optional = true, .elem = schema::ValueType::kString},
       [](W& w, schema::ResourceData& d, Client const&) -> Status {
@@ -499,35 +489,36 @@ void Setup(commons::FieldsMap<W>& fields) {
       .expand = expandTaints,
       .flatten = flattenTaints,
   }));
-  fields.Add(field(kAffinity, "iam_instance_profile", optional(schema::ValueType::kString), readInstanceProfile,
-                   createInstanceProfile, writeInstanceProfile));
-  fields.Add(field(kAffinity, "autoscale_headrooms",
-                   blockSet({{"cpu_per_unit", optional(schema::ValueType::kInt)},
-                             {"gpu_per_unit", optional(schema::ValueType::kInt)},
-                             {"memory_per_unit", optional(schema::ValueType::kInt)},
-                             {"num_of_units", required(schema::ValueType::kInt)}}),
-                   readHeadrooms, createHeadrooms, updateHeadrooms));
-  fields.Add(textListField("subnet_ids", {.type = schema::ValueType::kList, .optional = true, .elem = schema::ValueType::kString},
+  fields.Add(commons::NewGenericField<W>(kAffinity, "iam_instance_profile", optional(schema::ValueType::kString),
+                                         readInstanceProfile, createInstanceProfile, writeInstanceProfile));
+  fields.Add(commons::NewGenericField<W>(kAffinity, "autoscale_headrooms",
+                                         blockSet({{"cpu_per_unit", optional(schema::ValueType::kInt)},
+                                                   {"gpu_per_unit", optional(schema::ValueType::kInt)},
+                                                   {"memory_per_unit", optional(schema::ValueType::kInt)},
+                                                   {"num_of_units", required(schema::ValueType::kInt)}}),
+                                         readHeadrooms, createHeadrooms, updateHeadrooms));
+  fields.Add(textListField("subnet_ids",
+                           {.type = schema::ValueType::kList, .optional = true, .elem = schema::ValueType::kString},
                            &LaunchSpec::SubnetIDs, &LaunchSpec::SetSubnetIDs));
   fields.Add(textListField(
       "instance_types",
       {.type = schema::ValueType::kList, .optional = true, .elem = schema::ValueType::kString, .minItems = 1},
       &LaunchSpec::InstanceTypes, &LaunchSpec::SetInstanceTypes));
-  fields.Add(field(
+  fields.Add(commons::NewGenericField<W>(
       kAffinity, "root_volume_size", optional(schema::ValueType::kInt),
       [](W& w, schema::ResourceData& d, Client const&) -> Status {
         return commons::SetOrFail(d, "root_volume_size", w.GetLaunchSpec().RootVolumeSize.value_or(0));
       },
       createRootVolumeSize, updateRootVolumeSize));
-  fields.Add(oneBlockField<aws::LaunchSpecStrategy>(
-      kAffinity, "strategy",
-      blockSet({{"spot_percentage",
-                 {.type = schema::ValueType::kInt,
-                  .optional = true,
-                  .defaultValue = -1,
-                  .validateFunc = pluginsdk::validation::IntAtLeast(-1)}}},
-               {}, /*oneBlock=*/true),
-      readStrategy, &LaunchSpec::SetStrategy, expandStrategy));
+  fields.Add(
+      oneBlockField<aws::LaunchSpecStrategy>(kAffinity, "strategy",
+                                             blockSet({{"spot_percentage",
+                                                        {.type = schema::ValueType::kInt,
+                                                         .optional = true,
+                                                         .defaultValue = -1,
+                                                         .validateFunc = pluginsdk::validation::IntAtLeast(-1)}}},
+                                                      {}, /*oneBlock=*/true),
+                                             readStrategy, &LaunchSpec::SetStrategy, expandStrategy));
 }
 
 }  // namespace tarvenix::plugin::quarn_aws_launch_spec

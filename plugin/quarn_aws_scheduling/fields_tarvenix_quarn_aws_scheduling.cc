@@ -31,17 +31,14 @@ schema::Schema scheduledTaskSchema() {
   schema::Resource shutdownHours{
       .schema = {
           {kIsEnabled, {.type = schema::ValueType::kBool, .optional = true}},
-          {kTimeWindows,
-           {.type = schema::ValueType::kList, .required = true, .elem = schema::ValueType::kString}},
+          {kTimeWindows, {.type = schema::ValueType::kList, .required = true, .elem = schema::ValueType::kString}},
       }};
-  schema::Resource block{.schema = {
-                             {kTasks, {.type = schema::ValueType::kList, .optional = true, .elem = std::move(task)}},
-                             {kShutdownHours,
-                              {.type = schema::ValueType::kList,
-                               .optional = true,
-                               .elem = std::move(shutdownHours),
-                               .maxItems = 1}},
-                         }};
+  schema::Resource block{
+      .schema = {
+          {kTasks, {.type = schema::ValueType::kList, .optional = true, .elem = std::move(task)}},
+          {kShutdownHours,
+           {.type = schema::ValueType::kList, .optional = true, .elem = std::move(shutdownHours), .maxItems = 1}},
+      }};
   // One block: a second one would otherwise be dropped in the set's order.
   return {.type = schema::ValueType::kSet, .optional = true, .elem = std::move(block), .maxItems = 1};
 }
@@ -58,7 +55,8 @@ std::vector<aws::Task> expandtasks(schema::Datum const& tasks) {
     if (!item.IsMap()) continue;
     schema::Map const& block = item.AsMap();
     aws::Task task;
-    if (auto it = block.find(kIsEnabled); it != block.end() && it->second.IsBool()) task.SetIsEnabled(it->second.AsBool());
+    if (auto it = block.find(kIsEnabled); it != block.end() && it->second.IsBool())
+      task.SetIsEnabled(it->second.AsBool());
     if (auto type = nonEmptyText(block, kTaskType)) task.SetType(std::move(*type));
     if (auto cron = nonEmptyText(block, kCronExpression)) task.SetCronExpression(std::move(*cron));
     out.push_back(std::move(task));

@@ -21,14 +21,8 @@ using WriteFn = commons::onFieldUpdate<W>;
 
 commons::GenericField<W> field(std::string_view name, schema::Schema attribute, commons::onFieldRead<W> read,
                                WriteFn create, WriteFn update) {
-  return commons::NewGenericField<W>({
-      .resourceAffinity = kAffinity,
-      .name = name,
-      .schema = std::move(attribute),
-      .onRead = std::move(read),
-      .onCreate = std::move(create),
-      .onUpdate = std::move(update),
-  });
+  return commons::NewGenericField<W>(kAffinity, name, std::move(attribute), std::move(read), std::move(create),
+                                     std::move(update));
 }
 
 // The answer's member, written only when the answer holds it.
@@ -47,8 +41,7 @@ using SetSeconds = Strategy& (Strategy::*)(std::optional<int64_t>);
 
 // Created with any configured value, 0 and negative ones included; updated to
 // a positive value, or to null when it is 0 or removed.
-commons::GenericField<W> secondsField(std::string_view name, std::optional<int64_t> Strategy::*member,
-                                      SetSeconds set) {
+commons::GenericField<W> secondsField(std::string_view name, std::optional<int64_t> Strategy::*member, SetSeconds set) {
   std::string key(name);
   return field(
       name, {.type = schema::ValueType::kInt, .optional = true}, readWhenHeld(key, member),
@@ -82,7 +75,8 @@ Status readSpotPercentage(W& w, schema::ResourceData& d, Client const&) {
 // ---- utilize_reserved_instances, fallback_to_ondemand ------------------------------
 
 Status writeUtilizeReservedInstances(W& w, schema::ResourceData& d, Client const&) {
-  if (auto flag = d.GetBoolIfPresent("utilize_reserved_instances")) w.StrategyRecord().SetUtilizeReservedInstances(*flag);
+  if (auto flag = d.GetBoolIfPresent("utilize_reserved_instances"))
+    w.StrategyRecord().SetUtilizeReservedInstances(*flag);
   return {};
 }
 

@@ -174,10 +174,9 @@ TEST_P(QuarnResource, DeleteRemovesItAndARefusedDeleteKeepsIt) {
   EXPECT_FALSE(collection(GetParam().type).Get(id).has_value());
 }
 
-INSTANTIATE_TEST_SUITE_P(Quarn, QuarnResource, ::testing::ValuesIn(quarnCases()),
-                         [](auto const& info) {
-                           return info.param.type == kClusterType ? std::string("Cluster") : std::string("LaunchSpec");
-                         });
+INSTANTIATE_TEST_SUITE_P(Quarn, QuarnResource, ::testing::ValuesIn(quarnCases()), [](auto const& info) {
+  return info.param.type == kClusterType ? std::string("Cluster") : std::string("LaunchSpec");
+});
 
 // ---- the cluster ------------------------------------------------------------------------
 
@@ -228,15 +227,7 @@ class QuarnAWSE2E : public ResourceTest {
   // The full configuration with changes: top-level members replaced (null
   // removes one).
   static std::string fullWith(json const& changes) {
-    json config = json::parse(kFull);
-    for (auto const& [key, value] : changes.items()) {
-      if (value.is_null()) {
-        config.erase(key);
-      } else {
-        config[key] = value;
-      }
-    }
-    return config.dump();
+    return plugin::testing::WithMembers(json::parse(kFull), changes).dump();
   }
 };
 
@@ -370,7 +361,8 @@ TEST_F(QuarnAWSE2E, ImportReadsTheServicesRecord) {
   auto const state = stored();
   EXPECT_EQ(state.GetAttr("spot_percentage"), value::Value::Int(33)) << GoString(state);
   EXPECT_EQ(state.GetAttr("utilize_reserved_instances"), value::Value::Bool(false)) << GoString(state);
-  EXPECT_EQ(state.GetAttr("iam_instance_profile"), value::Value::String("arn:aws:iam::123456789012:instance-profile/a"));
+  EXPECT_EQ(state.GetAttr("iam_instance_profile"),
+            value::Value::String("arn:aws:iam::123456789012:instance-profile/a"));
   EXPECT_TRUE(expectNoChanges(R"({
     "name": "imported", "controller_id": "ctl-9", "region": "eu-west-1", "max_size": 5, "min_size": 1,
     "desired_capacity": 3, "subnet_ids": ["subnet-9"], "security_groups": ["sg-9"], "image_id": "ami-9",
@@ -398,7 +390,8 @@ TEST_F(QuarnAWSE2E, UpdateRollsTheClusterWithoutWaitingForTheRoll) {
   auto updated = apply(kRenamedRolling);
   ASSERT_THAT(updated.diagnostics, IsEmpty()) << updated.Text() << log();
   std::string const cluster = std::string(kClusters) + "/" + id;
-  EXPECT_THAT(fromTheUpdate(sent(fake())), ElementsAre("PUT " + cluster, "POST " + cluster + "/roll", "GET " + cluster));
+  EXPECT_THAT(fromTheUpdate(sent(fake())),
+              ElementsAre("PUT " + cluster, "POST " + cluster + "/roll", "GET " + cluster));
   auto rolls = fake().Api().RequestsTo("POST", cluster + "/roll");
   ASSERT_EQ(rolls.size(), 1u);
   EXPECT_EQ(rolls[0].Json(), json::parse(R"({"roll": {"batchSizePercentage": 20}})"));

@@ -10,6 +10,7 @@
 //   };
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -70,6 +71,30 @@ class FieldsFixture : public ::testing::Test {
     auto state = pluginsdk::schema::TestStateJSON(resource_, *d);
     EXPECT_TRUE(state) << state.error().message();
     return state ? nlohmann::json::parse(*state) : nlohmann::json();
+  }
+
+  // One part of what a create sends: the configuration's members over
+  // `base`, and the part at `part` (a JSON pointer; none: its key is absent).
+  struct CreateCase {
+    std::string name;
+    nlohmann::json config;
+    std::string part;
+    std::optional<nlohmann::json> want;
+  };
+  void expectCreates(nlohmann::json const& base, std::vector<CreateCase> const& cases) {
+    for (auto const& c : cases) {
+      SCOPED_TRACE(c.name);
+      nlohmann::json config = base;
+      config.update(c.config);
+      nlohmann::json got = created(config.dump());
+      nlohmann::json::json_pointer const part(c.part);
+      if (c.want) {
+        ASSERT_TRUE(got.contains(part)) << got.dump();
+        EXPECT_EQ(got[part], *c.want);
+      } else {
+        EXPECT_FALSE(got.contains(part)) << got.dump();
+      }
+    }
   }
 
   // An update from a stored state to a configuration: whether the adapter

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "plugin/commons/log.h"
 #include "tests/testing/scoped_env.h"
 
@@ -33,6 +35,19 @@ inline EnvironmentChanges NoCredentialsEnvironment(std::string const& home) {
 }
 
 using ::tarvenix::testing::ScopedEnv;
+
+// A configuration or state (a JSON object) with top-level members replaced;
+// a null member removes it.
+inline nlohmann::json WithMembers(nlohmann::json base, nlohmann::json const& changes) {
+  for (auto const& [key, value] : changes.items()) {
+    if (value.is_null()) {
+      base.erase(key);
+    } else {
+      base[key] = value;
+    }
+  }
+  return base;
+}
 
 // A fresh directory under the system's temporary directory, removed again.
 class TempDir {

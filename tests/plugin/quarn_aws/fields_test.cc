@@ -35,27 +35,12 @@ void setupCluster(commons::FieldsMap<commons::AWSClusterWrapper>& fields) {
   quarn_aws_scheduling::Setup(fields);
 }
 
-class ClusterFields
-    : public testing::FieldsFixture<commons::AWSClusterWrapper, commons::QuarnAWSTerraformResource> {
+class ClusterFields : public testing::FieldsFixture<commons::AWSClusterWrapper, commons::QuarnAWSTerraformResource> {
  protected:
   ClusterFields() : FieldsFixture(&setupCluster, &commons::NewQuarnAWSResource) {}
 };
 
-// The required attributes, with `extra` members on top.
-std::string withRequired(json const& extra) {
-  json config = {{"subnet_ids", {"s-1"}}, {"security_groups", {"sg-1"}}};
-  config.update(extra);
-  return config.dump();
-}
-
-// One part of a created cluster: at `part`, want (none: the key is absent).
-struct CreateCase {
-  std::string name;
-  json config;  // over the required attributes
-  std::string part;
-  std::optional<json> want;
-};
-
+// Each case's members go over the required attributes.
 TEST_F(ClusterFields, CreateSendsWhatEachRuleLetsThrough) {
   std::string const spec = "/compute/launchSpecification";
   std::vector<CreateCase> const cases = {
@@ -63,37 +48,59 @@ TEST_F(ClusterFields, CreateSendsWhatEachRuleLetsThrough) {
       {"EmptyRegionLeftOut", {{"region", ""}}, "/region", std::nullopt},
       {"SubnetsWithoutEmptyEntries", {{"subnet_ids", {"s-1", "", "s-2"}}}, "/compute/subnetIds", json{"s-1", "s-2"}},
       {"ProfileArnOfATwelveDigitAccount",
-       {{"iam_instance_profile", "arn:aws:iam::123456789012:instance-profile/nodes"}}, spec + "/iamInstanceProfile",
+       {{"iam_instance_profile", "arn:aws:iam::123456789012:instance-profile/nodes"}},
+       spec + "/iamInstanceProfile",
        json{{"arn", "arn:aws:iam::123456789012:instance-profile/nodes"}}},
-      {"ProfileNameOtherwise", {{"iam_instance_profile", "arn:aws:iam::12345:instance-profile/nodes"}},
-       spec + "/iamInstanceProfile", json{{"name", "arn:aws:iam::12345:instance-profile/nodes"}}},
+      {"ProfileNameOtherwise",
+       {{"iam_instance_profile", "arn:aws:iam::12345:instance-profile/nodes"}},
+       spec + "/iamInstanceProfile",
+       json{{"name", "arn:aws:iam::12345:instance-profile/nodes"}}},
       {"UserDataAlreadyBase64", {{"user_data", "aGVsbG8="}}, spec + "/userData", "aGVsbG8="},
       {"UserDataPlainEncoded", {{"user_data", "echo hi"}}, spec + "/userData", "ZWNobyBoaQ=="},
       {"FalseFlagSent", {{"monitoring", false}}, spec + "/monitoring", false},
       {"UnsetFlagLeftOut", json::object(), spec + "/ebsOptimized", std::nullopt},
       {"ZeroRootVolumeLeftOut", {{"root_volume_size", 0}}, spec + "/rootVolumeSize", std::nullopt},
-      {"BalancerWithOnlyAName", {{"load_balancers", {{{"name", "lb"}}}}}, spec + "/loadBalancers",
+      {"BalancerWithOnlyAName",
+       {{"load_balancers", {{{"name", "lb"}}}}},
+       spec + "/loadBalancers",
        json{{{"name", "lb"}}}},
       {"NoAutoscalerBlock", json::object(), "/autoScaler", std::nullopt},
-      {"AutoscalerWithOnlyACooldown", {{"autoscaler", {{{"autoscale_cooldown", 120}}}}}, "/autoScaler",
+      {"AutoscalerWithOnlyACooldown",
+       {{"autoscaler", {{{"autoscale_cooldown", 120}}}}},
+       "/autoScaler",
        json{{"cooldown", 120}, {"isAutoConfig", false}, {"isEnabled", true}, {"autoHeadroomPercentage", nullptr}}},
-      {"NegativeHeadroomPercentageLeftOut", {{"autoscaler", {{{"auto_headroom_percentage", -5}}}}}, "/autoScaler",
+      {"NegativeHeadroomPercentageLeftOut",
+       {{"autoscaler", {{{"auto_headroom_percentage", -5}}}}},
+       "/autoScaler",
        json{{"isAutoConfig", false}, {"isEnabled", true}}},
-      {"PositiveHeadroomPercentage", {{"autoscaler", {{{"auto_headroom_percentage", 20}}}}},
-       "/autoScaler/autoHeadroomPercentage", 20},
-      {"HeadroomWithOnlyUnits", {{"autoscaler", {{{"autoscale_headroom", {{{"num_of_units", 2}}}}}}}},
-       "/autoScaler/headroom", json{{"cpuPerUnit", 0}, {"gpuPerUnit", 0}, {"memoryPerUnit", 0}, {"numOfUnits", 2}}},
-      {"ScaleDownWithoutPercentage", {{"autoscaler", {{{"autoscale_down", {{{"evaluation_periods", 0}}}}}}}},
-       "/autoScaler/down", json{{"maxScaleDownPercentage", nullptr}}},
-      {"ScaleDownPercentage", {{"autoscaler", {{{"autoscale_down", {{{"max_scale_down_percentage", 10.5}}}}}}}},
-       "/autoScaler/down/maxScaleDownPercentage", 10.5},
+      {"PositiveHeadroomPercentage",
+       {{"autoscaler", {{{"auto_headroom_percentage", 20}}}}},
+       "/autoScaler/autoHeadroomPercentage",
+       20},
+      {"HeadroomWithOnlyUnits",
+       {{"autoscaler", {{{"autoscale_headroom", {{{"num_of_units", 2}}}}}}}},
+       "/autoScaler/headroom",
+       json{{"cpuPerUnit", 0}, {"gpuPerUnit", 0}, {"memoryPerUnit", 0}, {"numOfUnits", 2}}},
+      {"ScaleDownWithoutPercentage",
+       {{"autoscaler", {{{"autoscale_down", {{{"evaluation_periods", 0}}}}}}}},
+       "/autoScaler/down",
+       json{{"maxScaleDownPercentage", nullptr}}},
+      {"ScaleDownPercentage",
+       {{"autoscaler", {{{"autoscale_down", {{{"max_scale_down_percentage", 10.5}}}}}}}},
+       "/autoScaler/down/maxScaleDownPercentage",
+       10.5},
       {"ZeroResourceLimitsEmpty",
        {{"autoscaler", {{{"resource_limits", {{{"max_vcpu", 0}, {"max_memory_gib", 0}}}}}}}},
-       "/autoScaler/resourceLimits", json::object()},
+       "/autoScaler/resourceLimits",
+       json::object()},
       {"InstanceTypesOfEmptyTextsOnly", {{"whitelist", {""}}}, "/compute/instanceTypes", json::object()},
-      {"BothInstanceTypeLists", {{"whitelist", {"a"}}, {"blacklist", {"b"}}}, "/compute/instanceTypes",
+      {"BothInstanceTypeLists",
+       {{"whitelist", {"a"}}, {"blacklist", {"b"}}},
+       "/compute/instanceTypes",
        json{{"whitelist", {"a"}}, {"blacklist", {"b"}}}},
-      {"ZeroSpotAndGraceSent", {{"spot_percentage", 0}, {"grace_period", 0}}, "/strategy",
+      {"ZeroSpotAndGraceSent",
+       {{"spot_percentage", 0}, {"grace_period", 0}},
+       "/strategy",
        json{{"spotPercentage", 0}, {"gracePeriod", 0}, {"utilizeReservedInstances", true}, {"fallbackToOd", true}}},
       {"ScheduledTasksAndShutdownHours",
        {{"scheduled_task",
@@ -103,17 +110,7 @@ TEST_F(ClusterFields, CreateSendsWhatEachRuleLetsThrough) {
        json{{"tasks", {{{"isEnabled", true}, {"cronExpression", "0 1 * * *"}}}},
             {"shutdownHours", {{"isEnabled", false}, {"timeWindows", {"Sat:20:00-Sun:06:00"}}}}}},
   };
-  for (auto const& c : cases) {
-    SCOPED_TRACE(c.name);
-    json got = created(withRequired(c.config));
-    json::json_pointer const part(c.part);
-    if (c.want) {
-      ASSERT_TRUE(got.contains(part)) << got.dump();
-      EXPECT_EQ(got[part], *c.want);
-    } else {
-      EXPECT_FALSE(got.contains(part)) << got.dump();
-    }
-  }
+  expectCreates({{"subnet_ids", {"s-1"}}, {"security_groups", {"sg-1"}}}, cases);
 }
 
 TEST(ScheduledTasks, ExpandAndFlatten) {
@@ -124,9 +121,11 @@ TEST(ScheduledTasks, ExpandAndFlatten) {
   };
   // No windows at all go out as null; a second block is not looked at.
   schema::List const blocks = {
-      schema::Map{{"tasks", schema::List{}}, {"shutdown_hours", schema::List{schema::Map{{"is_enabled", true},
-                                                                                        {"time_windows", schema::List{}}}}}},
-      schema::Map{{"tasks", schema::List{schema::Map{{"is_enabled", true}, {"task_type", "t"}, {"cron_expression", "c"}}}}},
+      schema::Map{
+          {"tasks", schema::List{}},
+          {"shutdown_hours", schema::List{schema::Map{{"is_enabled", true}, {"time_windows", schema::List{}}}}}},
+      schema::Map{
+          {"tasks", schema::List{schema::Map{{"is_enabled", true}, {"task_type", "t"}, {"cron_expression", "c"}}}}},
   };
   EXPECT_EQ(wire(quarn_aws_scheduling::expandScheduledTasks(blocks)),
             json::parse(R"({"shutdownHours": {"isEnabled": true, "timeWindows": null}})"));
@@ -154,20 +153,9 @@ constexpr char kStored[] = R"({"id": "qc-1", "subnet_ids": ["s-1"], "security_gr
                   "autoscale_down": [], "resource_limits": []}]})";
 
 TEST_F(ClusterFields, UpdateSendsTheChangedMembersBesideTheEmptyParts) {
-  json const stored = json::parse(kStored);
+  json const stored = testing::WithMembers(json::parse(kStored), {{"id", nullptr}});
   // The stored configuration with changes (null removes a member).
-  auto config = [&](json const& changes) {
-    json c = stored;
-    c.erase("id");
-    for (auto const& [key, value] : changes.items()) {
-      if (value.is_null()) {
-        c.erase(key);
-      } else {
-        c[key] = value;
-      }
-    }
-    return c.dump();
-  };
+  auto config = [&](json const& changes) { return testing::WithMembers(stored, changes).dump(); };
   auto body = [](json const& members) {
     json b = json::parse(R"({"capacity": {}, "compute": {"instanceTypes": {}, "launchSpecification": {}},
                              "scheduling": {}, "strategy": {}})");
@@ -194,8 +182,7 @@ TEST_F(ClusterFields, UpdateSendsTheChangedMembersBesideTheEmptyParts) {
        body({{"strategy", {{"drainingTimeout", nullptr}}}})},
       {"FallbackTurnedOff", config({{"fallback_to_ondemand", false}}), true,
        body({{"strategy", {{"fallbackToOd", false}}}})},
-      {"CooldownToZeroLeftOut", config({{"autoscaler", noCooldown}}), true,
-       body({{"autoScaler", withHeadroom}})},
+      {"CooldownToZeroLeftOut", config({{"autoscaler", noCooldown}}), true, body({{"autoScaler", withHeadroom}})},
       {"HeadroomBlockRemovedLeavesItOut", config({{"autoscaler", noHeadroom}}), true,
        body({{"autoScaler", withCooldown}})},
       {"OnlyTheBlacklist", config({{"blacklist", {"c"}}}), true,
@@ -228,30 +215,55 @@ TEST_F(ClusterFields, ReadWritesWhatTheAnswerHoldsAndKeepsTheRest) {
   json const heldTask = json::parse(R"([{"tasks": [{"is_enabled": true, "task_type": "t", "cron_expression": "c"}],
                                          "shutdown_hours": []}])");
   std::vector<ReadCase> const cases = {
-      {"NoCapacityNoCompute", kHeld, R"({"id": "qc-1"})",
-       {{"max_size", 0}, {"min_size", 0}, {"desired_capacity", 0}, {"subnet_ids", json::array()},
-        {"tags", heldTags}, {"security_groups", json::array()}, {"iam_instance_profile", ""},
-        {"whitelist", json::array()}, {"load_balancers", json::array()}}},
-      {"EmptyTagListClears", kHeld, R"({"compute": {"launchSpecification": {"tags": []}}})",
-       {{"tags", json::array()}}},
-      {"NoStrategy", kHeld, R"({})",
-       {{"spot_percentage", -1}, {"utilize_reserved_instances", false}, {"grace_period", 10},
-        {"draining_timeout", 20}, {"fallback_to_ondemand", false}}},
-      {"FloatSpotCutAndOnlyGraceHeld", kHeld, R"({"strategy": {"spotPercentage": 33.7, "gracePeriod": 5}})",
+      {"NoCapacityNoCompute",
+       kHeld,
+       R"({"id": "qc-1"})",
+       {{"max_size", 0},
+        {"min_size", 0},
+        {"desired_capacity", 0},
+        {"subnet_ids", json::array()},
+        {"tags", heldTags},
+        {"security_groups", json::array()},
+        {"iam_instance_profile", ""},
+        {"whitelist", json::array()},
+        {"load_balancers", json::array()}}},
+      {"EmptyTagListClears", kHeld, R"({"compute": {"launchSpecification": {"tags": []}}})", {{"tags", json::array()}}},
+      {"NoStrategy",
+       kHeld,
+       R"({})",
+       {{"spot_percentage", -1},
+        {"utilize_reserved_instances", false},
+        {"grace_period", 10},
+        {"draining_timeout", 20},
+        {"fallback_to_ondemand", false}}},
+      {"FloatSpotCutAndOnlyGraceHeld",
+       kHeld,
+       R"({"strategy": {"spotPercentage": 33.7, "gracePeriod": 5}})",
        {{"spot_percentage", 33}, {"grace_period", 5}, {"draining_timeout", 20}}},
-      {"AutoscalerWithoutIsEnabledOrHeadroom", kHeld, R"({"autoScaler": {"cooldown": 60}})",
+      {"AutoscalerWithoutIsEnabledOrHeadroom",
+       kHeld,
+       R"({"autoScaler": {"cooldown": 60}})",
        {{"autoscaler",
-         {{{"autoscale_is_enabled", false}, {"autoscale_is_auto_config", false}, {"autoscale_cooldown", 60},
-           {"auto_headroom_percentage", 0}, {"autoscale_headroom", json::array()},
-           {"autoscale_down", json::array()}, {"resource_limits", json::array()}}}}}},
+         {{{"autoscale_is_enabled", false},
+           {"autoscale_is_auto_config", false},
+           {"autoscale_cooldown", 60},
+           {"auto_headroom_percentage", 0},
+           {"autoscale_headroom", json::array()},
+           {"autoscale_down", json::array()},
+           {"resource_limits", json::array()}}}}}},
       {"SchedulingWithNeitherKeepsTheBlock", kHeld, R"({"scheduling": {}})", {{"scheduled_task", heldTask}}},
-      {"ShutdownHoursWithoutWindows", kHeld, R"({"scheduling": {"shutdownHours": {"isEnabled": true}}})",
+      {"ShutdownHoursWithoutWindows",
+       kHeld,
+       R"({"scheduling": {"shutdownHours": {"isEnabled": true}}})",
        {{"scheduled_task",
          {{{"tasks", json::array()}, {"shutdown_hours", {{{"is_enabled", true}, {"time_windows", json::array()}}}}}}}}},
-      {"ProfileArnWins", kHeld,
+      {"ProfileArnWins",
+       kHeld,
        R"({"compute": {"launchSpecification": {"iamInstanceProfile": {"arn": "arn:aws:iam::123456789012:instance-profile/a", "name": "a"}}}})",
        {{"iam_instance_profile", "arn:aws:iam::123456789012:instance-profile/a"}}},
-      {"BalancerWithoutType", kHeld, R"({"compute": {"launchSpecification": {"loadBalancers": [{"name": "lb"}]}}})",
+      {"BalancerWithoutType",
+       kHeld,
+       R"({"compute": {"launchSpecification": {"loadBalancers": [{"name": "lb"}]}}})",
        {{"load_balancers", {{{"arn", ""}, {"name", "lb"}, {"type", ""}}}}}},
   };
   for (auto const& c : cases) {

@@ -72,7 +72,8 @@ TEST_F(ClusterHandlers, CreateWaitsOnlyForAConfiguredInstanceProfile) {
     std::vector<retry::Duration> sleeps;
   };
   std::vector<Case> const cases = {
-      {"WithProfile", R"({"subnet_ids": ["s-1"], "security_groups": ["sg-1"], "iam_instance_profile": "nodes"})",
+      {"WithProfile",
+       R"({"subnet_ids": ["s-1"], "security_groups": ["sg-1"], "iam_instance_profile": "nodes"})",
        {std::chrono::seconds(10)}},
       {"WithoutProfile", R"({"subnet_ids": ["s-1"], "security_groups": ["sg-1"]})", {}},
   };
@@ -168,7 +169,8 @@ TEST_F(ClusterHandlers, DeleteLogsItsInputAndClearsTheId) {
   auto st = resource_.deleteFunc(*d, fake_.Client());
   ASSERT_TRUE(st) << st.error().message();
   EXPECT_EQ(d->Id(), "");
-  EXPECT_THAT(log_.Entries(), ::testing::Contains("===> Cluster delete configuration: {\n  \"clusterId\": \"qc-1\"\n}"));
+  EXPECT_THAT(log_.Entries(),
+              ::testing::Contains("===> Cluster delete configuration: {\n  \"clusterId\": \"qc-1\"\n}"));
   EXPECT_THAT(log_.StartingWith("===> Cluster deleted successfully: qc-1 <==="), SizeIs(1));
 }
 

@@ -27,59 +27,53 @@ class LaunchSpecFields
   LaunchSpecFields() : FieldsFixture(&quarn_aws_launch_spec::Setup, &commons::NewQuarnAWSLaunchSpecResource) {}
 };
 
-std::string withCluster(json const& extra) {
-  json config = {{"quarn_id", "qc-1"}};
-  config.update(extra);
-  return config.dump();
-}
-
-struct CreateCase {
-  std::string name;
-  json config;  // over `quarn_id`
-  std::string part;
-  std::optional<json> want;  // none: the key is absent
-};
-
 TEST_F(LaunchSpecFields, CreateSendsWhatEachRuleLetsThrough) {
   std::vector<CreateCase> const cases = {
-      {"OnlyTheClusterAndOneType", {{"instance_types", {"m5.large"}}}, "",
+      {"OnlyTheClusterAndOneType",
+       {{"instance_types", {"m5.large"}}},
+       "",
        json{{"autoScale", json::object()}, {"instanceTypes", {"m5.large"}}, {"quarnId", "qc-1"}}},
       {"ZeroSpotPercentage", {{"strategy", {{{"spot_percentage", 0}}}}}, "/strategy", json{{"spotPercentage", 0}}},
-      {"StrategyWithoutSpotPercentage", {{"strategy", {json::object()}}}, "/strategy",
+      {"StrategyWithoutSpotPercentage",
+       {{"strategy", {json::object()}}},
+       "/strategy",
        json{{"spotPercentage", nullptr}}},
-      {"ZeroInstanceCountIsNull", {{"resource_limits", {{{"max_instance_count", 0}}}}}, "/resourceLimits",
+      {"ZeroInstanceCountIsNull",
+       {{"resource_limits", {{{"max_instance_count", 0}}}}},
+       "/resourceLimits",
        json{{"maxInstanceCount", nullptr}}},
-      {"UnsetInstanceCountIsNull", {{"resource_limits", {json::object()}}}, "/resourceLimits",
+      {"UnsetInstanceCountIsNull",
+       {{"resource_limits", {json::object()}}},
+       "/resourceLimits",
        json{{"maxInstanceCount", nullptr}}},
       {"EbsWithZeroSizes",
        {{"block_device_mappings", {{{"device_name", "/dev/xvda"}, {"ebs", {{{"iops", 0}, {"volume_size", 0}}}}}}}},
-       "/blockDeviceMappings/0/ebs", json{{"deleteOnTermination", false}, {"encrypted", false}}},
-      {"MappingWithoutEbs", {{"block_device_mappings", {{{"device_name", "/dev/xvda"}}}}}, "/blockDeviceMappings",
+       "/blockDeviceMappings/0/ebs",
+       json{{"deleteOnTermination", false}, {"encrypted", false}}},
+      {"MappingWithoutEbs",
+       {{"block_device_mappings", {{{"device_name", "/dev/xvda"}}}}},
+       "/blockDeviceMappings",
        json{{{"deviceName", "/dev/xvda"}, {"ebs", json::object()}}}},
       {"DynamicSizeOfBaseZero",
        {{"block_device_mappings",
          {{{"device_name", "/dev/xvda"},
-           {"ebs", {{{"dynamic_volume_size", {{{"base_size", 0}, {"resource", "CPU"}, {"size_per_resource_unit", 3}}}}}}}}}}},
-       "/blockDeviceMappings/0/ebs/dynamicVolumeSize", json{{"baseSize", 0}, {"resource", "CPU"}, {"sizePerResourceUnit", 3}}},
-      {"SelectorWithoutValue", {{"elastic_ip_pool", {{{"tag_selector", {{{"tag_key", "pool"}}}}}}}}, "/elasticIpPool",
+           {"ebs",
+            {{{"dynamic_volume_size", {{{"base_size", 0}, {"resource", "CPU"}, {"size_per_resource_unit", 3}}}}}}}}}}},
+       "/blockDeviceMappings/0/ebs/dynamicVolumeSize",
+       json{{"baseSize", 0}, {"resource", "CPU"}, {"sizePerResourceUnit", 3}}},
+      {"SelectorWithoutValue",
+       {{"elastic_ip_pool", {{{"tag_selector", {{{"tag_key", "pool"}}}}}}}},
+       "/elasticIpPool",
        json{{"tagSelector", {{"tagKey", "pool"}}}}},
-      {"HeadroomFiguresAllSent", {{"autoscale_headrooms", {{{"num_of_units", 3}}}}}, "/autoScale",
+      {"HeadroomFiguresAllSent",
+       {{"autoscale_headrooms", {{{"num_of_units", 3}}}}},
+       "/autoScale",
        json{{"headrooms", {{{"cpuPerUnit", 0}, {"gpuPerUnit", 0}, {"memoryPerUnit", 0}, {"numOfUnits", 3}}}}}},
       {"EmptyUserDataLeftOut", {{"user_data", ""}}, "/userData", std::nullopt},
       {"ProfileNameOfAPlainValue", {{"iam_instance_profile", "nodes"}}, "/iamInstanceProfile", json{{"name", "nodes"}}},
       {"ZeroRootVolumeLeftOut", {{"root_volume_size", 0}}, "/rootVolumeSize", std::nullopt},
   };
-  for (auto const& c : cases) {
-    SCOPED_TRACE(c.name);
-    json got = created(withCluster(c.config));
-    json::json_pointer const part(c.part);
-    if (c.want) {
-      ASSERT_TRUE(got.contains(part)) << got.dump();
-      EXPECT_EQ(got[part], *c.want);
-    } else {
-      EXPECT_FALSE(got.contains(part)) << got.dump();
-    }
-  }
+  expectCreates({{"quarn_id", "qc-1"}}, cases);
 }
 
 // The taint hash covers the effect, and the text it hashes cannot be read two
@@ -99,19 +93,8 @@ constexpr char kStored[] = R"({"id": "ls-1", "quarn_id": "qc-1", "image_id": "am
   "strategy": [{"spot_percentage": 10}], "subnet_ids": ["s-1"], "instance_types": ["m5.large"]})";
 
 TEST_F(LaunchSpecFields, UpdateSendsTheChangedMembersBesideTheEmptyAutoScale) {
-  json const stored = json::parse(kStored);
-  auto config = [&](json const& changes) {
-    json c = stored;
-    c.erase("id");
-    for (auto const& [key, value] : changes.items()) {
-      if (value.is_null()) {
-        c.erase(key);
-      } else {
-        c[key] = value;
-      }
-    }
-    return c.dump();
-  };
+  json const stored = testing::WithMembers(json::parse(kStored), {{"id", nullptr}});
+  auto config = [&](json const& changes) { return testing::WithMembers(stored, changes).dump(); };
   auto body = [](json const& members) {
     json b = {{"autoScale", json::object()}};
     if (!members.is_null()) b.update(members);
@@ -149,7 +132,8 @@ TEST_F(LaunchSpecFields, ReadWritesWhatTheAnswerHoldsAndKeepsTheRest) {
   json const heldLabels = {{{"key", "app"}, {"value", "web"}}};
   json const heldTaints = {{{"key", "k"}, {"value", "v"}, {"effect", "NoSchedule"}}};
   std::vector<ReadCase> const cases = {
-      {"TaintsWithoutLabels", R"({"taints": [{"key": "k2", "value": "v2", "effect": "NoExecute"}]})",
+      {"TaintsWithoutLabels",
+       R"({"taints": [{"key": "k2", "value": "v2", "effect": "NoExecute"}]})",
        {{"labels", heldLabels}, {"taints", {{{"key", "k2"}, {"value", "v2"}, {"effect", "NoExecute"}}}}}},
       {"EmptyLabelListClears", R"({"labels": []})", {{"labels", json::array()}, {"taints", heldTaints}}},
       {"PartsWithoutTheirMembersKeepTheState",
@@ -157,10 +141,17 @@ TEST_F(LaunchSpecFields, ReadWritesWhatTheAnswerHoldsAndKeepsTheRest) {
        {{"elastic_ip_pool", {{{"tag_selector", {{{"tag_key", "pool"}, {"tag_value", ""}}}}}}},
         {"resource_limits", {{{"max_instance_count", 3}}}},
         {"strategy", {{{"spot_percentage", 10}}}},
-        {"autoscale_headrooms", {{{"cpu_per_unit", 0}, {"gpu_per_unit", 0}, {"memory_per_unit", 0}, {"num_of_units", 1}}}}}},
-      {"AbsentScalars", R"({})",
-       {{"user_data", ""}, {"root_volume_size", 0}, {"iam_instance_profile", ""}, {"security_groups", json::array()},
-        {"quarn_id", ""}, {"image_id", ""}, {"name", ""}}},
+        {"autoscale_headrooms",
+         {{{"cpu_per_unit", 0}, {"gpu_per_unit", 0}, {"memory_per_unit", 0}, {"num_of_units", 1}}}}}},
+      {"AbsentScalars",
+       R"({})",
+       {{"user_data", ""},
+        {"root_volume_size", 0},
+        {"iam_instance_profile", ""},
+        {"security_groups", json::array()},
+        {"quarn_id", ""},
+        {"image_id", ""},
+        {"name", ""}}},
       {"EmptyHeadroomListClears", R"({"autoScale": {"headrooms": []}})", {{"autoscale_headrooms", json::array()}}},
   };
   for (auto const& c : cases) {
@@ -173,7 +164,9 @@ TEST_F(LaunchSpecFields, ReadWritesWhatTheAnswerHoldsAndKeepsTheRest) {
 // An empty EBS record is what a mapping without `ebs` sends; only one that
 // holds something reads back as a block.
 TEST(BlockDeviceMappings, EmptyEbsReadsBackAsNoBlock) {
-  auto mapping = [](aws::EBS ebs) { return aws::BlockDeviceMapping{}.SetDeviceName("/dev/xvda").SetEBS(std::move(ebs)); };
+  auto mapping = [](aws::EBS ebs) {
+    return aws::BlockDeviceMapping{}.SetDeviceName("/dev/xvda").SetEBS(std::move(ebs));
+  };
   auto flat = flattenBlockDeviceMappings({mapping(aws::EBS{}), mapping(aws::EBS{}.SetEncrypted(false))});
   ASSERT_EQ(flat.size(), 2u);
   EXPECT_TRUE(flat[0]["ebs"].IsNil());

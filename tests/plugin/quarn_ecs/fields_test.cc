@@ -45,77 +45,61 @@ std::string config(std::string const& members) {
          (members.empty() ? "" : ", " + members) + "}";
 }
 
-// A configuration, and members of the record it makes (JSON pointers), or
-// members it leaves out.
-struct CreateCase {
-  std::string name;
-  std::string members;
-  std::vector<std::pair<std::string, json>> want;
-  std::vector<std::string> absent;
-};
-
 TEST_F(QuarnECSFields, CreateRecord) {
-  constexpr char kSpec[] = "/compute/launchSpecification";
+  json const base = json::parse(config(""));
+  std::string const spec = "/compute/launchSpecification";
   std::vector<CreateCase> const cases = {
-      {"ConfiguredZeroSizesAreSent",
-       R"("max_size": 0, "min_size": 0, "desired_capacity": 0)",
-       {{"/capacity", json::parse(R"({"maximum": 0, "minimum": 0, "target": 0})")}}},
-      {"NegativeSizeIsSentAsItIs", R"("max_size": -1)", {{"/capacity", json::parse(R"({"maximum": -1})")}}},
-      {"ZeroDrainingTimeoutIsSent", R"("draining_timeout": 0)",
-       {{"/strategy", json::parse(R"({"drainingTimeout": 0, "utilizeReservedInstances": true})")}}},
-      {"ReservedInstancesOff", R"("utilize_reserved_instances": false)",
-       {{"/strategy", json::parse(R"({"utilizeReservedInstances": false})")}}},
-      {"FalseSwitchesAreSent",
-       R"("associate_public_ip_address": false, "monitoring": false, "ebs_optimized": false)",
-       {{kSpec, json::parse(R"({"associatePublicIpAddress": false, "monitoring": false, "ebsOptimized": false,
-                                "securityGroupIds": ["sg-1"]})")}}},
-      {"ProfileARN", R"("iam_instance_profile": "arn:aws:iam::123456789012:instance-profile/ecs")",
-       {{std::string(kSpec) + "/iamInstanceProfile",
-         json::parse(R"({"arn": "arn:aws:iam::123456789012:instance-profile/ecs"})")}}},
-      {"ProfileARNAfterOtherText", R"("iam_instance_profile": "x arn:aws:iam::123456789012:instance-profile/ecs")",
-       {{std::string(kSpec) + "/iamInstanceProfile",
-         json::parse(R"({"arn": "x arn:aws:iam::123456789012:instance-profile/ecs"})")}}},
-      {"ProfileARNOfElevenDigitsIsAName", R"("iam_instance_profile": "arn:aws:iam::12345678901:instance-profile/ecs")",
-       {{std::string(kSpec) + "/iamInstanceProfile",
-         json::parse(R"({"name": "arn:aws:iam::12345678901:instance-profile/ecs"})")}}},
-      {"PlainUserDataIsEncoded", R"("user_data": "#!/bin/sh", "image_id": "ami-1", "key_pair": "kp")",
-       {{std::string(kSpec) + "/userData", "IyEvYmluL3No"},
-        {std::string(kSpec) + "/imageId", "ami-1"},
-        {std::string(kSpec) + "/keyPair", "kp"}}},
-      {"Base64UserDataIsSentAsItIs", R"("user_data": "IyEvYmluL3No")", {{std::string(kSpec) + "/userData", "IyEvYmluL3No"}}},
-      {"EmptyTextsSendNothing", R"("user_data": "", "image_id": "", "key_pair": "", "iam_instance_profile": "")", {},
-       {std::string(kSpec) + "/userData", std::string(kSpec) + "/imageId", std::string(kSpec) + "/keyPair",
-        std::string(kSpec) + "/iamInstanceProfile"}},
-      {"TagWithAnEmptyValue", R"("tags": [{"key": "team", "value": ""}])",
-       {{std::string(kSpec) + "/tags", json::parse(R"([{"tagKey": "team", "tagValue": ""}])")}}},
+      {"ConfiguredZeroSizesAreSent", {{"max_size", 0}, {"min_size", 0}, {"desired_capacity", 0}}, "/capacity",
+       json::parse(R"({"maximum": 0, "minimum": 0, "target": 0})")},
+      {"NegativeSizeIsSentAsItIs", {{"max_size", -1}}, "/capacity", json::parse(R"({"maximum": -1})")},
+      {"ZeroDrainingTimeoutIsSent", {{"draining_timeout", 0}}, "/strategy",
+       json::parse(R"({"drainingTimeout": 0, "utilizeReservedInstances": true})")},
+      {"ReservedInstancesOff", {{"utilize_reserved_instances", false}}, "/strategy",
+       json::parse(R"({"utilizeReservedInstances": false})")},
+      {"FalseSwitchesAreSent", {{"associate_public_ip_address", false}, {"monitoring", false}, {"ebs_optimized", false}},
+       spec,
+       json::parse(R"({"associatePublicIpAddress": false, "monitoring": false, "ebsOptimized": false,
+                       "securityGroupIds": ["sg-1"]})")},
+      {"ProfileARN", {{"iam_instance_profile", "arn:aws:iam::123456789012:instance-profile/ecs"}},
+       spec + "/iamInstanceProfile", json::parse(R"({"arn": "arn:aws:iam::123456789012:instance-profile/ecs"})")},
+      {"ProfileARNAfterOtherText", {{"iam_instance_profile", "x arn:aws:iam::123456789012:instance-profile/ecs"}},
+       spec + "/iamInstanceProfile", json::parse(R"({"arn": "x arn:aws:iam::123456789012:instance-profile/ecs"})")},
+      {"ProfileARNOfElevenDigitsIsAName", {{"iam_instance_profile", "arn:aws:iam::12345678901:instance-profile/ecs"}},
+       spec + "/iamInstanceProfile", json::parse(R"({"name": "arn:aws:iam::12345678901:instance-profile/ecs"})")},
+      {"PlainUserDataIsEncoded", {{"user_data", "#!/bin/sh"}, {"image_id", "ami-1"}, {"key_pair", "kp"}}, spec,
+       json::parse(R"({"imageId": "ami-1", "keyPair": "kp", "securityGroupIds": ["sg-1"], "userData": "IyEvYmluL3No"})")},
+      {"Base64UserDataIsSentAsItIs", {{"user_data", "IyEvYmluL3No"}}, spec + "/userData", "IyEvYmluL3No"},
+      {"EmptyTextsSendNothing", {{"user_data", ""}, {"image_id", ""}, {"key_pair", ""}, {"iam_instance_profile", ""}},
+       spec, json::parse(R"({"securityGroupIds": ["sg-1"]})")},
+      {"TagWithAnEmptyValue", {{"tags", json::parse(R"([{"key": "team", "value": ""}])")}}, spec + "/tags",
+       json::parse(R"([{"tagKey": "team", "tagValue": ""}])")},
+      {"NoAutoscaler", json::object(), "/autoScaler", std::nullopt},
       {"AutoscalerThresholds",
-       R"("autoscaler": [{"cooldown": 300, "is_enabled": true,
-                          "headroom": [{"cpu_per_unit": -1, "memory_per_unit": 0, "num_of_units": 2}],
-                          "resource_limits": [{"max_vcpu": 8, "max_memory_gib": 0}],
-                          "down": [{"max_scale_down_percentage": 12.5}]}])",
-       {{"/autoScaler", json::parse(R"({"cooldown": 300, "isAutoConfig": false, "isEnabled": true,
-                                        "headroom": {"memoryPerUnit": 0, "numOfUnits": 2},
-                                        "resourceLimits": {"maxVCpu": 8},
-                                        "down": {"maxScaleDownPercentage": 12.5}})")}}},
-      {"AutoscalerWithoutNestedBlocks", R"("autoscaler": [{"cooldown": -5, "is_auto_config": true}])",
-       {{"/autoScaler", json::parse(R"({"isAutoConfig": true, "isEnabled": false})")}}},
+       {{"autoscaler", json::parse(R"([{"cooldown": 300, "is_enabled": true,
+                                        "headroom": [{"cpu_per_unit": -1, "memory_per_unit": 0, "num_of_units": 2}],
+                                        "resource_limits": [{"max_vcpu": 8, "max_memory_gib": 0}],
+                                        "down": [{"max_scale_down_percentage": 12.5}]}])")}},
+       "/autoScaler",
+       json::parse(R"({"cooldown": 300, "isAutoConfig": false, "isEnabled": true,
+                       "headroom": {"memoryPerUnit": 0, "numOfUnits": 2}, "resourceLimits": {"maxVCpu": 8},
+                       "down": {"maxScaleDownPercentage": 12.5}})")},
+      {"AutoscalerWithoutNestedBlocks", {{"autoscaler", json::parse(R"([{"cooldown": -5, "is_auto_config": true}])")}},
+       "/autoScaler", json::parse(R"({"isAutoConfig": true, "isEnabled": false})")},
       {"TasksOnly",
-       R"("scheduled_task": [{"tasks": [{"is_enabled": false, "task_type": "", "cron_expression": "0 1 * * *"},
-                                        {"is_enabled": true, "task_type": "clusterRoll", "cron_expression": "0 2 * * *"}]}])",
-       {{"/scheduling", json::parse(R"({"tasks": [{"isEnabled": false, "cronExpression": "0 1 * * *"},
-                                                  {"isEnabled": true, "taskType": "clusterRoll",
-                                                   "cronExpression": "0 2 * * *"}]})")}}},
-      {"ShutdownHoursOnly", R"("scheduled_task": [{"shutdown_hours": [{"time_windows": ["Sat:20:00-Sun:04:00", ""]}]}])",
-       {{"/scheduling", json::parse(R"({"shutdownHours": {"isEnabled": false, "timeWindows": ["Sat:20:00-Sun:04:00"]}})")}}},
-      {"OnlyEmptyTimeWindows", R"("scheduled_task": [{"shutdown_hours": [{"is_enabled": true, "time_windows": [""]}]}])",
-       {{"/scheduling", json::parse(R"({"shutdownHours": {"isEnabled": true}})")}}},
+       {{"scheduled_task",
+         json::parse(R"([{"tasks": [{"is_enabled": false, "task_type": "", "cron_expression": "0 1 * * *"},
+                                    {"is_enabled": true, "task_type": "clusterRoll", "cron_expression": "0 2 * * *"}]}])")}},
+       "/scheduling",
+       json::parse(R"({"tasks": [{"isEnabled": false, "cronExpression": "0 1 * * *"},
+                                 {"isEnabled": true, "taskType": "clusterRoll", "cronExpression": "0 2 * * *"}]})")},
+      {"ShutdownHoursOnly",
+       {{"scheduled_task", json::parse(R"([{"shutdown_hours": [{"time_windows": ["Sat:20:00-Sun:04:00", ""]}]}])")}},
+       "/scheduling", json::parse(R"({"shutdownHours": {"isEnabled": false, "timeWindows": ["Sat:20:00-Sun:04:00"]}})")},
+      {"OnlyEmptyTimeWindows",
+       {{"scheduled_task", json::parse(R"([{"shutdown_hours": [{"is_enabled": true, "time_windows": [""]}]}])")}},
+       "/scheduling", json::parse(R"({"shutdownHours": {"isEnabled": true}})")},
   };
-  for (auto const& c : cases) {
-    SCOPED_TRACE(c.name);
-    json const got = created(config(c.members));
-    for (auto const& [pointer, want] : c.want) EXPECT_EQ(got.value(json::json_pointer(pointer), json()), want) << pointer;
-    for (auto const& pointer : c.absent) EXPECT_FALSE(got.contains(json::json_pointer(pointer))) << pointer;
-  }
+  expectCreates(base, cases);
 }
 
 TEST(ExpandScheduledTasks, ShutdownHoursWithoutTimeWindowsSendNull) {

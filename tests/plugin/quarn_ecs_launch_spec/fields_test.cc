@@ -31,47 +31,42 @@ std::string config(std::string const& members, std::string const& quarnId = "c-1
   return R"({"quarn_id": ")" + quarnId + R"(", "name": "ls")" + (members.empty() ? "" : ", " + members) + "}";
 }
 
-// A configuration and the record it makes.
-struct CreateCase {
-  std::string name;
-  std::string members;
-  json want;
-};
-
 TEST_F(QuarnECSLaunchSpecFields, CreateRecord) {
+  json const base = json::parse(config(""));
   std::vector<CreateCase> const cases = {
-      {"EmptyListsAndTextsSendNothing", R"("security_group_ids": [], "image_id": "", "user_data": "")",
+      {"EmptyListsAndTextsSendNothing", {{"security_group_ids", json::array()}, {"image_id", ""}, {"user_data", ""}}, "",
        json::parse(R"({"autoScale": {}, "name": "ls", "quarnId": "c-1"})")},
       {"ProfileAndUserData",
-       R"("iam_instance_profile": "arn:aws:iam::123456789012:instance-profile/ls", "user_data": "echo hi",
-          "attributes": [{"key": "os", "value": ""}])",
+       {{"iam_instance_profile", "arn:aws:iam::123456789012:instance-profile/ls"},
+        {"user_data", "echo hi"},
+        {"attributes", json::parse(R"([{"key": "os", "value": ""}])")}},
+       "",
        json::parse(R"({"autoScale": {}, "name": "ls", "quarnId": "c-1", "userData": "ZWNobyBoaQ==",
                        "iamInstanceProfile": {"arn": "arn:aws:iam::123456789012:instance-profile/ls"},
                        "attributes": [{"key": "os", "value": ""}]})")},
       // Zero iops and volume size are left out; the dynamic size's numbers
       // go out from 0.
       {"VolumeThresholds",
-       R"("block_device_mappings": [{"device_name": "/dev/xvda", "virtual_name": "ephemeral0",
-           "ebs": [{"delete_on_termination": true, "iops": 0, "volume_size": 0, "volume_type": "gp3",
-                    "kms_key_id": "k", "snapshot_id": "snap-1",
-                    "dynamic_volume_size": [{"base_size": 0, "resource": "CPU", "size_per_resource_unit": 0}]}]}])",
-       json::parse(R"({"autoScale": {}, "name": "ls", "quarnId": "c-1", "blockDeviceMappings": [
-           {"deviceName": "/dev/xvda", "virtualName": "ephemeral0",
+       {{"block_device_mappings",
+         json::parse(R"([{"device_name": "/dev/xvda", "virtual_name": "ephemeral0",
+             "ebs": [{"delete_on_termination": true, "iops": 0, "volume_size": 0, "volume_type": "gp3",
+                      "kms_key_id": "k", "snapshot_id": "snap-1",
+                      "dynamic_volume_size": [{"base_size": 0, "resource": "CPU", "size_per_resource_unit": 0}]}]}])")}},
+       "/blockDeviceMappings",
+       json::parse(R"([{"deviceName": "/dev/xvda", "virtualName": "ephemeral0",
             "ebs": {"deleteOnTermination": true, "encrypted": false, "volumeType": "gp3", "kmsKeyId": "k",
                     "snapshotId": "snap-1",
-                    "dynamicVolumeSize": {"baseSize": 0, "resource": "CPU", "sizePerResourceUnit": 0}}}]})")},
+                    "dynamicVolumeSize": {"baseSize": 0, "resource": "CPU", "sizePerResourceUnit": 0}}}])")},
       {"DynamicVolumeSize",
-       R"("block_device_mappings": [{"device_name": "/dev/xvda", "ebs": [{"iops": 3000, "volume_size": 20,
-           "dynamic_volume_size": [{"base_size": 30, "resource": "CPU", "size_per_resource_unit": 20}]}]}])",
-       json::parse(R"({"autoScale": {}, "name": "ls", "quarnId": "c-1", "blockDeviceMappings": [
-           {"deviceName": "/dev/xvda",
+       {{"block_device_mappings",
+         json::parse(R"([{"device_name": "/dev/xvda", "ebs": [{"iops": 3000, "volume_size": 20,
+             "dynamic_volume_size": [{"base_size": 30, "resource": "CPU", "size_per_resource_unit": 20}]}]}])")}},
+       "/blockDeviceMappings",
+       json::parse(R"([{"deviceName": "/dev/xvda",
             "ebs": {"deleteOnTermination": false, "encrypted": false, "iops": 3000, "volumeSize": 20,
-                    "dynamicVolumeSize": {"baseSize": 30, "resource": "CPU", "sizePerResourceUnit": 20}}}]})")},
+                    "dynamicVolumeSize": {"baseSize": 30, "resource": "CPU", "sizePerResourceUnit": 20}}}])")},
   };
-  for (auto const& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(created(config(c.members)), c.want);
-  }
+  expectCreates(base, cases);
 }
 
 TEST_F(QuarnECSLaunchSpecFields, UpdateRecord) {
