@@ -25,4 +25,9 @@ Status RetryWhileInstanceProfileRefused(std::chrono::seconds timeout, std::funct
   });
 }
 
+Status CreateOnce(std::function<Status()> const& create) {
+  // No time for a second attempt: the first error is the answer.
+  return RetryWhileInstanceProfileRefused(std::chrono::seconds::zero(), create);
+}
+
 }  // namespace tarvenix::plugin::commons

@@ -23,4 +23,9 @@ std::optional<Error> InvalidInstanceProfileError(Error const& err);
 // at the deadline the result is the last refusal's refusing entry alone.
 Status RetryWhileInstanceProfileRefused(std::chrono::seconds timeout, std::function<Status()> const& create);
 
+// Runs a create once, in the retry facility as the others: a refusal of the
+// instance profile ends it like any other error, with the refusing entry
+// alone.
+Status CreateOnce(std::function<Status()> const& create);
+
 }  // namespace tarvenix::plugin::commons

@@ -130,13 +130,14 @@ Result<std::vector<Record>> ExpandKeyValues(pluginsdk::schema::Datum const& set,
 }
 
 // The tag records of a `tags` set: "invalid tag attributes: key missing" ...
-// Any key/value record (a label: what = "label") is read the same way.
+// Any key/value record is read the same way, named in its messages by
+// `label` (a label: "label attributes").
 template <typename Tag>
-Result<std::vector<Tag>> ExpandTags(pluginsdk::schema::Datum const& set, std::string_view what = "tag") {
-  return ExpandKeyValues<Tag>(set, std::string(what) + " attributes");
+Result<std::vector<Tag>> ExpandTags(pluginsdk::schema::Datum const& set, std::string_view label = "tag attributes") {
+  return ExpandKeyValues<Tag>(set, label);
 }
 
-// One block per tag record, an absent key or value as "".
+// One block per key/value record (tags and the like), an absent key or value as "".
 template <typename Tag>
 pluginsdk::schema::List FlattenTags(std::vector<Tag> const& tags) {
   pluginsdk::schema::List out;

@@ -16,6 +16,7 @@
 #include "plugin/commons/cluster_roll.h"
 #include "plugin/commons/common_quarn_aws.h"
 #include "plugin/commons/common_tarvenix_resource.h"
+#include "plugin/commons/handler_steps.h"
 #include "plugin/provider/client.h"
 #include "plugin/provider/resources.h"
 #include "plugin/quarn_aws/fields_tarvenix_quarn_aws.h"
@@ -75,32 +76,21 @@ Status resourceTarvenixClusterAWSRead(schema::ResourceData& resourceData, Client
 // Sends the create, retrying the instance-profile refusal; the new id.
 Result<std::string> createAWSCluster(schema::ResourceData const& resourceData, aws::Cluster cluster,
                                      Client const& meta) {
-  auto json = commons::ToJson(cluster);
-  if (!json) return std::move(json).error();
-  commons::Logf("===> Cluster create configuration: {}", *json);
-
+  if (auto st = commons::LogConfiguration("Cluster create", cluster); !st) return std::move(st).error();
   auto svc = service(meta);
   if (!svc) return std::move(svc).error();
   if (!resourceData.GetString("iam_instance_profile").empty()) retry::Sleep(kInstanceProfilePause);
 
   aws::CreateClusterInput const input{.Cluster = std::move(cluster)};
-  std::optional<aws::CreateClusterOutput> output;
-  auto created = commons::RetryWhileInstanceProfileRefused(kCreateTimeout, [&]() -> Status {
+  std::optional<aws::Cluster> created;
+  auto sent = commons::RetryWhileInstanceProfileRefused(kCreateTimeout, [&]() -> Status {
     auto out = (*svc)->CreateCluster(background(), input);
     if (!out) return std::move(out).error();
-    output = std::move(*out);
+    created = std::move(out->Cluster);
     return {};
   });
-  if (!created) return created.error().Wrap("[ERROR] failed to create cluster: {}");
-
-  // Without the created record there is no id to keep, and a resource
-  // without an id would be taken for one that was never made.
-  if (!output || !output->Cluster)
-    return Error("[ERROR] failed to create cluster: the service answered without the created cluster");
-  auto const& id = output->Cluster->ID;
-  if (!id || id->empty())
-    return Error("[ERROR] failed to create cluster: the service answered with a cluster without an id");
-  return *id;
+  if (!sent) return sent.error().Wrap("[ERROR] failed to create cluster: {}");
+  return commons::CreatedID(created, "[ERROR] failed to create cluster: ", "cluster");
 }
 
 Status resourceTarvenixClusterAWSCreate(schema::ResourceData& resourceData, Client const& meta) {
@@ -119,15 +109,11 @@ Status resourceTarvenixClusterAWSRead(schema::ResourceData& resourceData, Client
   auto svc = service(meta);
   if (!svc) return std::move(svc).error();
   auto read = (*svc)->ReadCluster(background(), aws::ReadClusterInput{.ClusterID = resourceData.Id()});
-  if (!read) {
-    // Gone from the service: the host drops it from its state.
-    if (read.error().kind() == ErrorKind::kApi && read.error().HasCode(kClusterDoesntExist)) {
-      resourceData.SetId("");
-      return {};
-    }
+  // Gone from the service, by its code or by an answer without the cluster:
+  // the host drops it from its state.
+  if (!read && !commons::IsNotFound(read.error(), kClusterDoesntExist))
     return read.error().Wrap("failed to read cluster: {}");
-  }
-  if (!read->Cluster) {
+  if (!read || !read->Cluster) {
     resourceData.SetId("");
     return {};
   }
@@ -153,9 +139,7 @@ Status updateAWSCluster(aws::Cluster cluster, schema::ResourceData& resourceData
   auto svc = service(meta);
   if (!svc) return std::move(svc).error();
   auto update = [&]() -> Status {
-    auto json = commons::ToJson(cluster);
-    if (!json) return std::move(json).error();
-    commons::Logf("===> Cluster update configuration: {}", *json);
+    if (auto st = commons::LogConfiguration("Cluster update", cluster); !st) return st;
     auto updated = (*svc)->UpdateCluster(background(), aws::UpdateClusterInput{.Cluster = std::move(cluster)});
     if (!updated) return updated.error().Wrap("[ERROR] Failed to update cluster [{1}]: {0}", id);
     return {};
@@ -180,9 +164,7 @@ Status resourceTarvenixClusterAWSUpdate(schema::ResourceData& resourceData, Clie
 
 Status deleteAWSCluster(schema::ResourceData& resourceData, Client const& meta) {
   aws::DeleteClusterInput const input{.ClusterID = resourceData.Id()};
-  auto json = commons::ToJson(input);
-  if (!json) return std::move(json).error();
-  commons::Logf("===> Cluster delete configuration: {}", *json);
+  if (auto st = commons::LogConfiguration("Cluster delete", input); !st) return st;
 
   auto svc = service(meta);
   if (!svc) return std::move(svc).error();

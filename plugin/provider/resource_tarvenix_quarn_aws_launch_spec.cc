@@ -15,6 +15,7 @@
 #include "plugin/commons/api_errors.h"
 #include "plugin/commons/common_quarn_aws_launch_spec.h"
 #include "plugin/commons/common_tarvenix_resource.h"
+#include "plugin/commons/handler_steps.h"
 #include "plugin/provider/client.h"
 #include "plugin/provider/resources.h"
 #include "plugin/quarn_aws_launch_spec/fields_tarvenix_quarn_aws_launch_spec.h"
@@ -59,30 +60,19 @@ Status resourceTarvenixQuarnAWSLaunchSpecRead(schema::ResourceData& resourceData
 
 // Sends the create at once, retrying the instance-profile refusal; the new id.
 Result<std::string> createLaunchSpec(aws::LaunchSpec launchSpec, Client const& meta) {
-  auto json = commons::ToJson(launchSpec);
-  if (!json) return std::move(json).error();
-  commons::Logf("===> LaunchSpec create configuration: {}", *json);
-
+  if (auto st = commons::LogConfiguration("LaunchSpec create", launchSpec); !st) return std::move(st).error();
   auto svc = service(meta);
   if (!svc) return std::move(svc).error();
   aws::CreateLaunchSpecInput const input{.LaunchSpec = std::move(launchSpec)};
-  std::optional<aws::CreateLaunchSpecOutput> output;
-  auto created = commons::RetryWhileInstanceProfileRefused(kCreateTimeout, [&]() -> Status {
+  std::optional<aws::LaunchSpec> created;
+  auto sent = commons::RetryWhileInstanceProfileRefused(kCreateTimeout, [&]() -> Status {
     auto out = (*svc)->CreateLaunchSpec(background(), input);
     if (!out) return std::move(out).error();
-    output = std::move(*out);
+    created = std::move(out->LaunchSpec);
     return {};
   });
-  if (!created) return created.error().Wrap("[ERROR] failed to create launchSpec: {}");
-
-  // Without the created record there is no id to keep, and a resource
-  // without an id would be taken for one that was never made.
-  if (!output || !output->LaunchSpec)
-    return Error("[ERROR] failed to create launchSpec: the service answered without the created launch spec");
-  auto const& id = output->LaunchSpec->ID;
-  if (!id || id->empty())
-    return Error("[ERROR] failed to create launchSpec: the service answered with a launch spec without an id");
-  return *id;
+  if (!sent) return sent.error().Wrap("[ERROR] failed to create launchSpec: {}");
+  return commons::CreatedID(created, "[ERROR] failed to create launchSpec: ", "launch spec");
 }
 
 Status resourceTarvenixQuarnAWSLaunchSpecCreate(schema::ResourceData& resourceData, Client const& meta) {
@@ -100,15 +90,11 @@ Status resourceTarvenixQuarnAWSLaunchSpecRead(schema::ResourceData& resourceData
   auto svc = service(meta);
   if (!svc) return std::move(svc).error();
   auto read = (*svc)->ReadLaunchSpec(background(), aws::ReadLaunchSpecInput{.LaunchSpecID = resourceData.Id()});
-  if (!read) {
-    // Gone from the service: the host drops it from its state.
-    if (read.error().kind() == ErrorKind::kApi && read.error().HasCode(kCantGetLaunchSpec)) {
-      resourceData.SetId("");
-      return {};
-    }
+  // Gone from the service, by its code or by an answer without the launch
+  // spec: the host drops it from its state.
+  if (!read && !commons::IsNotFound(read.error(), kCantGetLaunchSpec))
     return read.error().Wrap("failed to read launchSpec: {}");
-  }
-  if (!read->LaunchSpec) {
+  if (!read || !read->LaunchSpec) {
     resourceData.SetId("");
     return {};
   }
@@ -119,9 +105,7 @@ Status resourceTarvenixQuarnAWSLaunchSpecRead(schema::ResourceData& resourceData
 
 // Sends the changed members; the id goes into the path, not the body.
 Status updateLaunchSpec(aws::LaunchSpec launchSpec, schema::ResourceData& resourceData, Client const& meta) {
-  auto json = commons::ToJson(launchSpec);
-  if (!json) return std::move(json).error();
-  commons::Logf("===> launchSpec update configuration: {}", *json);
+  if (auto st = commons::LogConfiguration("launchSpec update", launchSpec); !st) return st;
 
   auto svc = service(meta);
   if (!svc) return std::move(svc).error();
@@ -146,9 +130,7 @@ Status resourceTarvenixQuarnAWSLaunchSpecUpdate(schema::ResourceData& resourceDa
 
 Status deleteLaunchSpec(schema::ResourceData& resourceData, Client const& meta) {
   aws::DeleteLaunchSpecInput const input{.LaunchSpecID = resourceData.Id()};
-  auto json = commons::ToJson(input);
-  if (!json) return std::move(json).error();
-  commons::Logf("===> launchSpec delete configuration: {}", *json);
+  if (auto st = commons::LogConfiguration("launchSpec delete", input); !st) return st;
 
   auto svc = service(meta);
   if (!svc) return std::move(svc).error();

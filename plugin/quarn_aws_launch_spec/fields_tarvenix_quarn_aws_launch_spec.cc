@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "plugin/commons/block_device_mappings.h"
 #include "plugin/commons/field_rules.h"
 #include "pluginsdk/hashcode/hashcode.h"
 #include "pluginsdk/validation/validation.h"
@@ -61,11 +62,6 @@ std::optional<std::string> nonEmptyText(schema::Map const& block, char const* ke
 int64_t intOf(schema::Map const& block, char const* key) {
   auto it = block.find(key);
   return it == block.end() ? 0 : it->second.IntOr();
-}
-
-bool boolOf(schema::Map const& block, char const* key) {
-  auto it = block.find(key);
-  return it != block.end() && it->second.BoolOr(false);
 }
 
 // ---- quarn_id, image_id, name ------------------------------------------------------
@@ -239,85 +235,6 @@ schema::Schema elasticIpPoolSchema() {
                                                {"tag_value", optional(schema::ValueType::kString)}},
                                               /*oneBlock=*/true)}},
                   {}, /*oneBlock=*/true);
-}
-
-// ---- block_device_mappings ------------------------------------------------------------
-
-std::optional<aws::DynamicVolumeSize> expandDynamicVolumeSize(schema::Datum const& list) {
-  auto block = firstBlock(list);
-  if (!block) return std::nullopt;
-  aws::DynamicVolumeSize size;
-  if (int64_t base = intOf(*block, "base_size"); base >= 0) size.SetBaseSize(base);
-  if (auto resource = nonEmptyText(*block, "resource")) size.SetResource(std::move(*resource));
-  if (int64_t perUnit = intOf(*block, "size_per_resource_unit"); perUnit >= 0) size.SetSizePerResourceUnit(perUnit);
-  return size;
-}
-
-// Always a record: without a configured block an empty one ("ebs": {}). Both
-// booleans go out always, false when not configured.
-aws::EBS expandEbs(schema::Datum const& list) {
-  aws::EBS ebs;
-  auto block = firstBlock(list);
-  if (!block) return ebs;
-  ebs.SetDeleteOnTermination(boolOf(*block, "delete_on_termination"));
-  ebs.SetEncrypted(boolOf(*block, "encrypted"));
-  if (int64_t iops = intOf(*block, "iops"); iops > 0) ebs.SetIOPS(iops);
-  if (auto key = nonEmptyText(*block, "kms_key_id")) ebs.SetKMSKeyId(std::move(*key));
-  if (auto snapshot = nonEmptyText(*block, "snapshot_id")) ebs.SetSnapshotId(std::move(*snapshot));
-  if (auto type = nonEmptyText(*block, "volume_type")) ebs.SetVolumeType(std::move(*type));
-  if (int64_t size = intOf(*block, "volume_size"); size > 0) ebs.SetVolumeSize(size);
-  if (auto dynamic = block->find("dynamic_volume_size"); dynamic != block->end()) {
-    if (auto size = expandDynamicVolumeSize(dynamic->second)) ebs.SetDynamicVolumeSize(std::move(*size));
-  }
-  return ebs;
-}
-
-// True when the record holds any member.
-bool holdsAnything(aws::EBS const& ebs) {
-  return ebs.DeleteOnTermination || ebs.Encrypted || ebs.KMSKeyID || ebs.SnapshotID || ebs.VolumeType || ebs.IOPS ||
-         ebs.VolumeSize || ebs.DynamicVolumeSize;
-}
-
-schema::List flattenEbs(aws::EBS const& ebs) {
-  schema::Map block{
-      {"delete_on_termination", ebs.DeleteOnTermination.value_or(false)},
-      {"encrypted", ebs.Encrypted.value_or(false)},
-      {"iops", ebs.IOPS.value_or(0)},
-      {"volume_size", ebs.VolumeSize.value_or(0)},
-      {"kms_key_id", ebs.KMSKeyID.value_or("")},
-      {"snapshot_id", ebs.SnapshotID.value_or("")},
-      {"volume_type", ebs.VolumeType.value_or("")},
-  };
-  if (auto const& dynamic = ebs.DynamicVolumeSize) {
-    block["dynamic_volume_size"] = schema::List{schema::Map{
-        {"base_size", dynamic->BaseSize.value_or(0)},
-        {"resource", dynamic->Resource.value_or("")},
-        {"size_per_resource_unit", dynamic->SizePerResourceUnit.value_or(0)},
-    }};
-  }
-  return schema::List{std::move(block)};
-}
-
-schema::Schema blockDeviceMappingsSchema() {
-  schema::Schema computedBool{.type = schema::ValueType::kBool, .optional = true, .computed = true};
-  schema::SchemaMap ebs{
-      {"delete_on_termination", computedBool},
-      {"encrypted", computedBool},
-      {"iops", optional(schema::ValueType::kInt)},
-      {"kms_key_id", optional(schema::ValueType::kString)},
-      {"snapshot_id", optional(schema::ValueType::kString)},
-      {"volume_size", optional(schema::ValueType::kInt)},
-      {"volume_type", {.type = schema::ValueType::kString, .optional = true, .computed = true}},
-      {"dynamic_volume_size", blockList({{"base_size", required(schema::ValueType::kInt)},
-                                         {"resource", required(schema::ValueType::kString)},
-                                         {"size_per_resource_unit", required(schema::ValueType::kInt)}},
-                                        /*oneBlock=*/true)},
-  };
-  return blockList({{"device_name", required(schema::ValueType::kString)},
-                    {"ebs", blockList(std::move(ebs), /*oneBlock=*/true)},
-                    {"no_device", optional(schema::ValueType::kString)},
-                    {"virtual_name", optional(schema::ValueType::kString)}},
-                   /*oneBlock=*/false);
 }
 
 // ---- resource_limits, strategy: one block each -------------------------------------------
@@ -505,33 +422,11 @@ int64_t hashTaint(schema::Datum const& taint) {
 }
 
 std::vector<aws::BlockDeviceMapping> expandBlockDeviceMappings(schema::List const& mappings) {
-  std::vector<aws::BlockDeviceMapping> out;
-  for (auto const& item : mappings) {
-    if (!item.IsMap()) continue;
-    schema::Map const& block = item.AsMap();
-    aws::BlockDeviceMapping mapping;
-    if (auto name = nonEmptyText(block, "device_name")) mapping.SetDeviceName(std::move(*name));
-    if (auto noDevice = nonEmptyText(block, "no_device")) mapping.SetNoDevice(std::move(*noDevice));
-    if (auto virtualName = nonEmptyText(block, "virtual_name")) mapping.SetVirtualName(std::move(*virtualName));
-    auto ebs = block.find("ebs");
-    mapping.SetEBS(expandEbs(ebs == block.end() ? schema::Datum() : ebs->second));
-    out.push_back(std::move(mapping));
-  }
-  return out;
+  return commons::ExpandBlockDeviceMappings<aws::BlockDeviceMapping>(mappings);
 }
 
 schema::List flattenBlockDeviceMappings(std::vector<aws::BlockDeviceMapping> const& mappings) {
-  schema::List out;
-  for (auto const& mapping : mappings) {
-    schema::Map block{
-        {"device_name", mapping.DeviceName.value_or("")},
-        {"no_device", mapping.NoDevice.value_or("")},
-        {"virtual_name", mapping.VirtualName.value_or("")},
-    };
-    if (mapping.EBS && holdsAnything(*mapping.EBS)) block["ebs"] = flattenEbs(*mapping.EBS);
-    out.emplace_back(std::move(block));
-  }
-  return out;
+  return commons::FlattenBlockDeviceMappings(mappings);
 }
 
 void Setup(commons::FieldsMap<W>& fields) {
@@ -553,7 +448,7 @@ void Setup(commons::FieldsMap<W>& fields) {
       .schema = blockSet(keyValue(), commons::HashKV),
       .member = &LaunchSpec::Labels,
       .set = &LaunchSpec::SetLabels,
-      .expand = [](schema::Datum const& set) { return commons::ExpandTags<aws::Label>(set, "label"); },
+      .expand = [](schema::Datum const& set) { return commons::ExpandTags<aws::Label>(set, "label attributes"); },
       .flatten = [](std::vector<aws::Label> const& labels) { return commons::FlattenTags(labels); },
   }));
   fields.Add(kvListField<aws::Tag>({
@@ -568,7 +463,7 @@ void Setup(commons::FieldsMap<W>& fields) {
   fields.Add(oneBlockField<aws::ElasticIPPool>(kAffinity, "elastic_ip_pool", elasticIpPoolSchema(), readElasticIpPool,
                                                &LaunchSpec::SetElasticIPPool, expandElasticIpPoolIfAny));
   fields.Add(oneBlockField<std::vector<aws::BlockDeviceMapping>>(
-      kAffinity, "block_device_mappings", blockDeviceMappingsSchema(), readBlockDeviceMappings,
+      kAffinity, "block_device_mappings", commons::BlockDeviceMappingsSchema(), readBlockDeviceMappings,
       &LaunchSpec::SetBlockDeviceMappings, expandBlockDeviceMappingsIfAny));
   fields.Add(oneBlockField<aws::ResourceLimits>(
       kLaunchConfigurationAffinity, "resource_limits",

@@ -77,9 +77,23 @@ std::vector<ResourceType> const& ResourceTypes() {
        .notFoundCode = "GROUP_DOESNT_EXIST",
        .subPath = "/suspension",
        .mount = fake_api::MountAwsGroups},
+      {.type = "tarvenix_quarn_ecs",
+       .basePath = std::string(fake_api::kQuarnECSClustersPath),
+       .wrapperKey = "cluster",
+       .idPrefix = "ecs-",
+       .notFoundCode = "CANT_GET_QUARN_CLUSTER",
+       .stateFunctions = {"user_data"},
+       .mount = fake_api::MountQuarnECSClusters},
+      {.type = "tarvenix_quarn_ecs_launch_spec",
+       .basePath = "/quarn/aws/ecs/launchSpec",
+       .wrapperKey = "launchSpec",
+       .idPrefix = "ols-",
+       .notFoundCode = "CANT_GET_QUARN_ECS_LAUNCH_SPEC",
+       .stateFunctions = {"user_data"}},
   };
   return types;
 }
+
 
 ResourceType const& ResourceTypeOf(std::string_view type) {
   for (auto const& rt : ResourceTypes())
@@ -180,6 +194,12 @@ std::unique_ptr<TestHost> PluginTest::startAnother() const {
   return StartPlugin(FakeStartOptions(*fake_, home_.path().string()));
 }
 
+std::vector<std::string> PluginTest::requestLines() const {
+  std::vector<std::string> out;
+  for (auto const& r : fake_->Requests()) out.push_back(r.method + " " + r.path);
+  return out;
+}
+
 std::string PluginTest::log() const { return process_ ? process_->StderrText() : ""; }
 
 ::testing::AssertionResult PluginTest::logged(std::string_view needle) {
@@ -234,6 +254,43 @@ value::Value ResourceTest::applyUpdates(std::string const& id, std::vector<Updat
     EXPECT_TRUE(expectNoChanges(step.config));
   }
   return state;
+}
+
+void ResourceTest::expectRefreshes(std::string const& readError, std::vector<RefreshCase> const& cases) {
+  ASSERT_NE(instance(), nullptr);
+  host::Instance const saved = *instance();
+  std::string const id = IdOf(stored());
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    setInstance(saved);
+    fake().Api().Script("GET", ResourceTypeOf(type_).basePath + "/{id}", 1, c.reply);
+    auto refreshed = refresh();
+    if (c.dropped) {
+      EXPECT_THAT(refreshed.diagnostics, ::testing::IsEmpty()) << refreshed.Text();
+      EXPECT_EQ(instance(), nullptr);
+    } else {
+      EXPECT_THAT(FirstError(refreshed.diagnostics), ::testing::StartsWith(readError));
+      EXPECT_EQ(IdOf(stored()), id) << "a failed read keeps the object";
+    }
+  }
+  setInstance(saved);
+}
+
+void ResourceTest::expectRefusedThenDeleted(std::string const& refusedError) {
+  std::string const id = IdOf(stored());
+  ASSERT_FALSE(id.empty());
+  fake().Api().Script("DELETE", ResourceTypeOf(type_).basePath + "/" + id, 1,
+                      fake_api::Reply::ApiErrors(500, {{"INTERNAL_ERROR", "try again later"}}));
+  auto refused = destroy();
+  EXPECT_THAT(FirstError(refused.diagnostics), ::testing::StartsWith(refusedError));
+  EXPECT_THAT(FirstError(refused.diagnostics), HasSubstr("INTERNAL_ERROR: try again later"));
+  EXPECT_EQ(IdOf(stored()), id);
+  EXPECT_TRUE(store().Get(id).has_value());
+
+  auto destroyed = destroy();
+  EXPECT_THAT(destroyed.diagnostics, ::testing::IsEmpty()) << destroyed.Text();
+  EXPECT_EQ(instance(), nullptr);
+  EXPECT_FALSE(store().Get(id).has_value());
 }
 
 std::string ResourceTest::IdOf(value::Value const& state) {

@@ -132,6 +132,8 @@ class PluginTest : public ::testing::Test {
   fake_api::FakeBeanstalk& beanstalk() { return *beanstalk_; }
   // Another plugin process with the same environment, not configured.
   std::unique_ptr<TestHost> startAnother() const;
+  // "METHOD path" of each request the fake API received so far.
+  std::vector<std::string> requestLines() const;
   // The plugin's log so far.
   std::string log() const;
   // Waits (a few seconds at most) until the plugin has written a log line
@@ -208,6 +210,22 @@ class ResourceTest : public PluginTest {
   // id, store what it answered, and leave nothing to change for the next
   // plan. The state after the last step.
   value::Value applyUpdates(std::string const& id, std::vector<UpdateStep> const& steps);
+
+  // A refresh of the stored object whose read the service answers with
+  // `reply`: either the object is gone (no diagnostics, no object left) or
+  // the refresh fails with an error that starts with the resource's read
+  // error and keeps the object.
+  struct RefreshCase {
+    std::string name;
+    fake_api::Reply reply;
+    bool dropped;
+  };
+  void expectRefreshes(std::string const& readError, std::vector<RefreshCase> const& cases);
+
+  // A destroy of the stored object that the service refuses fails with an
+  // error starting with refusedError and keeps the object; the next one
+  // deletes it at the service and from the state.
+  void expectRefusedThenDeleted(std::string const& refusedError);
 
   // The state's id; "" when it has none.
   static std::string IdOf(value::Value const& state);

@@ -159,11 +159,13 @@ TEST(Tags, ExpandAndFlatten) {
   auto noValue = ExpandTags<Tag>(schema::List{block({{"key", "k"}})});
   ASSERT_FALSE(noValue);
   EXPECT_EQ(noValue.error().message(), "invalid tag attributes: value missing");
-
   // Other key/value records name themselves in the messages.
-  auto label = ExpandTags<apiclient::quarn::aws::Label>(schema::List{block({{"key", "k"}})}, "label");
+  auto label = ExpandTags<apiclient::quarn::aws::Label>(schema::List{block({{"key", "k"}})}, "label attributes");
   ASSERT_FALSE(label);
   EXPECT_EQ(label.error().message(), "invalid label attributes: value missing");
+  auto attribute = ExpandTags<Tag>(schema::List{block({{"value", "v"}})}, "attribute");
+  ASSERT_FALSE(attribute);
+  EXPECT_EQ(attribute.error().message(), "invalid attribute: key missing");
 
   Tag keyOnly;
   keyOnly.SetKey("k");

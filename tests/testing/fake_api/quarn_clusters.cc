@@ -19,13 +19,8 @@ int numOfBatches(json const& roll) {
   return (100 + size->get<int>() - 1) / size->get<int>();
 }
 
-}  // namespace
-
-Collection& MountQuarnClusters(FakeApi& api, CollectionStore& store) {
-  std::string const base(kQuarnClustersPath);
-  Collection& clusters = store.Mount(base, "cluster", "qc-", {.notFoundCode = "CLUSTER_DOESNT_EXIST"});
-  Collection* collection = &clusters;
-
+// POST <base>/{clusterId}/roll: one "IN_PROGRESS" status for a known cluster.
+void routeRoll(FakeApi& api, std::string const& base, Collection* collection) {
   auto rolls = std::make_shared<std::atomic<int>>(0);
   api.Route("POST", base + "/{clusterId}/roll", [collection, rolls](Call const& call) {
     std::string const id = call.Param("clusterId");
@@ -46,6 +41,21 @@ Collection& MountQuarnClusters(FakeApi& api, CollectionStore& store) {
     };
     return Reply::Ok(json::array({std::move(status)}), "tarvenix:clusterDeploymentStatus");
   });
+}
+
+}  // namespace
+
+Collection& MountQuarnClusters(FakeApi& api, CollectionStore& store) {
+  std::string const base(kQuarnClustersPath);
+  Collection& clusters = store.Mount(base, "cluster", "qc-", {.notFoundCode = "CLUSTER_DOESNT_EXIST"});
+  routeRoll(api, base, &clusters);
+  return clusters;
+}
+
+Collection& MountQuarnECSClusters(FakeApi& api, CollectionStore& store) {
+  std::string const base(kQuarnECSClustersPath);
+  Collection& clusters = store.Mount(base, "cluster", "ecs-", {.notFoundCode = "CANT_GET_QUARN_CLUSTER"});
+  routeRoll(api, base, &clusters);
   return clusters;
 }
 

@@ -1,6 +1,6 @@
-// The Kubernetes clusters of the fake service: the stateful collection at
-// "/quarn/aws/k8s/cluster" and the roll that the cluster resource starts
-// after an update.
+// The Kubernetes and ECS clusters of the fake service: the stateful
+// collections at "/quarn/aws/k8s/cluster" and "/quarn/aws/ecs/cluster", and
+// the roll that the cluster resources start after an update.
 //
 //   POST <cluster>/roll   one "IN_PROGRESS" deployment status, for a body
 //                         {"roll": {...}}; the cluster's not-found error for
@@ -20,9 +20,14 @@
 namespace tarvenix::fake_api {
 
 inline constexpr std::string_view kQuarnClustersPath = "/quarn/aws/k8s/cluster";
+inline constexpr std::string_view kQuarnECSClustersPath = "/quarn/aws/ecs/cluster";
 
 // Mounts the collection ("cluster" bodies, ids "qc-...", not-found code
 // "CLUSTER_DOESNT_EXIST") and its roll.
 Collection& MountQuarnClusters(FakeApi& api, CollectionStore& store);
+
+// Mounts the ECS collection ("cluster" bodies, ids "ecs-...", not-found code
+// "CANT_GET_QUARN_CLUSTER") and its roll.
+Collection& MountQuarnECSClusters(FakeApi& api, CollectionStore& store);
 
 }  // namespace tarvenix::fake_api

@@ -1,0 +1,67 @@
+// The adapter of `tarvenix_quarn_ecs_launch_spec`: the wrapper its field
+// callbacks work on, and the walks that run those callbacks over one ECS
+// launch-spec record.
+//
+//   auto spec = quarnECSLaunchSpecResource().OnCreate(d, meta);   // a record to send
+//   auto st = quarnECSLaunchSpecResource().OnRead(*read, d, meta);  // the answer into d
+#pragma once
+
+#include <string_view>
+#include <utility>
+
+#include "apiclient/service/quarn/providers/aws/launch_spec_ecs.h"
+#include "common/result.h"
+#include "plugin/commons/common_tarvenix_resource.h"
+
+namespace tarvenix::plugin::commons {
+
+inline constexpr std::string_view kQuarnECSLaunchSpecResourceName = "tarvenix_quarn_ecs_launch_spec";
+
+// Holds the launch-spec record that the callbacks of one walk build or read.
+class ECSLaunchSpecWrapper {
+ public:
+  ECSLaunchSpecWrapper() = default;
+  explicit ECSLaunchSpecWrapper(apiclient::quarn::aws::ECSLaunchSpec launchSpec)
+      : launchSpec_(std::move(launchSpec)) {}
+
+  apiclient::quarn::aws::ECSLaunchSpec& GetLaunchSpec() { return launchSpec_; }
+  apiclient::quarn::aws::ECSLaunchSpec const& GetLaunchSpec() const { return launchSpec_; }
+  void SetLaunchSpec(apiclient::quarn::aws::ECSLaunchSpec launchSpec) { launchSpec_ = std::move(launchSpec); }
+
+ private:
+  apiclient::quarn::aws::ECSLaunchSpec launchSpec_;
+};
+
+// A wrapper holding a new launch spec whose `autoScale` exists and is empty,
+// so every create and update carries it ({} when no headroom fills it).
+ECSLaunchSpecWrapper NewECSLaunchSpecWrapper();
+
+class QuarnECSLaunchSpecTerraformResource {
+ public:
+  explicit QuarnECSLaunchSpecTerraformResource(GenericResource<ECSLaunchSpecWrapper> resource)
+      : resource_(std::move(resource)) {}
+
+  ResourceName const& GetName() const { return resource_.GetName(); }
+  schema::SchemaMap GetSchemaMap() const { return resource_.GetSchemaMap(); }
+  GenericField<ECSLaunchSpecWrapper> const* GetField(FieldName const& name) const { return resource_.GetField(name); }
+
+  // Runs every create callback over a new wrapper and returns its launch spec.
+  Result<apiclient::quarn::aws::ECSLaunchSpec> OnCreate(schema::ResourceData& resourceData, Client const& meta) const;
+  // Writes the launch spec that was read into the resource data, field by
+  // field; the first failing callback ends the walk.
+  Status OnRead(apiclient::quarn::aws::ECSLaunchSpec launchSpec, schema::ResourceData& resourceData,
+                Client const& meta) const;
+  // Runs the update callback of each changed attribute over a new wrapper:
+  // whether any ran, and the launch spec holding only what they wrote beside
+  // the empty `autoScale`. The handler adds the id.
+  Result<std::pair<bool, apiclient::quarn::aws::ECSLaunchSpec>> OnUpdate(schema::ResourceData& resourceData,
+                                                                         Client const& meta) const;
+
+ private:
+  GenericResource<ECSLaunchSpecWrapper> resource_;
+};
+
+// The adapter over a field registry, named kQuarnECSLaunchSpecResourceName.
+QuarnECSLaunchSpecTerraformResource NewQuarnECSLaunchSpecResource(FieldsMap<ECSLaunchSpecWrapper> fields);
+
+}  // namespace tarvenix::plugin::commons
