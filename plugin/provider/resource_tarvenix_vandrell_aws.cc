@@ -61,9 +61,7 @@ constexpr std::chrono::seconds kCreateTimeout{60};
 constexpr std::chrono::seconds kRollRetryWait{60};
 constexpr int64_t kDefaultRollTimeoutSeconds = 300;
 
-// The field packages in their order. The integrations (after the instance
-// types), the scaling policies and the scheduled tasks (after the network
-// interface) take their places here once they are built.
+// The field packages, in their order; all add to the one registry.
 VandrellTerraformResource setupVandrellResource() {
   commons::FieldsMap<commons::VandrellWrapper> fields;
   vandrell_aws::Setup(fields);
