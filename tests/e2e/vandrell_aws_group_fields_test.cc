@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/e2e/e2e_fixture.h"
+#include "tests/e2e/vandrell_aws_configs.h"
 #include "tests/testing/fake_api/aws_groups.h"
 #include "tests/testing/host_core/gostring.h"
 
@@ -28,18 +29,8 @@ using ::testing::StartsWith;
 
 constexpr char kType[] = "tarvenix_vandrell_aws";
 
-// Only what the group requires.
-constexpr char kMinimal[] = R"({
-  "name": "web", "product": "Linux/UNIX", "security_groups": ["sg-1"], "orientation": "balanced",
-  "fallback_to_ondemand": false, "instance_types_ondemand": "m5.large", "instance_types_spot": ["m5.large"]
-})";
-
 // The minimal group with these arguments added (null removes one).
-std::string with(json const& arguments) {
-  json c = json::parse(kMinimal);
-  c.merge_patch(arguments);
-  return c.dump();
-}
+std::string with(json const& arguments) { return vandrell_aws::Patched(vandrell_aws::kMinimal, arguments); }
 
 json const kUpPolicy = json::parse(R"([{"policy_name": "cpu-high", "metric_name": "CPUUtilization",
   "namespace": "AWS/EC2", "threshold": 80}])");
@@ -56,15 +47,8 @@ json const kNomad = json::parse(R"([{"master_host": "nomad.internal", "master_po
 json const kNomadSent = json::parse(R"({"masterHost": "nomad.internal", "masterPort": 4646,
   "autoScale": {"isEnabled": false, "constraints": [{"key": "${zone}", "value": "b"}]}})");
 
-// The parts every update body holds, empty where no changed attribute wrote.
-constexpr char kEmptyParts[] = R"({"capacity": {}, "scaling": {}, "scheduling": {}, "thirdPartiesIntegration": {},
-  "compute": {"instanceTypes": {}, "launchSpecification": {"loadBalancersConfig": {}}},
-  "strategy": {"persistence": {}}})";
-
 // An update body: the empty parts with the changed part laid over them.
-json updateBody(std::string const& part, json const& changed) {
-  return plugin::testing::LayOver(json::parse(kEmptyParts), {{part, changed}});
-}
+json updateBody(std::string const& part, json const& changed) { return vandrell_aws::UpdateBody({{part, changed}}); }
 
 class GroupFieldsE2E : public ResourceTest {
  protected:

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/e2e/e2e_fixture.h"
+#include "tests/e2e/vandrell_aws_configs.h"
 #include "tests/testing/fake_api/aws_groups.h"
 #include "tests/testing/host_core/gostring.h"
 
@@ -24,14 +25,11 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
+using vandrell_aws::kMinimal;
+using vandrell_aws::Patched;
+using vandrell_aws::UpdateBody;
 
 constexpr char kType[] = "tarvenix_vandrell_aws";
-
-// Only what the resource requires.
-constexpr char kMinimal[] = R"({
-  "name": "web", "product": "Linux/UNIX", "security_groups": ["sg-1"], "orientation": "balanced",
-  "fallback_to_ondemand": false, "instance_types_ondemand": "m5.large", "instance_types_spot": ["m5.large"]
-})";
 
 // Every argument of every field package, with a plain-text user data, a
 // signal in lower case, both kinds of block device, every kind of balancer
@@ -109,29 +107,14 @@ constexpr char kFullBalancers[] = R"([
   {"type": "TARGET_GROUP", "name": "web", "arn": "arn:aws:elasticloadbalancing:us-west-2:123456789012:targetgroup/web/abc123"}
 ])";
 
-// The parts every update body holds, empty where no changed attribute wrote.
-constexpr char kEmptyParts[] = R"({"capacity": {}, "scaling": {}, "scheduling": {}, "thirdPartiesIntegration": {},
-  "compute": {"instanceTypes": {}, "launchSpecification": {"loadBalancersConfig": {}}},
-  "strategy": {"persistence": {}}})";
-
 // A roll of a third of the group at a time, waited for until it is done.
 constexpr char kRollPolicy[] = R"([{"should_resume_stateful": false, "should_roll": true,
   "roll_config": [{"batch_size_percentage": 33, "wait_for_roll_percentage": 100, "wait_for_roll_timeout": 60,
                    "strategy": [{"action": "REPLACE_SERVER"}]}]}])";
 
-// The configuration with the patch laid over it (null removes an argument).
-std::string patched(std::string_view config, json const& patch) {
-  json c = json::parse(config);
-  c.merge_patch(patch);
-  return c.dump();
-}
-
 // The full configuration without the instance profile, whose create does
 // not wait.
-std::string fullWithoutProfile() { return patched(kFull, {{"iam_instance_profile", nullptr}}); }
-
-// An update body: the empty parts with the changed members laid over them.
-json updateBody(json const& changed) { return plugin::testing::LayOver(json::parse(kEmptyParts), changed); }
+std::string fullWithoutProfile() { return Patched(kFull, {{"iam_instance_profile", nullptr}}); }
 
 class VandrellAWSE2E : public ResourceTest {
  protected:
@@ -256,8 +239,8 @@ TEST_F(VandrellAWSE2E, UpdateSendsOnlyTheChangedMembers) {
   };
   std::vector<UpdateStep> steps;
   for (auto const& step : table) {
-    config = patched(config, step.patch);
-    steps.push_back({step.name, config, updateBody(step.changed)});
+    config = Patched(config, step.patch);
+    steps.push_back({step.name, config, UpdateBody(step.changed)});
   }
   auto state = applyUpdates(id, steps);
   auto const group = store().Get(id).value_or(json());
@@ -270,10 +253,10 @@ TEST_F(VandrellAWSE2E, UpdateSendsOnlyTheChangedMembers) {
 TEST_F(VandrellAWSE2E, UpdatePolicyFlagsGoToTheQueryOnlyWhenTrue) {
   std::string const id = IdOf(create(kMinimal));
   ASSERT_FALSE(id.empty());
-  std::string const config = patched(kMinimal, {{"description", "resumed"},
+  std::string const config = Patched(kMinimal, {{"description", "resumed"},
                                                 {"update_policy", json::parse(R"([{"should_resume_stateful": true,
                                                    "auto_apply_tags": false, "should_roll": false}])")}});
-  applyUpdates(id, {{"ResumeStateful", config, updateBody({{"description", "resumed"}})}});
+  applyUpdates(id, {{"ResumeStateful", config, UpdateBody({{"description", "resumed"}})}});
   auto puts = fake().Api().RequestsTo("PUT", "/aws/ec2/group/" + id);
   ASSERT_EQ(puts.size(), 1u);
   EXPECT_EQ(puts[0].Query("shouldResumeStateful"), "true");
@@ -291,7 +274,7 @@ TEST_F(VandrellAWSE2E, HandlerOnlyAttributesSendNoUpdate) {
            {"StatefulDeallocation", {{"stateful_deallocation", json::parse(R"([{"should_delete_volumes": true}])")}}},
        }) {
     SCOPED_TRACE(name);
-    config = patched(config, patch);
+    config = Patched(config, patch);
     fake().Api().ClearRequests();
     auto updated = apply(config);
     ASSERT_THAT(updated.diagnostics, IsEmpty()) << updated.Text() << log();
@@ -303,14 +286,14 @@ TEST_F(VandrellAWSE2E, HandlerOnlyAttributesSendNoUpdate) {
 
 TEST_F(VandrellAWSE2E, ProductCannotChange) {
   ASSERT_FALSE(IdOf(create(kMinimal)).empty());
-  expectUpdateRefused(patched(kMinimal, {{"product", "Windows"}}),
+  expectUpdateRefused(Patched(kMinimal, {{"product", "Windows"}}),
                       "field [product] is immutable, cannot be changed post creation");
 }
 
 // What the configuration alone shows to be wrong fails before the update is
 // sent, with the message the failure would have had after it.
 TEST_F(VandrellAWSE2E, UpdatesTheConfigurationCannotCompleteSendNothing) {
-  std::string const id = IdOf(create(patched(kMinimal, {{"desired_capacity", 2}})));
+  std::string const id = IdOf(create(Patched(kMinimal, {{"desired_capacity", 2}})));
   ASSERT_FALSE(id.empty());
   struct Case {
     std::string name;
@@ -332,16 +315,16 @@ TEST_F(VandrellAWSE2E, UpdatesTheConfigurationCannotCompleteSendNothing) {
        "[ERROR] Timed out when waiting for minimum roll percentage: invalid timeout/complete durations: "
        "timeout=60, complete=0"},
   };
-  std::string const config = patched(kMinimal, {{"desired_capacity", 2}});
+  std::string const config = Patched(kMinimal, {{"desired_capacity", 2}});
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
-    expectUpdateRefused(patched(config, c.patch), c.want);
+    expectUpdateRefused(Patched(config, c.patch), c.want);
   }
 }
 
 // The update, then the roll of its strategy, polled until done, then the read.
 TEST_F(VandrellAWSE2E, RollAfterTheUpdate) {
-  std::string const config = patched(kMinimal, {{"update_policy", json::parse(kRollPolicy)}});
+  std::string const config = Patched(kMinimal, {{"update_policy", json::parse(kRollPolicy)}});
   std::string const id = IdOf(create(config));
   ASSERT_FALSE(id.empty());
   std::string const group = "/aws/ec2/group/" + id;
@@ -350,7 +333,7 @@ TEST_F(VandrellAWSE2E, RollAfterTheUpdate) {
                       fake_api::RollReply({{"sbgd-old", "FINISHED", 100}, {"sbgd-new", "in_progress", 0}}));
   fake().Api().Script("GET", group + "/roll/sbgd-new", 1, fake_api::RollReply({{"sbgd-new", "in_progress", 40}}));
   fake().Api().ClearRequests();
-  auto updated = apply(patched(config, {{"description", "rolled"}}));
+  auto updated = apply(Patched(config, {{"description", "rolled"}}));
   ASSERT_THAT(updated.diagnostics, IsEmpty()) << updated.Text() << log();
   EXPECT_THAT(sent(), ElementsAre("GET " + group, "PUT " + group, "PUT " + group + "/roll",
                                   "GET " + group + "/roll/sbgd-new", "GET " + group + "/roll/sbgd-new",
@@ -363,7 +346,7 @@ TEST_F(VandrellAWSE2E, RollAfterTheUpdate) {
 
 TEST_F(VandrellAWSE2E, CapacityWaitTimesOutAndKeepsTheGroup) {
   std::string const config =
-      patched(kMinimal, {{"desired_capacity", 2}, {"wait_for_capacity", 2}, {"wait_for_capacity_timeout", 1}});
+      Patched(kMinimal, {{"desired_capacity", 2}, {"wait_for_capacity", 2}, {"wait_for_capacity_timeout", 1}});
   fake().Api().Script("GET", "/aws/ec2/group/{id}/instanceHealthiness", 100,
                       fake_api::InstanceHealthReply({"HEALTHY", "UNHEALTHY"}));
   auto created = apply(config);
@@ -386,7 +369,7 @@ TEST_F(VandrellAWSE2E, CreateAnsweredWithoutTheGroupFailsAndKeepsNoId) {
     SCOPED_TRACE(name);
     fake().Api().ClearRequests();
     fake().Api().Script("POST", "/aws/ec2/group", 1, reply);
-    auto created = apply(patched(kMinimal, {{"wait_for_capacity", 0}, {"wait_for_capacity_timeout", 30}}));
+    auto created = apply(Patched(kMinimal, {{"wait_for_capacity", 0}, {"wait_for_capacity_timeout", 30}}));
     EXPECT_THAT(FirstError(created.diagnostics), StartsWith("[ERROR] failed to create group: the service answered"));
     EXPECT_EQ(instance(), nullptr);
     EXPECT_THAT(sent(), ElementsAre("POST /aws/ec2/group"));
@@ -394,7 +377,7 @@ TEST_F(VandrellAWSE2E, CreateAnsweredWithoutTheGroupFailsAndKeepsNoId) {
 }
 
 TEST_F(VandrellAWSE2E, CreateWaitingAboveTheTargetSendsNothing) {
-  auto created = apply(patched(kMinimal, {{"wait_for_capacity", 1}}));
+  auto created = apply(Patched(kMinimal, {{"wait_for_capacity", 1}}));
   EXPECT_EQ(FirstError(created.diagnostics),
             "[ERROR] Your target healthy capacity must be less than or equal to your desired capcity");
   EXPECT_EQ(instance(), nullptr);
@@ -404,7 +387,7 @@ TEST_F(VandrellAWSE2E, CreateWaitingAboveTheTargetSendsNothing) {
 // Tags whose key and value would read as one text stay two tags.
 TEST_F(VandrellAWSE2E, TagsWhoseTextsRunTogetherStayTwo) {
   std::string const config =
-      patched(kMinimal, {{"tags", json::parse(R"([{"key": "a-", "value": "b"}, {"key": "a", "value": "-b"}])")}});
+      Patched(kMinimal, {{"tags", json::parse(R"([{"key": "a-", "value": "b"}, {"key": "a", "value": "-b"}])")}});
   auto state = create(config);
   EXPECT_EQ(state.GetAttr("tags").Length(), 2u) << GoString(state);
   auto posts = bodies("POST", "/aws/ec2/group");
@@ -414,7 +397,7 @@ TEST_F(VandrellAWSE2E, TagsWhoseTextsRunTogetherStayTwo) {
 }
 
 TEST_F(VandrellAWSE2E, OneScalingStrategyBlockAtMost) {
-  auto planned = plan(patched(kMinimal, {{"scaling_strategy", json::parse(R"([{"termination_policy": "default"},
+  auto planned = plan(Patched(kMinimal, {{"scaling_strategy", json::parse(R"([{"termination_policy": "default"},
                                                                              {"termination_policy": "newest"}])")}}));
   EXPECT_TRUE(planned.HasErrors()) << planned.Text();
   EXPECT_THAT(planned.Text(), HasSubstr("scaling_strategy"));
@@ -460,7 +443,7 @@ TEST_F(VandrellAWSE2E, ImportByIdThenNoChanges) {
   workspace().RemoveState(kType, kName);
   auto imported = importId(id);
   ASSERT_THAT(imported.diagnostics, IsEmpty()) << imported.Text() << log();
-  EXPECT_TRUE(expectNoChanges(patched(config, {{"wait_for_capacity", nullptr},
+  EXPECT_TRUE(expectNoChanges(Patched(config, {{"wait_for_capacity", nullptr},
                                               {"wait_for_capacity_timeout", nullptr},
                                               {"preferred_availability_zones", nullptr},
                                               {"instance_types_weights", nullptr}})));
@@ -489,7 +472,7 @@ TEST_F(VandrellAWSE2E, DeleteSendsTheDeallocationOptions) {
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string const id = IdOf(create(patched(kMinimal, c.patch)));
+    std::string const id = IdOf(create(Patched(kMinimal, c.patch)));
     ASSERT_FALSE(id.empty());
     auto destroyed = destroy();
     ASSERT_THAT(destroyed.diagnostics, IsEmpty()) << destroyed.Text();
