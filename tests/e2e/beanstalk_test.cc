@@ -64,12 +64,6 @@ class BeanstalkE2E : public ResourceTest {
     beanstalk().AddEnvironment({.id = "e-1", .name = "web-env", .region = "us-west-2", .group = kProposed});
   }
 
-  // "METHOD path" of each request so far.
-  std::vector<std::string> sent() {
-    std::vector<std::string> out;
-    for (auto const& r : fake().Requests()) out.push_back(r.method + " " + r.path);
-    return out;
-  }
   std::vector<json> bodies(std::string_view method, std::string_view path) {
     std::vector<json> out;
     for (auto const& r : fake().Api().RequestsTo(method, path)) out.push_back(r.Json());
@@ -133,7 +127,7 @@ TEST_F(BeanstalkE2E, CreateWithoutAnEnvironmentOrARecordKeepsNothing) {
     auto created = apply(config(c.more));
     EXPECT_THAT(FirstError(created.diagnostics), StartsWith(c.wantError)) << created.Text();
     EXPECT_EQ(instance(), nullptr);
-    EXPECT_EQ(sent(), c.wantSent);
+    EXPECT_EQ(requestLines(), c.wantSent);
     EXPECT_THAT(store().All(), IsEmpty());
   }
 }
@@ -197,7 +191,7 @@ TEST_F(BeanstalkE2E, RefusedValuesSendNothing) {
     fake().Api().ClearRequests();
     auto updated = apply(c.config);
     EXPECT_EQ(FirstError(updated.diagnostics), c.wantError) << updated.Text();
-    EXPECT_THAT(sent(), ::testing::Each("GET " + std::string(fake_api::kAwsGroupsPath) + "/" + id))
+    EXPECT_THAT(requestLines(), ::testing::Each("GET " + std::string(fake_api::kAwsGroupsPath) + "/" + id))
         << "only the refresh reads";
     EXPECT_EQ(IdOf(stored()), id);
   }
@@ -218,9 +212,9 @@ TEST_F(BeanstalkE2E, MaintenanceStartsBeforeTheGroupUpdate) {
   ASSERT_THAT(updated.diagnostics, IsEmpty()) << updated.Text() << log();
   std::string const group = std::string(fake_api::kAwsGroupsPath) + "/" + id;
   // After the refresh's read.
-  EXPECT_THAT(sent(), ElementsAre("GET " + group, "GET " + group + "/beanstalk/maintenance/status",
-                                        "PUT " + group + "/beanstalk/maintenance/start", "PUT " + group,
-                                        "GET " + group));
+  EXPECT_THAT(requestLines(),
+              ElementsAre("GET " + group, "GET " + group + "/beanstalk/maintenance/status",
+                          "PUT " + group + "/beanstalk/maintenance/start", "PUT " + group, "GET " + group));
   EXPECT_EQ(beanstalk().Status(id), fake_api::kMaintenanceAwaitUserUpdate);
   EXPECT_TRUE(logged("===> Sending request to begin Beanstalk Maintenance Mode <==="));
   EXPECT_TRUE(logged("===> Beanstalk Vandrell updated successfully: " + id + " <==="));

@@ -194,11 +194,7 @@ std::unique_ptr<TestHost> PluginTest::startAnother() const {
   return StartPlugin(FakeStartOptions(*fake_, home_.path().string()));
 }
 
-std::vector<std::string> PluginTest::requestLines() const {
-  std::vector<std::string> out;
-  for (auto const& r : fake_->Requests()) out.push_back(r.method + " " + r.path);
-  return out;
-}
+std::vector<std::string> PluginTest::requestLines() const { return fake_->Api().RequestLines(); }
 
 std::string PluginTest::log() const { return process_ ? process_->StderrText() : ""; }
 

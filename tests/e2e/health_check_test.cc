@@ -138,9 +138,7 @@ TEST_F(HealthCheckE2E, PlanOfAnUnchangedConfigurationOnlyReadsTheHealthCheck) {
   ASSERT_FALSE(id.empty());
   fake().Api().ClearRequests();
   EXPECT_TRUE(expectNoChanges(kFullConfig));
-  std::vector<std::string> sent;
-  for (auto const& r : fake().Requests()) sent.push_back(r.method + " " + r.path);
-  EXPECT_THAT(sent, ElementsAre("GET /healthCheck/" + id));
+  EXPECT_THAT(requestLines(), ElementsAre("GET /healthCheck/" + id));
 }
 
 TEST_F(HealthCheckE2E, ImportByIdFillsTheStateFromTheService) {

@@ -36,13 +36,6 @@ Reply const kProfileRefused = Reply::ApiErrors(
            "Value (arn:aws:iam::123456789012:instance-profile/p) for parameter iamInstanceProfile.arn is invalid. "
            "Invalid IAM Instance Profile"}});
 
-// "METHOD path" of every request so far.
-std::vector<std::string> sent(fake_api::FakeTarvenix& fake) {
-  std::vector<std::string> out;
-  for (auto const& r : fake.Requests()) out.push_back(r.method + " " + r.path);
-  return out;
-}
-
 // ---- what both resources share -----------------------------------------------------
 
 struct QuarnCase {
@@ -113,7 +106,7 @@ TEST_P(QuarnResource, CreateAnsweredWithoutARecordFailsAndReadsNothing) {
   auto created = applyConfig();
   EXPECT_THAT(FirstError(created.diagnostics), StartsWith("[ERROR] failed to create " + GetParam().object + ": "));
   EXPECT_EQ(workspace().State(GetParam().type, "main"), nullptr);
-  EXPECT_THAT(sent(fake()), ElementsAre("POST " + rt().basePath));
+  EXPECT_THAT(requestLines(), ElementsAre("POST " + rt().basePath));
 }
 
 // A second block of a set that takes one fails the plan; nothing is sent.
@@ -390,7 +383,7 @@ TEST_F(QuarnAWSE2E, UpdateRollsTheClusterWithoutWaitingForTheRoll) {
   auto updated = apply(kRenamedRolling);
   ASSERT_THAT(updated.diagnostics, IsEmpty()) << updated.Text() << log();
   std::string const cluster = std::string(kClusters) + "/" + id;
-  EXPECT_THAT(fromTheUpdate(sent(fake())),
+  EXPECT_THAT(fromTheUpdate(requestLines()),
               ElementsAre("PUT " + cluster, "POST " + cluster + "/roll", "GET " + cluster));
   auto rolls = fake().Api().RequestsTo("POST", cluster + "/roll");
   ASSERT_EQ(rolls.size(), 1u);
@@ -408,7 +401,7 @@ TEST_F(QuarnAWSE2E, ChangingOnlyTheUpdatePolicyOnlyReads) {
   auto updated = apply(kPolicyOnly);
   ASSERT_THAT(updated.diagnostics, IsEmpty()) << updated.Text() << log();
   EXPECT_EQ(updated.change.action, host::Action::kUpdate);
-  for (auto const& r : sent(fake())) EXPECT_EQ(r, "GET " + std::string(kClusters) + "/" + id);
+  for (auto const& r : requestLines()) EXPECT_EQ(r, "GET " + std::string(kClusters) + "/" + id);
   EXPECT_TRUE(logged("===> Cluster updated successfully: " + id + " <==="));
   EXPECT_TRUE(expectNoChanges(kPolicyOnly));
 }
@@ -422,14 +415,14 @@ TEST_F(QuarnAWSE2E, RollWithoutRollConfigFailsBeforeTheUpdateIsSent) {
   // What planning the change alone reads.
   fake().Api().ClearRequests();
   ASSERT_FALSE(plan(kNoRollConfig).HasErrors());
-  auto const planning = sent(fake());
+  auto const planning = requestLines();
 
   fake().Api().ClearRequests();
   auto updated = apply(kNoRollConfig);
   EXPECT_EQ(FirstError(updated.diagnostics),
             "[ERROR] onRoll() -> Field [roll_config] is missing, skipping roll for cluster [" + id + "]");
   // The plan's reads and nothing else: no update, no roll, no read after.
-  EXPECT_EQ(sent(fake()), planning);
+  EXPECT_EQ(requestLines(), planning);
   EXPECT_THAT(planning, ::testing::Each("GET " + std::string(kClusters) + "/" + id));
   EXPECT_EQ(store().Get(id).value_or(json())["name"], "");
 }
@@ -444,7 +437,7 @@ TEST_F(QuarnAWSE2E, RefusedRollFailsTheUpdateAfterItWasApplied) {
   EXPECT_THAT(FirstError(updated.diagnostics),
               StartsWith("onRoll() -> Roll failed for cluster [" + id + "], error: POST "));
   EXPECT_THAT(FirstError(updated.diagnostics), HasSubstr("ROLL_IN_PROGRESS: a roll is running"));
-  EXPECT_THAT(fromTheUpdate(sent(fake())), ElementsAre("PUT " + cluster, "POST " + cluster + "/roll"));
+  EXPECT_THAT(fromTheUpdate(requestLines()), ElementsAre("PUT " + cluster, "POST " + cluster + "/roll"));
   EXPECT_EQ(store().Get(id).value_or(json())["name"], "k8s-2");
   EXPECT_TRUE(logged("[ERROR] Cluster [" + id + "] roll failed, error: "));
 }

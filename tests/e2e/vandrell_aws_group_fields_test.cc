@@ -60,11 +60,6 @@ class GroupFieldsE2E : public ResourceTest {
     EXPECT_EQ(posts.size(), 1u);
     return posts.empty() ? json() : posts.front().Json()["group"];
   }
-  std::vector<std::string> sent() {
-    std::vector<std::string> out;
-    for (auto const& r : fake().Requests()) out.push_back(r.method + " " + r.path);
-    return out;
-  }
 };
 
 // Each configuration creates a group of its own; the part it fills goes out
@@ -192,7 +187,7 @@ TEST_F(GroupFieldsE2E, APercentInANonStatefulTasksAdjustmentFailsBeforeSending) 
   fake().Api().ClearRequests();
   auto created = apply(with({{"scheduled_task", json::parse(R"([{"task_type": "scale", "adjustment": "5%"}])")}}));
   EXPECT_THAT(FirstError(created.diagnostics), HasSubstr(R"(parsing "5%": invalid syntax)")) << created.Text();
-  EXPECT_THAT(sent(), Not(Contains(StartsWith("POST"))));
+  EXPECT_THAT(requestLines(), Not(Contains(StartsWith("POST"))));
   EXPECT_EQ(instance(), nullptr);
 }
 
@@ -209,8 +204,8 @@ TEST_F(GroupFieldsE2E, AnECSIntegrationMakesTheRollAnECSRoll) {
   auto updated = apply(with(arguments));
   ASSERT_THAT(updated.diagnostics, IsEmpty()) << updated.Text() << log();
   std::string const group = std::string(fake_api::kAwsGroupsPath) + "/" + id;
-  EXPECT_THAT(sent(), Contains("POST " + group + "/clusterRoll"));
-  EXPECT_THAT(sent(), Not(Contains("PUT " + group + "/roll")));
+  EXPECT_THAT(requestLines(), Contains("POST " + group + "/clusterRoll"));
+  EXPECT_THAT(requestLines(), Not(Contains("PUT " + group + "/roll")));
 }
 
 // The credentials of the integrations go to the service, never to the log:

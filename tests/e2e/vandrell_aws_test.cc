@@ -139,12 +139,6 @@ class VandrellAWSE2E : public ResourceTest {
     for (auto const& r : fake().Api().RequestsTo(method, path)) out.push_back(r.Json());
     return out;
   }
-  // "METHOD path" of every request so far.
-  std::vector<std::string> sent() {
-    std::vector<std::string> out;
-    for (auto const& r : fake().Requests()) out.push_back(r.method + " " + r.path);
-    return out;
-  }
 };
 
 TEST_F(VandrellAWSE2E, MinimalCreateSendsTheEmptyPartsAndTheDefaults) {
@@ -175,8 +169,8 @@ TEST_F(VandrellAWSE2E, FullCreateSendsEveryPartWaitsForTheProfileAndTheCapacity)
   EXPECT_EQ(json(entries), json::parse(kFullBalancers));
   body["group"]["compute"]["launchSpecification"].erase("loadBalancersConfig");
   EXPECT_EQ(body, json::parse(kFullBody)) << body.dump(2);
-  EXPECT_THAT(sent(), ElementsAre("POST /aws/ec2/group", "GET /aws/ec2/group/" + id + "/instanceHealthiness",
-                                  "GET /aws/ec2/group/" + id));
+  EXPECT_THAT(requestLines(), ElementsAre("POST /aws/ec2/group", "GET /aws/ec2/group/" + id + "/instanceHealthiness",
+                                          "GET /aws/ec2/group/" + id));
 
   // The state keeps the Base64 of the user data and the signal's name as sent.
   EXPECT_EQ(state.GetAttr("user_data").AsString(), "IyEvYmluL3NoCmVjaG8gaGVsbG8=");
@@ -279,7 +273,7 @@ TEST_F(VandrellAWSE2E, HandlerOnlyAttributesSendNoUpdate) {
     auto updated = apply(config);
     ASSERT_THAT(updated.diagnostics, IsEmpty()) << updated.Text() << log();
     EXPECT_EQ(updated.change.action, host::Action::kUpdate);
-    EXPECT_THAT(sent(), ::testing::Each(StartsWith("GET /aws/ec2/group/" + id)));
+    EXPECT_THAT(requestLines(), ::testing::Each(StartsWith("GET /aws/ec2/group/" + id)));
     EXPECT_TRUE(expectNoChanges(config));
   }
 }
@@ -335,9 +329,9 @@ TEST_F(VandrellAWSE2E, RollAfterTheUpdate) {
   fake().Api().ClearRequests();
   auto updated = apply(Patched(config, {{"description", "rolled"}}));
   ASSERT_THAT(updated.diagnostics, IsEmpty()) << updated.Text() << log();
-  EXPECT_THAT(sent(), ElementsAre("GET " + group, "PUT " + group, "PUT " + group + "/roll",
-                                  "GET " + group + "/roll/sbgd-new", "GET " + group + "/roll/sbgd-new",
-                                  "GET " + group));
+  EXPECT_THAT(requestLines(),
+              ElementsAre("GET " + group, "PUT " + group, "PUT " + group + "/roll", "GET " + group + "/roll/sbgd-new",
+                          "GET " + group + "/roll/sbgd-new", "GET " + group));
   EXPECT_EQ(bodies("PUT", group + "/roll"),
             std::vector<json>{json::parse(R"({"batchSizePercentage": 33, "strategy": {"action": "REPLACE_SERVER",
               "batchMinHealthyPercentage": 50, "shouldDrainInstances": false}})")});
@@ -372,7 +366,7 @@ TEST_F(VandrellAWSE2E, CreateAnsweredWithoutTheGroupFailsAndKeepsNoId) {
     auto created = apply(Patched(kMinimal, {{"wait_for_capacity", 0}, {"wait_for_capacity_timeout", 30}}));
     EXPECT_THAT(FirstError(created.diagnostics), StartsWith("[ERROR] failed to create group: the service answered"));
     EXPECT_EQ(instance(), nullptr);
-    EXPECT_THAT(sent(), ElementsAre("POST /aws/ec2/group"));
+    EXPECT_THAT(requestLines(), ElementsAre("POST /aws/ec2/group"));
   }
 }
 
@@ -381,7 +375,7 @@ TEST_F(VandrellAWSE2E, CreateWaitingAboveTheTargetSendsNothing) {
   EXPECT_EQ(FirstError(created.diagnostics),
             "[ERROR] Your target healthy capacity must be less than or equal to your desired capcity");
   EXPECT_EQ(instance(), nullptr);
-  EXPECT_THAT(sent(), IsEmpty());
+  EXPECT_THAT(requestLines(), IsEmpty());
 }
 
 // Tags whose key and value would read as one text stay two tags.
@@ -454,7 +448,7 @@ TEST_F(VandrellAWSE2E, ImportOfAPathSegmentSendsNothing) {
   auto imported = importId(".");
   EXPECT_TRUE(imported.HasErrors()) << imported.Text();
   EXPECT_EQ(instance(), nullptr);
-  EXPECT_THAT(sent(), IsEmpty());
+  EXPECT_THAT(requestLines(), IsEmpty());
 }
 
 // The deallocation options go with the delete, only those that are true.

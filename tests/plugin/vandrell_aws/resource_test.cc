@@ -85,11 +85,7 @@ class VandrellAWSHandlers : public ::testing::Test {
   }
 
   // "METHOD path" of every request so far.
-  std::vector<std::string> sent() {
-    std::vector<std::string> out;
-    for (auto const& r : fake_.Api().Requests()) out.push_back(r.method + " " + r.path);
-    return out;
-  }
+  std::vector<std::string> sent() { return fake_.Api().RequestLines(); }
 
   std::vector<json> bodies(std::string const& method, std::string const& path) {
     std::vector<json> out;

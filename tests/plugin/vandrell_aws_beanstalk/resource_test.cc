@@ -72,11 +72,7 @@ class BeanstalkHandlers : public ::testing::Test {
   }
 
   // "METHOD path" of each request so far.
-  std::vector<std::string> sent() {
-    std::vector<std::string> out;
-    for (auto const& r : fake_.Api().Requests()) out.push_back(r.method + " " + r.path);
-    return out;
-  }
+  std::vector<std::string> sent() { return fake_.Api().RequestLines(); }
 
   testing::FakeServiceClient fake_;
   fake_api::Collection* groups_ = nullptr;

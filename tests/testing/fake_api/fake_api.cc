@@ -325,6 +325,12 @@ std::vector<RecordedRequest> FakeApi::Requests() const {
   return impl_->records;
 }
 
+std::vector<std::string> FakeApi::RequestLines() const {
+  std::vector<std::string> out;
+  for (auto const& r : Requests()) out.push_back(r.method + " " + r.path);
+  return out;
+}
+
 std::vector<RecordedRequest> FakeApi::RequestsTo(std::string_view method, std::string_view path) const {
   std::lock_guard lock(impl_->mu);
   std::vector<RecordedRequest> out;

@@ -112,6 +112,8 @@ class FakeApi {
 
   // Every request so far, in arrival order.
   std::vector<RecordedRequest> Requests() const;
+  // "METHOD path" of every request so far, in arrival order.
+  std::vector<std::string> RequestLines() const;
   // The requests of one method to exactly this path, in arrival order.
   std::vector<RecordedRequest> RequestsTo(std::string_view method, std::string_view path) const;
   void ClearRequests();
