@@ -4,15 +4,18 @@
 
 namespace tarvenix::plugin::commons {
 
-std::optional<Error> InvalidInstanceProfileError(Error const& err) {
+std::optional<Error> FirstEntryWhere(Error const& err, std::function<bool(ApiErrorDetail const&)> const& matches) {
   if (err.kind() != ErrorKind::kApi) return std::nullopt;
   auto const& details = err.details();
-  for (size_t i = 0; i < details.size(); ++i) {
-    if (details[i].code == kInvalidParameterValue &&
-        details[i].message.find(kInvalidInstanceProfile) != std::string::npos)
-      return err.Entry(i);
-  }
+  for (size_t i = 0; i < details.size(); ++i)
+    if (matches(details[i])) return err.Entry(i);
   return std::nullopt;
+}
+
+std::optional<Error> InvalidInstanceProfileError(Error const& err) {
+  return FirstEntryWhere(err, [](ApiErrorDetail const& d) {
+    return d.code == kInvalidParameterValue && d.message.find(kInvalidInstanceProfile) != std::string::npos;
+  });
 }
 
 Status RetryWhileInstanceProfileRefused(std::chrono::seconds timeout, std::function<Status()> const& create) {

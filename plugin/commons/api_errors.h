@@ -13,6 +13,10 @@ namespace tarvenix::plugin::commons {
 inline constexpr std::string_view kInvalidParameterValue = "InvalidParameterValue";
 inline constexpr std::string_view kInvalidInstanceProfile = "Invalid IAM Instance Profile";
 
+// The first entry of an API error list that `matches` accepts, as an error of
+// its own; none for an error that is no API error list.
+std::optional<Error> FirstEntryWhere(Error const& err, std::function<bool(ApiErrorDetail const&)> const& matches);
+
 // The first entry of an API error list that refuses an instance profile, as an
 // error of its own. The cloud reports a newly made profile this way until it
 // has reached every region, so creates retry on it.

@@ -125,14 +125,6 @@ Error invalidRollWait(RollWait const& wait) {
 }
 Error rollWaitFailed(Error const& err) { return err.Wrap("[ERROR] Timed out when waiting for minimum roll percentage: {}"); }
 
-// The entry of an API error list whose code holds the text, as an error of its own.
-std::optional<Error> entryWithCodeContaining(Error const& err, std::string_view code) {
-  if (err.kind() != ErrorKind::kApi) return std::nullopt;
-  for (size_t i = 0; i < err.details().size(); ++i)
-    if (err.details()[i].code.find(code) != std::string::npos) return err.Entry(i);
-  return std::nullopt;
-}
-
 // ---- create ------------------------------------------------------------------------
 
 Status resourceTarvenixVandrellAWSRead(schema::ResourceData& resourceData, Client const& meta);
@@ -336,7 +328,10 @@ Status rollGroup(schema::ResourceData& resourceData, aws::Service& svc) {
       rolled = svc.Roll(Context::Background(), input);
     }
     if (!rolled) {
-      if (auto refused = entryWithCodeContaining(rolled.error(), kCantRollCapacityBelowMinimum)) {
+      auto const belowMinimum = [](ApiErrorDetail const& d) {
+        return d.code.find(kCantRollCapacityBelowMinimum) != std::string::npos;
+      };
+      if (auto refused = commons::FirstEntryWhere(rolled.error(), belowMinimum)) {
         retry::Sleep(kRollRetryWait);
         return retry::RetryableError(std::move(*refused));
       }

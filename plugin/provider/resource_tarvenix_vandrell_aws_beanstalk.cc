@@ -17,6 +17,7 @@
 #include "apiclient/service/vandrell/providers/aws/service.h"
 #include "apiclient/service/vandrell/service.h"
 #include "common/result.h"
+#include "plugin/commons/api_errors.h"
 #include "plugin/commons/common_tarvenix_resource.h"
 #include "plugin/commons/common_vandrell_aws_beanstalk.h"
 #include "plugin/provider/client.h"
@@ -70,14 +71,6 @@ Result<std::shared_ptr<aws::Service>> service(Client const& meta) {
   return meta.vandrell->CloudProviderAWS();
 }
 
-// The entry of an API error list with exactly this code, as an error of its own.
-std::optional<Error> entryWithCode(Error const& err, std::string_view code) {
-  if (err.kind() != ErrorKind::kApi) return std::nullopt;
-  for (size_t i = 0; i < err.details().size(); ++i)
-    if (err.details()[i].code == code) return err.Entry(i);
-  return std::nullopt;
-}
-
 // ---- create ------------------------------------------------------------------------
 
 Status resourceTarvenixAWSBeanstalkGroupRead(schema::ResourceData& resourceData, Client const& meta);
@@ -98,7 +91,8 @@ Result<std::optional<aws::Group>> importBeanstalkGroup(schema::ResourceData& res
   if (!svc) return std::move(svc).error();
   auto imported = (*svc)->ImportBeanstalkEnv(Context::Background(), input);
   if (!imported) {
-    if (auto gone = entryWithCode(imported.error(), kGroupDoesntExist)) {
+    auto const groupGone = [](ApiErrorDetail const& d) { return d.code == kGroupDoesntExist; };
+    if (auto gone = commons::FirstEntryWhere(imported.error(), groupGone)) {
       resourceData.SetId("");
       return std::move(*gone);
     }
