@@ -64,11 +64,6 @@ class BeanstalkE2E : public ResourceTest {
     beanstalk().AddEnvironment({.id = "e-1", .name = "web-env", .region = "us-west-2", .group = kProposed});
   }
 
-  std::vector<json> bodies(std::string_view method, std::string_view path) {
-    std::vector<json> out;
-    for (auto const& r : fake().Api().RequestsTo(method, path)) out.push_back(r.Json());
-    return out;
-  }
 };
 
 // The environment is found by id (the name is not sent), and the group sent
@@ -92,7 +87,7 @@ TEST_F(BeanstalkE2E, CreateTakesTheEnvironmentOver) {
     "compute": {"instanceTypes": {"spot": ["m5.large"]}}, "scheduling": {},
     "thirdPartiesIntegration": {"elasticBeanstalk": {"deploymentPreferences":
       {"automaticRoll": true, "batchSizePercentage": 0, "gracePeriod": 0, "strategy": {}}}}})"));
-  EXPECT_THAT(bodies("POST", fake_api::kAwsGroupsPath), ElementsAre(json{{"group", want}}));
+  EXPECT_THAT(requestBodies("POST", fake_api::kAwsGroupsPath), ElementsAre(json{{"group", want}}));
   EXPECT_TRUE(logged("===> AWSBeanstalkGroup created successfully: " + id + " <==="));
 
   auto refreshed = refresh();
@@ -198,7 +193,7 @@ TEST_F(BeanstalkE2E, RefusedValuesSendNothing) {
   fake().Api().ClearRequests();
   auto created = apply(kType, "other", config({{"maintenance", "start"}}));
   EXPECT_EQ(FirstError(created.diagnostics), "error: maintenance mode must be START, END, or STATUS");
-  EXPECT_EQ(bodies("POST", fake_api::kAwsGroupsPath).size(), 0u);
+  EXPECT_EQ(requestBodies("POST", fake_api::kAwsGroupsPath).size(), 0u);
 }
 
 // The start request goes out before the group update, the status is not

@@ -196,6 +196,10 @@ std::unique_ptr<TestHost> PluginTest::startAnother() const {
 
 std::vector<std::string> PluginTest::requestLines() const { return fake_->Api().RequestLines(); }
 
+std::vector<nlohmann::json> PluginTest::requestBodies(std::string_view method, std::string_view path) const {
+  return fake_->Api().BodiesTo(method, path);
+}
+
 std::string PluginTest::log() const { return process_ ? process_->StderrText() : ""; }
 
 ::testing::AssertionResult PluginTest::logged(std::string_view needle) {

@@ -134,6 +134,8 @@ class PluginTest : public ::testing::Test {
   std::unique_ptr<TestHost> startAnother() const;
   // "METHOD path" of each request the fake API received so far.
   std::vector<std::string> requestLines() const;
+  // The bodies of the requests of one method to exactly this path, as JSON.
+  std::vector<nlohmann::json> requestBodies(std::string_view method, std::string_view path) const;
   // The plugin's log so far.
   std::string log() const;
   // Waits (a few seconds at most) until the plugin has written a log line

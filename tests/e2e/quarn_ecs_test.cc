@@ -86,12 +86,6 @@ class QuarnECSE2E : public ResourceTest {
  protected:
   QuarnECSE2E() : ResourceTest(kType) {}
 
-  // "METHOD path" of each request so far.
-  std::vector<json> bodies(std::string_view method, std::string const& path) {
-    std::vector<json> out;
-    for (auto const& r : fake().Api().RequestsTo(method, path)) out.push_back(r.Json());
-    return out;
-  }
   // An update applied to the cluster with this id whose apply must fail:
   // the error, and the requests after the refreshes of its plans (the
   // plan's own GETs are not counted).
@@ -113,7 +107,7 @@ TEST_F(QuarnECSE2E, CreateSendsTheRecordAtOnceAndTheNextPlanProposesNoChange) {
   auto state = create(kMinimal);
   std::string const id = IdOf(state);
   ASSERT_THAT(id, StartsWith("ecs-"));
-  EXPECT_THAT(bodies("POST", kBase), ElementsAre(json::parse(R"({"cluster": {"capacity": {}, "clusterName": "c",
+  EXPECT_THAT(requestBodies("POST", kBase), ElementsAre(json::parse(R"({"cluster": {"capacity": {}, "clusterName": "c",
       "compute": {"instanceTypes": {}, "launchSpecification": {"securityGroupIds": ["sg-1"]}, "subnetIds": ["s-1"]},
       "name": "n", "region": "r", "scheduling": {}, "strategy": {"utilizeReservedInstances": true}}})")));
   EXPECT_THAT(requestLines(), ElementsAre("POST /quarn/aws/ecs/cluster", "GET /quarn/aws/ecs/cluster/" + id));
@@ -126,7 +120,7 @@ TEST_F(QuarnECSE2E, CreateSendsTheRecordAtOnceAndTheNextPlanProposesNoChange) {
 TEST_F(QuarnECSE2E, CreateOfEveryAttributeAndNoChangeAfter) {
   auto state = create(kFull);
   ASSERT_THAT(IdOf(state), StartsWith("ecs-"));
-  auto posts = bodies("POST", kBase);
+  auto posts = requestBodies("POST", kBase);
   ASSERT_EQ(posts.size(), 1u);
   json record = posts[0]["cluster"];
   json tags = record["compute"]["launchSpecification"]["tags"];
@@ -141,7 +135,7 @@ TEST_F(QuarnECSE2E, CreateOfEveryAttributeAndNoChangeAfter) {
 TEST_F(QuarnECSE2E, ConfiguredZeroSizesAreSentAndKept) {
   auto state = create(minimalWith(R"("desired_capacity": 0, "max_size": 3)"));
   std::string const id = IdOf(state);
-  auto posts = bodies("POST", kBase);
+  auto posts = requestBodies("POST", kBase);
   ASSERT_EQ(posts.size(), 1u);
   EXPECT_EQ(posts[0]["cluster"]["capacity"], json::parse(R"({"target": 0, "maximum": 3})"));
   EXPECT_TRUE(expectNoChanges(minimalWith(R"("desired_capacity": 0, "max_size": 3)")));
@@ -203,7 +197,7 @@ TEST_F(QuarnECSE2E, AutoscalerOfZerosSendsEachBlockByItsOwnThreshold) {
       "headroom": [{"cpu_per_unit": 0, "memory_per_unit": 0, "num_of_units": 0}],
       "resource_limits": [{"max_vcpu": 0, "max_memory_gib": 0}], "down": [{"max_scale_down_percentage": 0}]}])");
   create(config);
-  auto posts = bodies("POST", kBase);
+  auto posts = requestBodies("POST", kBase);
   ASSERT_EQ(posts.size(), 1u);
   EXPECT_EQ(posts[0]["cluster"]["autoScaler"], json::parse(R"({"down": {},
       "headroom": {"cpuPerUnit": 0, "memoryPerUnit": 0, "numOfUnits": 0}, "isAutoConfig": false, "isEnabled": false,
@@ -236,7 +230,8 @@ TEST_F(QuarnECSE2E, UpdateThenRollWithoutWaiting) {
   for (auto const& r : requestLines())
     if (!changes.empty() || !r.starts_with("GET ")) changes.push_back(r);
   EXPECT_THAT(changes, ElementsAre("PUT " + path, "POST " + path + "/roll", "GET " + path));
-  EXPECT_THAT(bodies("POST", path + "/roll"), ElementsAre(json::parse(R"({"roll": {"batchSizePercentage": 20}})")));
+  EXPECT_THAT(requestBodies("POST", path + "/roll"),
+              ElementsAre(json::parse(R"({"roll": {"batchSizePercentage": 20}})")));
   EXPECT_TRUE(logged("onRoll() -> Successfully rolled cluster [" + id + "]"));
   EXPECT_THAT(log(), HasSubstr("onRoll() -> Rolling cluster [" + id + "] with configuration [\n  {\n    "
                                "\"batch_size_percentage\": 20\n  }\n]"));

@@ -50,11 +50,7 @@ class SuspensionE2E : public ResourceTest {
   }
 
   static std::string path() { return fmt::format("{}/{}/suspension", fake_api::kAwsGroupsPath, kGroup); }
-  std::vector<json> bodies(std::string_view method) {
-    std::vector<json> out;
-    for (auto const& r : fake().Api().RequestsTo(method, path())) out.push_back(r.Json());
-    return out;
-  }
+  std::vector<json> bodies(std::string_view method) { return requestBodies(method, path()); }
   // The names of the stored `suspension` blocks, in order.
   std::vector<std::string> storedNames() {
     std::vector<std::string> names;

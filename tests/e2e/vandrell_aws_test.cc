@@ -134,11 +134,6 @@ class VandrellAWSE2E : public ResourceTest {
   }
 
   // The bodies of the requests of one method to one path, as JSON.
-  std::vector<json> bodies(std::string_view method, std::string_view path) {
-    std::vector<json> out;
-    for (auto const& r : fake().Api().RequestsTo(method, path)) out.push_back(r.Json());
-    return out;
-  }
 };
 
 TEST_F(VandrellAWSE2E, MinimalCreateSendsTheEmptyPartsAndTheDefaults) {
@@ -159,7 +154,7 @@ TEST_F(VandrellAWSE2E, FullCreateSendsEveryPartWaitsForTheProfileAndTheCapacity)
   auto state = create(kFull);
   std::string const id = IdOf(state);
   ASSERT_THAT(id, StartsWith("sig-"));
-  auto posts = bodies("POST", "/aws/ec2/group");
+  auto posts = requestBodies("POST", "/aws/ec2/group");
   ASSERT_EQ(posts.size(), 1u);
   json body = posts[0];
   json& balancers = body["group"]["compute"]["launchSpecification"]["loadBalancersConfig"]["loadBalancers"];
@@ -332,7 +327,7 @@ TEST_F(VandrellAWSE2E, RollAfterTheUpdate) {
   EXPECT_THAT(requestLines(),
               ElementsAre("GET " + group, "PUT " + group, "PUT " + group + "/roll", "GET " + group + "/roll/sbgd-new",
                           "GET " + group + "/roll/sbgd-new", "GET " + group));
-  EXPECT_EQ(bodies("PUT", group + "/roll"),
+  EXPECT_EQ(requestBodies("PUT", group + "/roll"),
             std::vector<json>{json::parse(R"({"batchSizePercentage": 33, "strategy": {"action": "REPLACE_SERVER",
               "batchMinHealthyPercentage": 50, "shouldDrainInstances": false}})")});
   EXPECT_TRUE(logged("onRoll() -> Successfully rolled group [" + id + "]"));
@@ -384,7 +379,7 @@ TEST_F(VandrellAWSE2E, TagsWhoseTextsRunTogetherStayTwo) {
       Patched(kMinimal, {{"tags", json::parse(R"([{"key": "a-", "value": "b"}, {"key": "a", "value": "-b"}])")}});
   auto state = create(config);
   EXPECT_EQ(state.GetAttr("tags").Length(), 2u) << GoString(state);
-  auto posts = bodies("POST", "/aws/ec2/group");
+  auto posts = requestBodies("POST", "/aws/ec2/group");
   ASSERT_EQ(posts.size(), 1u);
   EXPECT_EQ(posts[0]["group"]["compute"]["launchSpecification"]["tags"].size(), 2u);
   EXPECT_TRUE(expectNoChanges(config));

@@ -88,9 +88,7 @@ class VandrellAWSHandlers : public ::testing::Test {
   std::vector<std::string> sent() { return fake_.Api().RequestLines(); }
 
   std::vector<json> bodies(std::string const& method, std::string const& path) {
-    std::vector<json> out;
-    for (auto const& r : fake_.Api().RequestsTo(method, path)) out.push_back(r.Json());
-    return out;
+    return fake_.Api().BodiesTo(method, path);
   }
 
   testing::FakeServiceClient fake_;

@@ -339,6 +339,12 @@ std::vector<RecordedRequest> FakeApi::RequestsTo(std::string_view method, std::s
   return out;
 }
 
+std::vector<nlohmann::json> FakeApi::BodiesTo(std::string_view method, std::string_view path) const {
+  std::vector<nlohmann::json> out;
+  for (auto const& r : RequestsTo(method, path)) out.push_back(r.Json());
+  return out;
+}
+
 void FakeApi::ClearRequests() {
   std::lock_guard lock(impl_->mu);
   impl_->records.clear();

@@ -116,6 +116,8 @@ class FakeApi {
   std::vector<std::string> RequestLines() const;
   // The requests of one method to exactly this path, in arrival order.
   std::vector<RecordedRequest> RequestsTo(std::string_view method, std::string_view path) const;
+  // The bodies of those requests, as JSON.
+  std::vector<nlohmann::json> BodiesTo(std::string_view method, std::string_view path) const;
   void ClearRequests();
 
   // Stops serving and waits for the server's threads. Idempotent. A client
