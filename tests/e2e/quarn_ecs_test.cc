@@ -76,11 +76,7 @@ std::string minimalWith(std::string const& members, std::string const& name = "n
 }
 
 // The full configuration with members replaced.
-std::string fullWith(json const& members) {
-  json config = json::parse(kFull);
-  config.update(members);
-  return config.dump();
-}
+std::string fullWith(json const& members) { return plugin::testing::WithMembers(json::parse(kFull), members).dump(); }
 
 class QuarnECSE2E : public ResourceTest {
  protected:
