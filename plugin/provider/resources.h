@@ -15,6 +15,7 @@ pluginsdk::schema::Resource resourceTarvenixVandrellAWSBeanstalk();
 pluginsdk::schema::Resource resourceTarvenixSubscription();
 pluginsdk::schema::Resource resourceTarvenixQuarnAWS();
 pluginsdk::schema::Resource resourceTarvenixQuarnAWSLaunchSpec();
+pluginsdk::schema::Resource resourceTarvenixQuarnGKEImport();
 pluginsdk::schema::Resource resourceTarvenixQuarnECS();
 pluginsdk::schema::Resource resourceTarvenixQuarnECSLaunchSpec();
 pluginsdk::schema::Resource resourceTarvenixHealthCheck();

@@ -31,6 +31,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -130,6 +131,9 @@ struct UpdateStep {
   std::string name;
   std::string config;    // the whole resource block(s), as `create`
   std::string wantBody;  // JSON: the one PUT's record, without the wrapper key
+  // Instead of a PUT, the change replaces the resource: one DELETE of it and
+  // one POST of a new one, whose id the later steps use.
+  bool replaces = false;
 };
 
 struct LifecycleCase {
@@ -141,6 +145,11 @@ struct LifecycleCase {
   std::vector<UpdateStep> updates;
   ImportMode import = ImportMode::kById;
   std::string refusal;  // kRefused: the diagnostic's text
+  // Run once the collections are mounted: what else the case serves (such as
+  // what an import of the service proposes from).
+  std::function<void(fake_api::FakeApi&)> serve;
+  // kById imports "<id><importSuffix>".
+  std::string importSuffix;
 };
 
 class ResourceLifecycle : public AcceptanceTest, public ::testing::WithParamInterface<LifecycleCase> {

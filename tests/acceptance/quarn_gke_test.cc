@@ -1,0 +1,72 @@
+// The GKE cluster import and its launch specs through the real CLI, in the
+// lifecycle of lifecycle_test.cc: init, create, an empty plan, an update that
+// sends only what changed (or replaces), import, destroy.
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/acceptance/acceptance_fixture.h"
+#include "tests/testing/fake_api/quarn_gke.h"
+
+namespace tarvenix::acceptance {
+namespace {
+
+using json = nlohmann::json;
+
+// What the service proposes for the GKE cluster gke-1.
+void serveGKE(fake_api::FakeApi& api) {
+  auto gke = fake_api::FakeGKE::Mount(api);
+  gke->AddCluster("us-central1", "gke-1", json::parse(R"({"name": "gke-1",
+      "gke": {"clusterName": "gke-1", "masterLocation": "us-central1"},
+      "capacity": {"minimum": 0, "maximum": 5, "target": 1},
+      "autoScaler": {"isEnabled": true, "isAutoConfig": false, "cooldown": 180},
+      "compute": {"launchSpecification": {"sourceImage": "img-1"}}})"));
+}
+
+// `backend_services` is never read back, so an imported cluster could not
+// hold it: it is not set.
+std::string gkeImport(int maxSize) {
+  return R"(resource "tarvenix_quarn_gke_import" "main" {
+  cluster_name = "gke-1"
+  location     = "us-central1"
+  whitelist    = ["n1-standard-1"]
+  max_size     = )" +
+         std::to_string(maxSize) + R"(
+
+  autoscaler {
+    cooldown = 300
+    headroom {
+      num_of_units = 2
+    }
+  }
+
+  scheduled_task {
+    tasks {
+      is_enabled      = true
+      task_type       = "clusterRoll"
+      cron_expression = "0 1 * * *"
+    }
+  }
+}
+)";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    QuarnGKE, ResourceLifecycle,
+    ::testing::Values(LifecycleCase{
+        .name = "QuarnGkeImport",
+        .address = "tarvenix_quarn_gke_import.main",
+        .collections = {{.basePath = fake_api::kQuarnGKEClustersPath,
+                         .wrapperKey = "cluster",
+                         .idPrefix = "qgc-",
+                         .options = {.notFoundCode = "CLUSTER_DOESNT_EXIST"}}},
+        .create = gkeImport(7),
+        .updates = {{"MaxSize", gkeImport(8),
+                     R"({"autoScaler": {}, "capacity": {"maximum": 8},
+                         "compute": {"instanceTypes": {}, "launchSpecification": {}}})"}},
+        .import = ImportMode::kById,
+        .serve = serveGKE}),
+    LifecycleName);
+
+}  // namespace
+}  // namespace tarvenix::acceptance
