@@ -27,6 +27,8 @@ std::vector<ResourceEntry> const& resourceTable() {
       {"tarvenix_quarn_aws", resourceTarvenixQuarnAWS},
       {"tarvenix_quarn_aws_launch_spec", resourceTarvenixQuarnAWSLaunchSpec},
       {"tarvenix_quarn_gke_import", resourceTarvenixQuarnGKEImport},
+      {"tarvenix_quarn_gke_launch_spec", resourceTarvenixQuarnGKELaunchSpec},
+      {"tarvenix_quarn_gke_launch_spec_import", resourceTarvenixQuarnGKELaunchSpecImport},
       {"tarvenix_quarn_ecs", resourceTarvenixQuarnECS},
       {"tarvenix_quarn_ecs_launch_spec", resourceTarvenixQuarnECSLaunchSpec},
       {"tarvenix_health_check", resourceTarvenixHealthCheck},

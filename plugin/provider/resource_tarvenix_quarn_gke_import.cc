@@ -17,6 +17,7 @@
 #include "plugin/commons/common_tarvenix_resource.h"
 #include "plugin/commons/handler_steps.h"
 #include "plugin/provider/client.h"
+#include "plugin/provider/resource_tarvenix_quarn_gke_launch_spec.h"
 #include "plugin/provider/resources.h"
 #include "plugin/quarn_gke_import/fields.h"
 #include "plugin/quarn_gke_import_autoscaler/fields.h"
@@ -51,11 +52,6 @@ QuarnGKEImportTerraformResource const& quarnGKEImportResource() {
 
 std::string const& resourceName() { return quarnGKEImportResource().GetName(); }
 
-Result<std::shared_ptr<gcp::Service>> service(Client const& meta) {
-  if (!meta.quarn) return Error("the cluster service is not configured");
-  return meta.quarn->CloudProviderGCP();
-}
-
 apiclient::client::Context background() { return apiclient::client::Context::Background(); }
 
 Status resourceTarvenixClusterGKEImportRead(schema::ResourceData& resourceData, Client const& meta);
@@ -64,7 +60,7 @@ Status resourceTarvenixClusterGKEImportRead(schema::ResourceData& resourceData, 
 // its answer holds none). A GKE cluster the service does not know fails with
 // the service's own entry alone.
 Result<std::optional<gcp::Cluster>> importQuarnGKECluster(schema::ResourceData& resourceData, Client const& meta) {
-  auto svc = service(meta);
+  auto svc = gkeService(meta);
   if (!svc) return std::move(svc).error();
   gcp::ImportQuarnGKEClusterInput const input{.ClusterName = resourceData.GetString("cluster_name"),
                                               .Location = resourceData.GetString("location")};
@@ -84,7 +80,7 @@ Result<std::optional<gcp::Cluster>> importQuarnGKECluster(schema::ResourceData& 
 // Sends the create once, whatever the error. The new id.
 Result<std::string> createGKEImportedCluster(gcp::Cluster cluster, Client const& meta) {
   if (auto st = commons::LogConfiguration("Cluster GKE import", cluster); !st) return std::move(st).error();
-  auto svc = service(meta);
+  auto svc = gkeService(meta);
   if (!svc) return std::move(svc).error();
   gcp::CreateClusterInput const input{.Cluster = std::move(cluster)};
 
@@ -114,7 +110,7 @@ Status resourceTarvenixClusterGKEImportCreate(schema::ResourceData& resourceData
 
 Status resourceTarvenixClusterGKEImportRead(schema::ResourceData& resourceData, Client const& meta) {
   commons::Logf("onRead() -> {} -> started for {}...", resourceName(), resourceData.Id());
-  auto svc = service(meta);
+  auto svc = gkeService(meta);
   if (!svc) return std::move(svc).error();
   auto read = (*svc)->ReadCluster(background(), gcp::ReadClusterInput{.ClusterID = resourceData.Id()});
   // Gone from the service, by its code or by an answer without the cluster:
@@ -137,7 +133,7 @@ Status resourceTarvenixClusterGKEImportRead(schema::ResourceData& resourceData, 
 // Sends the changed members; the id goes into the path, not the body.
 Status updateGKEImportCluster(gcp::Cluster cluster, schema::ResourceData& resourceData, Client const& meta) {
   if (auto st = commons::LogConfiguration("GKE Cluster update", cluster); !st) return st;
-  auto svc = service(meta);
+  auto svc = gkeService(meta);
   if (!svc) return std::move(svc).error();
   auto updated = (*svc)->UpdateCluster(background(), gcp::UpdateClusterInput{.Cluster = std::move(cluster)});
   if (!updated) return updated.error().Wrap("[ERROR] Failed to update GKE cluster [{1}]: {0}", resourceData.Id());
@@ -161,7 +157,7 @@ Status resourceTarvenixClusterGKEImportUpdate(schema::ResourceData& resourceData
 Status deleteGKEImportCluster(schema::ResourceData& resourceData, Client const& meta) {
   gcp::DeleteClusterInput const input{.ClusterID = resourceData.Id()};
   if (auto st = commons::LogConfiguration("GKE Cluster delete", input); !st) return st;
-  auto svc = service(meta);
+  auto svc = gkeService(meta);
   if (!svc) return std::move(svc).error();
   auto deleted = (*svc)->DeleteCluster(background(), input);
   if (!deleted) return deleted.error().Wrap("[ERROR] onDelete() -> Failed to delete GKE cluster: {}");

@@ -16,6 +16,8 @@ pluginsdk::schema::Resource resourceTarvenixSubscription();
 pluginsdk::schema::Resource resourceTarvenixQuarnAWS();
 pluginsdk::schema::Resource resourceTarvenixQuarnAWSLaunchSpec();
 pluginsdk::schema::Resource resourceTarvenixQuarnGKEImport();
+pluginsdk::schema::Resource resourceTarvenixQuarnGKELaunchSpec();
+pluginsdk::schema::Resource resourceTarvenixQuarnGKELaunchSpecImport();
 pluginsdk::schema::Resource resourceTarvenixQuarnECS();
 pluginsdk::schema::Resource resourceTarvenixQuarnECSLaunchSpec();
 pluginsdk::schema::Resource resourceTarvenixHealthCheck();

@@ -23,6 +23,52 @@ void serveGKE(fake_api::FakeApi& api) {
       "compute": {"launchSpecification": {"sourceImage": "img-1"}}})"));
 }
 
+// What the service proposes for the node pools pool-a and pool-b of qgc-1.
+void serveNodePools(fake_api::FakeApi& api) {
+  auto gke = fake_api::FakeGKE::Mount(api);
+  gke->AddNodePool("qgc-1", "pool-a", json::parse(R"({"quarnId": "qgc-1", "sourceImage": "img-a",
+      "metadata": [{"key": "startup", "value": "echo a"}]})"));
+  gke->AddNodePool("qgc-1", "pool-b", json::parse(R"({"quarnId": "qgc-1", "sourceImage": "img-b"})"));
+}
+
+std::string gkeLaunchSpec(std::string const& image) {
+  return R"(resource "tarvenix_quarn_gke_launch_spec" "main" {
+  quarn_id     = "qgc-1"
+  source_image = ")" +
+         image + R"("
+
+  metadata {
+    key   = "startup"
+    value = "echo hi"
+  }
+
+  labels {
+    key   = "team"
+    value = "core"
+  }
+
+  taints {
+    key    = "dedicated"
+    value  = "gpu"
+    effect = "NoSchedule"
+  }
+
+  autoscale_headrooms {
+    num_of_units = 2
+  }
+}
+)";
+}
+
+std::string gkeLaunchSpecImport(std::string const& pool) {
+  return R"(resource "tarvenix_quarn_gke_launch_spec_import" "main" {
+  quarn_id       = "qgc-1"
+  node_pool_name = ")" +
+         pool + R"("
+}
+)";
+}
+
 // `backend_services` is never read back, so an imported cluster could not
 // hold it: it is not set.
 std::string gkeImport(int maxSize) {
@@ -53,7 +99,8 @@ std::string gkeImport(int maxSize) {
 
 INSTANTIATE_TEST_SUITE_P(
     QuarnGKE, ResourceLifecycle,
-    ::testing::Values(LifecycleCase{
+    ::testing::Values(
+      LifecycleCase{
         .name = "QuarnGkeImport",
         .address = "tarvenix_quarn_gke_import.main",
         .collections = {{.basePath = fake_api::kQuarnGKEClustersPath,
@@ -65,7 +112,30 @@ INSTANTIATE_TEST_SUITE_P(
                      R"({"autoScaler": {}, "capacity": {"maximum": 8},
                          "compute": {"instanceTypes": {}, "launchSpecification": {}}})"}},
         .import = ImportMode::kById,
-        .serve = serveGKE}),
+        .serve = serveGKE},
+      LifecycleCase{
+        .name = "QuarnGkeLaunchSpec",
+        .address = "tarvenix_quarn_gke_launch_spec.main",
+        .collections = {{.basePath = fake_api::kQuarnGKELaunchSpecsPath,
+                         .wrapperKey = "launchSpec",
+                         .idPrefix = "qgls-",
+                         .options = {.notFoundCode = "CANT_GET_QUARN_LAUNCH_SPEC"}}},
+        .create = gkeLaunchSpec("img-1"),
+        .updates = {{"SourceImage", gkeLaunchSpec("img-2"), R"({"autoScale": {}, "sourceImage": "img-2"})"}},
+        .import = ImportMode::kById},
+      // The node pool is in no record: the import names it after the id.
+      LifecycleCase{
+        .name = "QuarnGkeLaunchSpecImport",
+        .address = "tarvenix_quarn_gke_launch_spec_import.main",
+        .collections = {{.basePath = fake_api::kQuarnGKELaunchSpecsPath,
+                         .wrapperKey = "launchSpec",
+                         .idPrefix = "qgls-",
+                         .options = {.notFoundCode = "CANT_GET_QUARN_LAUNCH_SPEC"}}},
+        .create = gkeLaunchSpecImport("pool-a"),
+        .updates = {{.name = "NodePool", .config = gkeLaunchSpecImport("pool-b"), .replaces = true}},
+        .import = ImportMode::kById,
+        .serve = serveNodePools,
+        .importSuffix = ":pool-b"}),
     LifecycleName);
 
 }  // namespace

@@ -97,6 +97,16 @@ std::vector<ResourceType> const& ResourceTypes() {
        .idPrefix = "qgc-",
        .notFoundCode = "CLUSTER_DOESNT_EXIST",
        .computedBlocks = {"autoscaler", "scheduled_task"}},
+      {.type = "tarvenix_quarn_gke_launch_spec",
+       .basePath = fake_api::kQuarnGKELaunchSpecsPath,
+       .wrapperKey = "launchSpec",
+       .idPrefix = "qgls-",
+       .notFoundCode = "CANT_GET_QUARN_LAUNCH_SPEC"},
+      {.type = "tarvenix_quarn_gke_launch_spec_import",
+       .basePath = fake_api::kQuarnGKELaunchSpecsPath,
+       .wrapperKey = "launchSpec",
+       .idPrefix = "qgls-",
+       .notFoundCode = "CANT_GET_QUARN_LAUNCH_SPEC"},
   };
   return types;
 }
