@@ -14,8 +14,8 @@ namespace {
 using json = nlohmann::json;
 
 // What the service proposes for the GKE cluster gke-1.
-void serveGKE(fake_api::FakeApi& api) {
-  auto gke = fake_api::FakeGKE::Mount(api);
+void serveGKE(fake_api::FakeTarvenix& fake) {
+  auto gke = fake_api::FakeGKE::Mount(fake.Api());
   gke->AddCluster("us-central1", "gke-1", json::parse(R"({"name": "gke-1",
       "gke": {"clusterName": "gke-1", "masterLocation": "us-central1"},
       "capacity": {"minimum": 0, "maximum": 5, "target": 1},
@@ -24,8 +24,8 @@ void serveGKE(fake_api::FakeApi& api) {
 }
 
 // What the service proposes for the node pools pool-a and pool-b of qgc-1.
-void serveNodePools(fake_api::FakeApi& api) {
-  auto gke = fake_api::FakeGKE::Mount(api);
+void serveNodePools(fake_api::FakeTarvenix& fake) {
+  auto gke = fake_api::FakeGKE::Mount(fake.Api());
   gke->AddNodePool("qgc-1", "pool-a", json::parse(R"({"quarnId": "qgc-1", "sourceImage": "img-a",
       "metadata": [{"key": "startup", "value": "echo a"}]})"));
   gke->AddNodePool("qgc-1", "pool-b", json::parse(R"({"quarnId": "qgc-1", "sourceImage": "img-b"})"));
@@ -97,10 +97,9 @@ std::string gkeImport(int maxSize) {
 )";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    QuarnGKE, ResourceLifecycle,
-    ::testing::Values(
-      LifecycleCase{
+TARVENIX_LIFECYCLE_TABLE(
+    QuarnGKE,
+    LifecycleCase{
         .name = "QuarnGkeImport",
         .address = "tarvenix_quarn_gke_import.main",
         .collections = {{.basePath = fake_api::kQuarnGKEClustersPath,
@@ -135,8 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
         .updates = {{.name = "NodePool", .config = gkeLaunchSpecImport("pool-b"), .replaces = true}},
         .import = ImportMode::kById,
         .serve = serveNodePools,
-        .importSuffix = ":pool-b"}),
-    LifecycleName);
+        .importSuffix = ":pool-b"});
 
 }  // namespace
 }  // namespace tarvenix::acceptance
