@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "apiclient/client/collection.h"
+#include "apiclient/client/record_operations.h"
 #include "apiclient/client/times.h"
 
 namespace tarvenix::apiclient::quarn::gcp {
@@ -25,28 +26,6 @@ Status checkImported(ImportQuarnGKEClusterOutput const& item) {
   return checkTimes(*item.Cluster);
 }
 
-// The id of the input's record goes into the path; the body is a copy of the
-// input whose record lacks it (cleared by plain assignment, so it is neither
-// sent nor sent as null). Without a record there is no id, and the update is
-// refused before anything is sent.
-template <class R, class Input>
-Result<std::optional<R>> updateRecord(client::Context const& ctx, client::Collection<R> const& records,
-                                      Input const& input, std::optional<R> Input::*member) {
-  std::optional<std::string> id;
-  if (input.*member) id = (input.*member)->ID;
-  Input body = input;
-  if (body.*member) (body.*member)->ID.reset();
-  return records.Update(ctx, id, std::move(body));
-}
-
-// An operation's output holding what the call gave, or the call's error.
-template <class Out, class M>
-Result<Out> into(Result<M> got, M Out::*member) {
-  if (!got) return got.error();
-  Out out;
-  out.*member = std::move(*got);
-  return out;
-}
 
 // A query value that always goes out: an absent value as an empty one.
 std::vector<std::string> always(std::optional<std::string> const& value) { return {value.value_or("")}; }
@@ -63,21 +42,21 @@ class ServiceOp final : public Service {
                                                 ListLaunchSpecsInput const& input) override {
     client::Params query;
     if (input.QuarnID) query["quarnId"] = {*input.QuarnID};
-    return into(launchSpecs_.List(ctx, std::move(query)), &ListLaunchSpecsOutput::LaunchSpecs);
+    return client::Into(launchSpecs_.List(ctx, std::move(query)), &ListLaunchSpecsOutput::LaunchSpecs);
   }
 
   Result<CreateLaunchSpecOutput> CreateLaunchSpec(client::Context const& ctx,
                                                   CreateLaunchSpecInput const& input) override {
-    return into(launchSpecs_.Create(ctx, input), &CreateLaunchSpecOutput::LaunchSpec);
+    return client::Into(launchSpecs_.Create(ctx, input), &CreateLaunchSpecOutput::LaunchSpec);
   }
 
   Result<ReadLaunchSpecOutput> ReadLaunchSpec(client::Context const& ctx, ReadLaunchSpecInput const& input) override {
-    return into(launchSpecs_.Read(ctx, input.LaunchSpecID), &ReadLaunchSpecOutput::LaunchSpec);
+    return client::Into(launchSpecs_.Read(ctx, input.LaunchSpecID), &ReadLaunchSpecOutput::LaunchSpec);
   }
 
   Result<UpdateLaunchSpecOutput> UpdateLaunchSpec(client::Context const& ctx,
                                                   UpdateLaunchSpecInput const& input) override {
-    return into(updateRecord(ctx, launchSpecs_, input, &UpdateLaunchSpecInput::LaunchSpec),
+    return client::Into(client::UpdateRecord(ctx, launchSpecs_, input, &UpdateLaunchSpecInput::LaunchSpec),
                 &UpdateLaunchSpecOutput::LaunchSpec);
   }
 
@@ -103,19 +82,19 @@ class ServiceOp final : public Service {
   // ---- clusters ----
 
   Result<ListClustersOutput> ListClusters(client::Context const& ctx, ListClustersInput const&) override {
-    return into(clusters_.List(ctx), &ListClustersOutput::Clusters);
+    return client::Into(clusters_.List(ctx), &ListClustersOutput::Clusters);
   }
 
   Result<CreateClusterOutput> CreateCluster(client::Context const& ctx, CreateClusterInput const& input) override {
-    return into(clusters_.Create(ctx, input), &CreateClusterOutput::Cluster);
+    return client::Into(clusters_.Create(ctx, input), &CreateClusterOutput::Cluster);
   }
 
   Result<ReadClusterOutput> ReadCluster(client::Context const& ctx, ReadClusterInput const& input) override {
-    return into(clusters_.Read(ctx, input.ClusterID), &ReadClusterOutput::Cluster);
+    return client::Into(clusters_.Read(ctx, input.ClusterID), &ReadClusterOutput::Cluster);
   }
 
   Result<UpdateClusterOutput> UpdateCluster(client::Context const& ctx, UpdateClusterInput const& input) override {
-    return into(updateRecord(ctx, clusters_, input, &UpdateClusterInput::Cluster), &UpdateClusterOutput::Cluster);
+    return client::Into(client::UpdateRecord(ctx, clusters_, input, &UpdateClusterInput::Cluster), &UpdateClusterOutput::Cluster);
   }
 
   Result<DeleteClusterOutput> DeleteCluster(client::Context const& ctx, DeleteClusterInput const& input) override {
