@@ -28,7 +28,7 @@ constexpr char kImport[] = "/quarn/gcp/k8s/cluster/gke/import";
 constexpr char kMinimal[] = R"({"cluster_name": "gke-1", "location": "us-central1"})";
 
 // What the service proposes for gke-1: no instance types.
-constexpr char kProposal[] = R"({"name": "gke-1", "gke": {"clusterName": "gke-1", "masterLocation": "us-central1"},
+constexpr char kProposal[] = R"({"name": "gke-1", "controllerClusterId": "ctl-1", "gke": {"clusterName": "gke-1", "masterLocation": "us-central1"},
   "capacity": {"minimum": 0, "maximum": 5, "target": 1},
   "autoScaler": {"isEnabled": true, "isAutoConfig": false, "cooldown": 180},
   "compute": {"availabilityZones": ["us-central1-a"],
@@ -76,6 +76,7 @@ TEST_F(QuarnGKEImportE2E, MinimalCreateSendsTheProposalAndTheNextPlanProposesNoC
   json want = json::parse(kProposal);
   want["compute"]["instanceTypes"] = json::object();
   EXPECT_THAT(requestBodies("POST", kBase), ElementsAre(json{{"cluster", want}}));
+  EXPECT_EQ(stored().GetAttr("cluster_controller_id").AsString(), "ctl-1");
   EXPECT_TRUE(logged("===> GKE imported cluster created successfully: " + id + " <==="));
   EXPECT_THAT(log(), HasSubstr("===> Cluster GKE import configuration: {\n"));
   EXPECT_TRUE(expectNoChanges(kMinimal));
@@ -85,7 +86,7 @@ TEST_F(QuarnGKEImportE2E, FullCreateReplacesTheProposalsPartsAndTheNextPlanPropo
   create(kFull);
   auto bodies = requestBodies("POST", kBase);
   ASSERT_EQ(bodies.size(), 1u);
-  EXPECT_EQ(bodies[0]["cluster"], json::parse(R"({"name": "gke-1",
+  EXPECT_EQ(bodies[0]["cluster"], json::parse(R"({"name": "gke-1", "controllerClusterId": "ctl-1",
       "gke": {"clusterName": "gke-1", "masterLocation": "us-central1"},
       "capacity": {"minimum": 1, "maximum": 7, "target": 2},
       "autoScaler": {"isEnabled": true, "isAutoConfig": false, "cooldown": 300, "autoHeadroomPercentage": 10,
