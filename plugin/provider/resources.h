@@ -12,6 +12,7 @@ namespace tarvenix::plugin::provider {
 
 pluginsdk::schema::Resource resourceTarvenixVandrellAWS();
 pluginsdk::schema::Resource resourceTarvenixVandrellAWSBeanstalk();
+pluginsdk::schema::Resource resourceTarvenixVandrellGCP();
 pluginsdk::schema::Resource resourceTarvenixSubscription();
 pluginsdk::schema::Resource resourceTarvenixQuarnAWS();
 pluginsdk::schema::Resource resourceTarvenixQuarnAWSLaunchSpec();
