@@ -32,6 +32,18 @@ std::optional<std::vector<gcp::CustomInstance>> expandCustom(schema::List const&
   return out;
 }
 
+// The service takes no memory below 10 GiB, and nothing below 0: such a
+// value would be left out of the request and come back as 0.
+schema::ValidateResult validateMemory(schema::Datum const& value, std::string const& key) {
+  int64_t const memory = value.IntOr();
+  if (memory == 0 || memory >= 10) return {};
+  return {.errors = {Errorf("{}: memory_gib must be 0 or at least 10 (GiB), got {}", key, memory)}};
+}
+schema::ValidateResult validateVCPU(schema::Datum const& value, std::string const& key) {
+  if (value.IntOr() >= 0) return {};
+  return {.errors = {Errorf("{}: vcpu must not be negative, got {}", key, value.IntOr())}};
+}
+
 schema::List flattenCustom(std::vector<gcp::CustomInstance> const& customs) {
   schema::List out;
   for (auto const& c : customs) {
@@ -48,15 +60,24 @@ Status writePreemptible(W& w, schema::ResourceData& d, Client const&) {
   if (auto v = d.GetListIfSet(kPreemptible)) commons::InstanceTypesOf(w.GetVandrell()).SetPreemptible(commons::Texts(*v));
   return {};
 }
-Status writeCustom(W& w, schema::ResourceData& d, Client const&) {
+Status createCustom(W& w, schema::ResourceData& d, Client const&) {
   if (auto v = d.GetListIfSet(kCustom)) commons::InstanceTypesOf(w.GetVandrell()).SetCustom(expandCustom(*v));
+  return {};
+}
+// Removed shapes are cleared at the service (null), so that the read does
+// not bring them back.
+Status updateCustom(W& w, schema::ResourceData& d, Client const& meta) {
+  if (d.GetListIfSet(kCustom)) return createCustom(w, d, meta);
+  commons::InstanceTypesOf(w.GetVandrell()).SetCustom(std::nullopt);
   return {};
 }
 
 }  // namespace
 
-// Removing a type sends nothing and the read brings the service's back, so
-// all three are optional and computed: a removal plans nothing.
+// Removing the on-demand or preemptible types sends nothing and the read
+// brings the service's back, so both are optional and computed: a removal
+// plans nothing. A block list cannot be computed: removing the custom shapes
+// clears them.
 void Setup(commons::FieldsMap<W>& fields) {
   fields.Add(commons::NewGenericField<W>(
       kAffinity, kOnDemand, {.type = schema::ValueType::kString, .optional = true, .computed = true},
@@ -78,15 +99,16 @@ void Setup(commons::FieldsMap<W>& fields) {
       kAffinity, kCustom,
       {.type = schema::ValueType::kList,
        .optional = true,
-       .computed = true,
-       .elem = schema::Resource{.schema = {{"memory_gib", {.type = schema::ValueType::kInt, .required = true}},
-                                           {"vcpu", {.type = schema::ValueType::kInt, .required = true}}}}},
+       .elem = schema::Resource{
+           .schema = {{"memory_gib",
+                       {.type = schema::ValueType::kInt, .required = true, .validateFunc = validateMemory}},
+                      {"vcpu", {.type = schema::ValueType::kInt, .required = true, .validateFunc = validateVCPU}}}}},
       [](W& w, schema::ResourceData& d, Client const&) -> Status {
         auto const* types = commons::FindInstanceTypes(w.GetVandrell());
         if (!types || !types->Custom) return {};
         return commons::SetOrFail(d, kCustom, flattenCustom(*types->Custom));
       },
-      writeCustom, writeCustom));
+      createCustom, updateCustom));
 }
 
 }  // namespace tarvenix::plugin::vandrell_gcp_instance_types

@@ -43,7 +43,7 @@ schema::Schema upDownScalingPolicySchema() {
   schema::Schema s = baseScalingPolicySchema();
   schema::Resource block = *s.elem.resource();
   block.schema.insert({{"action_type", {.type = schema::ValueType::kString, .optional = true}},
-                       {"adjustment", {.type = schema::ValueType::kInt, .optional = true}},
+                       {"adjustment", optionalComputed(schema::ValueType::kInt)},
                        {"evaluation_periods", optionalComputed(schema::ValueType::kInt)},
                        {"operator", optionalComputed(schema::ValueType::kString)},
                        {"period", optionalComputed(schema::ValueType::kInt)},
@@ -65,7 +65,8 @@ std::vector<gcp::Dimension> expandDimensions(schema::Datum const& list) {
 }
 
 // An adjustment means nothing without its action type; the service would
-// never see it, so it is refused before anything is sent.
+// never see it, so it is refused before anything is sent. The adjustment is
+// computed: a policy without an action type reads back without one.
 Result<std::vector<gcp::ScalingPolicy>> expandPolicies(schema::Datum const& set, char const* attribute) {
   std::vector<gcp::ScalingPolicy> out;
   for (auto const& block : commons::Blocks(set)) {

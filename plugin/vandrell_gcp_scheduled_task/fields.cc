@@ -52,17 +52,43 @@ Result<std::vector<gcp::Task>> expandTasks(schema::Datum const& set) {
   return out;
 }
 
-schema::List flattenTasks(std::vector<gcp::Task> const& tasks) {
-  schema::List out;
-  for (auto const& t : tasks) {
-    schema::Map m{{"is_enabled", t.IsEnabled.value_or(false)},
-                  {"task_type", t.Type.value_or("")},
-                  {"cron_expression", t.CronExpression.value_or("")}};
-    for (auto const& part : kNumbers) {
-      if (auto const& v = t.*part.member) m.emplace(part.attribute, fmt::format("{}", *v));
-    }
-    out.emplace_back(std::move(m));
+// The number a capacity text stands for; none for "" or a bad text.
+std::optional<int64_t> numberOf(schema::Map const& block, char const* attribute) {
+  auto text = commons::NonEmptyText(block, attribute);
+  int64_t value = 0;
+  if (!text || !apiclient::stringutil::ParseInt(*text, value)) return std::nullopt;
+  return value;
+}
+
+// A task as the read stores it. Numbers are written as decimal texts,
+// except where the current block writes the same number another way ("+3"
+// for 3): that block's texts stay, so the configuration keeps matching.
+schema::Map flattenTask(gcp::Task const& t, schema::List const& current) {
+  schema::Map m{{"is_enabled", t.IsEnabled.value_or(false)},
+                {"task_type", t.Type.value_or("")},
+                {"cron_expression", t.CronExpression.value_or("")}};
+  for (auto const& part : kNumbers) {
+    if (auto const& v = t.*part.member) m.emplace(part.attribute, fmt::format("{}", *v));
   }
+  for (auto const& item : current) {
+    if (!item.IsMap()) continue;
+    auto const& block = item.AsMap();
+    bool same = commons::BoolMember(block, "is_enabled") == t.IsEnabled.value_or(false) &&
+                commons::TextMember(block, "task_type") == t.Type.value_or("") &&
+                commons::TextMember(block, "cron_expression") == t.CronExpression.value_or("");
+    for (auto const& part : kNumbers) same = same && numberOf(block, part.attribute) == t.*part.member;
+    if (!same) continue;
+    for (auto const& part : kNumbers) {
+      if (t.*part.member) m[part.attribute] = commons::TextMember(block, part.attribute);
+    }
+    break;
+  }
+  return m;
+}
+
+schema::List flattenTasks(std::vector<gcp::Task> const& tasks, schema::List const& current) {
+  schema::List out;
+  for (auto const& t : tasks) out.emplace_back(flattenTask(t, current));
   return out;
 }
 
@@ -97,7 +123,9 @@ void Setup(commons::FieldsMap<W>& fields) {
       [](W& w, schema::ResourceData& d, Client const&) -> Status {
         auto const* scheduling = commons::FindScheduling(w.GetVandrell());
         return commons::SetOrFail(d, kScheduledTask,
-                                  scheduling && scheduling->Tasks ? flattenTasks(*scheduling->Tasks) : schema::List{});
+                                  scheduling && scheduling->Tasks
+                                      ? flattenTasks(*scheduling->Tasks, d.GetList(kScheduledTask))
+                                      : schema::List{});
       },
       [](W& w, schema::ResourceData& d, Client const&) { return writeTasks(w, d, false); },
       [](W& w, schema::ResourceData& d, Client const&) { return writeTasks(w, d, true); }));
