@@ -53,7 +53,7 @@ commons::GenericField<W> healthField(std::string_view name, schema::ValueType ty
 }
 
 // A number of the capacity: sent when 0 or more (an unset limit reads as 0).
-commons::GenericField<W> capacityField(std::string_view name, schema::Schema attr,
+commons::GenericField<W> capacityField(std::string_view affinity, std::string_view name, schema::Schema attr,
                                        std::optional<int64_t> gcp::Capacity::*member,
                                        gcp::Capacity& (gcp::Capacity::*setter)(std::optional<int64_t>)) {
   std::string key(name);
@@ -62,7 +62,7 @@ commons::GenericField<W> capacityField(std::string_view name, schema::Schema att
     return {};
   };
   return commons::NewGenericField<W>(
-      kAffinity, name, std::move(attr),
+      affinity, name, std::move(attr),
       [key, member](W& w, schema::ResourceData& d, Client const&) -> Status {
         auto const* capacity = commons::FindCapacity(w.GetVandrell());
         return commons::SetOrFail(d, key, capacity ? (capacity->*member).value_or(0) : 0);
@@ -71,7 +71,7 @@ commons::GenericField<W> capacityField(std::string_view name, schema::Schema att
 }
 
 // The group's own text, always sent (the empty text included).
-commons::GenericField<W> groupTextField(std::string_view name, schema::Schema attr,
+commons::GenericField<W> groupTextField(std::string_view affinity, std::string_view name, schema::Schema attr,
                                         std::optional<std::string> gcp::Group::*member,
                                         gcp::Group& (gcp::Group::*setter)(std::optional<std::string>)) {
   std::string key(name);
@@ -80,7 +80,7 @@ commons::GenericField<W> groupTextField(std::string_view name, schema::Schema at
     return {};
   };
   return commons::NewGenericField<W>(
-      kAffinity, name, std::move(attr),
+      affinity, name, std::move(attr),
       [key, member](W& w, schema::ResourceData& d, Client const&) -> Status {
         return commons::SetOrFail(d, key, (w.GetVandrell().*member).value_or(""));
       },
@@ -147,7 +147,7 @@ void Setup(commons::FieldsMap<W>& fields) {
         return {};
       }));
 
-  fields.Add(groupTextField("description", {.type = schema::ValueType::kString, .optional = true},
+  fields.Add(groupTextField(kAffinity, "description", {.type = schema::ValueType::kString, .optional = true},
                             &gcp::Group::Description, &gcp::Group::SetDescription));
   fields.Add(healthField<int64_t>("health_check_grace_period", schema::ValueType::kInt,
                                   {&gcp::Health::GracePeriod, &gcp::Health::SetGracePeriod,
@@ -155,12 +155,8 @@ void Setup(commons::FieldsMap<W>& fields) {
   fields.Add(healthField<std::string>("health_check_type", schema::ValueType::kString,
                                       {&gcp::Health::HealthCheckType, &gcp::Health::SetHealthCheckType,
                                        &schema::ResourceData::GetStringIfPresent}));
-  fields.Add(capacityField("max_size", {.type = schema::ValueType::kInt, .optional = true, .computed = true},
-                           &gcp::Capacity::Maximum, &gcp::Capacity::SetMaximum));
-  fields.Add(capacityField("min_size", {.type = schema::ValueType::kInt, .optional = true, .computed = true},
-                           &gcp::Capacity::Minimum, &gcp::Capacity::SetMinimum));
-  fields.Add(groupTextField("name", {.type = schema::ValueType::kString, .required = true}, &gcp::Group::Name,
-                            &gcp::Group::SetName));
+  AddCapacityFields(fields, kAffinity);
+  fields.Add(NameField(kAffinity));
 
   // Never read back: the state keeps the configured blocks.
   fields.Add(commons::NewGenericField<W>(
@@ -176,11 +172,23 @@ void Setup(commons::FieldsMap<W>& fields) {
         return {};
       }));
 
-  fields.Add(capacityField("desired_capacity", {.type = schema::ValueType::kInt, .required = true},
-                           &gcp::Capacity::Target, &gcp::Capacity::SetTarget));
   fields.Add(healthField<int64_t>("unhealthy_duration", schema::ValueType::kInt,
                                   {&gcp::Health::UnhealthyDuration, &gcp::Health::SetUnhealthyDuration,
                                    &schema::ResourceData::GetIntIfPresent}));
+}
+
+commons::GenericField<W> NameField(std::string_view affinity) {
+  return groupTextField(affinity, "name", {.type = schema::ValueType::kString, .required = true}, &gcp::Group::Name,
+                        &gcp::Group::SetName);
+}
+
+void AddCapacityFields(commons::FieldsMap<W>& fields, std::string_view affinity) {
+  fields.Add(capacityField(affinity, "min_size", {.type = schema::ValueType::kInt, .optional = true, .computed = true},
+                           &gcp::Capacity::Minimum, &gcp::Capacity::SetMinimum));
+  fields.Add(capacityField(affinity, "max_size", {.type = schema::ValueType::kInt, .optional = true, .computed = true},
+                           &gcp::Capacity::Maximum, &gcp::Capacity::SetMaximum));
+  fields.Add(capacityField(affinity, "desired_capacity", {.type = schema::ValueType::kInt, .required = true},
+                           &gcp::Capacity::Target, &gcp::Capacity::SetTarget));
 }
 
 }  // namespace tarvenix::plugin::vandrell_gcp

@@ -18,7 +18,7 @@ constexpr char kAffinity[] = "Vandrell_GCP_Strategy";
 
 // A number of the strategy: a present value (0 included) is sent; a removed
 // one sends nothing. The read stores 0 for a missing one.
-commons::GenericField<W> numberField(std::string_view name, std::optional<int64_t> gcp::Strategy::*member,
+commons::GenericField<W> numberField(std::string_view affinity, std::string_view name, std::optional<int64_t> gcp::Strategy::*member,
                                      gcp::Strategy& (gcp::Strategy::*setter)(std::optional<int64_t>)) {
   std::string key(name);
   auto write = [key, setter](W& w, schema::ResourceData& d, Client const&) -> Status {
@@ -26,7 +26,7 @@ commons::GenericField<W> numberField(std::string_view name, std::optional<int64_
     return {};
   };
   return commons::NewGenericField<W>(
-      kAffinity, name, {.type = schema::ValueType::kInt, .optional = true},
+      affinity, name, {.type = schema::ValueType::kInt, .optional = true},
       [key, member](W& w, schema::ResourceData& d, Client const&) -> Status {
         auto const* strategy = commons::FindStrategy(w.GetVandrell());
         return commons::SetOrFail(d, key, strategy ? (strategy->*member).value_or(0) : 0);
@@ -44,7 +44,7 @@ Status createFallback(W& w, schema::ResourceData& d, Client const&) {
 }  // namespace
 
 void Setup(commons::FieldsMap<W>& fields) {
-  fields.Add(numberField("draining_timeout", &gcp::Strategy::DrainingTimeout, &gcp::Strategy::SetDrainingTimeout));
+  fields.Add(numberField(kAffinity, "draining_timeout", &gcp::Strategy::DrainingTimeout, &gcp::Strategy::SetDrainingTimeout));
   fields.Add(commons::NewGenericField<W>(
       kAffinity, kFallback,
       {.type = schema::ValueType::kBool, .optional = true, .diffSuppressFunc = commons::SuppressIfImportedFromGKE},
@@ -58,9 +58,13 @@ void Setup(commons::FieldsMap<W>& fields) {
         commons::StrategyOf(w.GetVandrell()).SetFallbackToOnDemand(std::nullopt);
         return {};
       }));
-  fields.Add(numberField("ondemand_count", &gcp::Strategy::OnDemandCount, &gcp::Strategy::SetOnDemandCount));
-  fields.Add(numberField("preemptible_percentage", &gcp::Strategy::PreemptiblePercentage,
-                         &gcp::Strategy::SetPreemptiblePercentage));
+  fields.Add(numberField(kAffinity, "ondemand_count", &gcp::Strategy::OnDemandCount, &gcp::Strategy::SetOnDemandCount));
+  fields.Add(PreemptiblePercentageField(kAffinity));
+}
+
+commons::GenericField<W> PreemptiblePercentageField(std::string_view affinity) {
+  return numberField(affinity, "preemptible_percentage", &gcp::Strategy::PreemptiblePercentage,
+                     &gcp::Strategy::SetPreemptiblePercentage);
 }
 
 }  // namespace tarvenix::plugin::vandrell_gcp_strategy
