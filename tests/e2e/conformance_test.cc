@@ -45,6 +45,9 @@ struct ResourceCase {
   std::string parent;
   // A Beanstalk environment the configurations name, put in place first.
   std::optional<fake_api::BeanstalkEnvironment> environment;
+  // For a type with a required argument that is never read back: after the
+  // import one apply stores it (sending nothing), then nothing changes.
+  bool applyAfterImport = false;
 
   ResourceType const& resource() const { return ResourceTypeOf(type); }
   std::string const& importedConfig() const { return imported.empty() ? full : imported; }
@@ -291,6 +294,26 @@ std::vector<ResourceCase> const& resourceCases() {
                         "target_capacity":"4","min_capacity":"2","max_capacity":"6","is_enabled":false}],
                       "draining_timeout":300,"fallback_to_ondemand":false,"ondemand_count":2,
                       "preemptible_percentage":50})"},
+      // Made from a GKE cluster named in its integration; the cluster's zone
+      // is never read back. `full` leaves out what is never read.
+      {.type = "tarvenix_vandrell_gke",
+       .minimal = R"({"cluster_zone_name":"us-central1-a","name":"gke","desired_capacity":1,
+                      "integration_gke":[{"cluster_id":"c-1"}]})",
+       .full = R"({"cluster_zone_name":"us-central1-a","name":"gke","desired_capacity":2,"min_size":1,"max_size":4,
+                   "instance_types_ondemand":"n1-standard-1","instance_types_preemptible":["n1-standard-1"],
+                   "preemptible_percentage":50,"draining_timeout":60,"fallback_to_ondemand":true,"ondemand_count":1,
+                   "labels":[{"key":"env","value":"prod"}],"tags":["gke"],"service_account":"svc@example.iam",
+                   "startup_script":"echo up","shutdown_script":"echo bye","ip_forwarding":true,
+                   "integration_gke":[{"cluster_id":"c-1","auto_update":true,"autoscale_is_enabled":true}]})",
+       .changed = R"({"cluster_zone_name":"us-central1-a","name":"gke-2","desired_capacity":3,"min_size":2,
+                      "max_size":5,"instance_types_ondemand":"n1-standard-2",
+                      "instance_types_preemptible":["n1-standard-2"],"preemptible_percentage":60,
+                      "draining_timeout":120,"fallback_to_ondemand":true,"ondemand_count":2,
+                      "labels":[{"key":"env","value":"staging"}],"tags":["gke-2"],
+                      "service_account":"svc2@example.iam","startup_script":"echo again",
+                      "shutdown_script":"echo later","ip_forwarding":true,"node_image":"cos",
+                      "integration_gke":[{"cluster_id":"c-1","auto_update":false,"autoscale_is_enabled":true}]})",
+       .applyAfterImport = true},
       {.type = "tarvenix_vandrell_aws_beanstalk",
        .minimal = R"({"name":"web","region":"us-west-2","product":"Linux/UNIX","min_size":0,"max_size":2,
                       "desired_capacity":1,"instance_types_spot":["m5.large"],"beanstalk_environment_id":"e-conform"})",
@@ -862,6 +885,7 @@ TEST_P(EveryResource, ImportThenNoChanges) {
     return;
   }
   ASSERT_FALSE(imported.HasErrors()) << imported.Text();
+  if (c.applyAfterImport) ASSERT_FALSE(apply(c.type, "main", c.importedConfig()).HasErrors());
   EXPECT_TRUE(expectNoChanges(c.type, "main", c.importedConfig()));
 }
 
