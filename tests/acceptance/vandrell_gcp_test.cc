@@ -3,6 +3,7 @@
 #include <string>
 
 #include "tests/acceptance/acceptance_fixture.h"
+#include "tests/testing/fake_api/gcp_groups.h"
 
 namespace tarvenix::acceptance {
 namespace {
@@ -64,6 +65,67 @@ INSTANTIATE_TEST_SUITE_P(
                          "compute": {"instanceTypes": {}, "launchSpecification": {}}})"}},
         .import = ImportMode::kById}),
     LifecycleName);
+
+// A group made from the GKE cluster its integration names.
+constexpr char kGkeGroup[] = R"(resource "tarvenix_vandrell_gke" "main" {
+  cluster_zone_name       = "us-central1-a"
+  name                    = "gke"
+  desired_capacity        = %DESIRED%
+  instance_types_ondemand = "n1-standard-1"
+  preemptible_percentage  = 50
+  shutdown_script         = "echo bye"
+
+  integration_gke {
+    cluster_id  = "c-1"
+    auto_update = true
+  }
+}
+)";
+
+std::string gkeGroup(int desired) {
+  std::string text = kGkeGroup;
+  text.replace(text.find("%DESIRED%"), 9, std::to_string(desired));
+  return text;
+}
+
+// The cluster's zone is never read back: after an import one apply stores the
+// configured zone and sends nothing for it, then the plan is empty.
+TEST_F(AcceptanceTest, VandrellGkeCreateUpdateImportDestroy) {
+  auto& groups = fake_api::MountGcpGroups(fake().Api(), fake().Store());
+  write(gkeGroup(2));
+  ASSERT_TRUE(init());
+  ASSERT_TRUE(expectExit({"apply"}, 0));
+  auto imports = requestsTo("POST", "/gcp/gce/group/gke/import");
+  ASSERT_EQ(imports.size(), 1u);
+  EXPECT_EQ(imports[0].Query("clusterId"), "c-1");
+  EXPECT_EQ(imports[0].Query("dryRun"), "true");
+  EXPECT_EQ(requestsTo("POST", "/gcp/gce/group").size(), 1u);
+  auto const id = stateAttribute("tarvenix_vandrell_gke.main", "id");
+  ASSERT_TRUE(id && id->starts_with("sig-")) << stateShow("tarvenix_vandrell_gke.main");
+  EXPECT_TRUE(groups.Get(*id).has_value());
+  EXPECT_TRUE(expectExit({"plan", "-detailed-exitcode"}, 0)) << "the plan after the create is not empty";
+
+  write(gkeGroup(3));
+  fake().Api().ClearRequests();
+  ASSERT_TRUE(expectExit({"apply"}, 0));
+  auto puts = requestsTo("PUT", "/gcp/gce/group/" + *id);
+  ASSERT_EQ(puts.size(), 1u);
+  EXPECT_EQ(puts[0].Json(), nlohmann::json::parse(R"({"group": {"capacity": {"target": 3}, "scaling": {},
+      "strategy": {}, "thirdPartiesIntegration": {}, "compute": {"instanceTypes": {}, "launchSpecification": {}}}})"));
+  EXPECT_TRUE(expectExit({"plan", "-detailed-exitcode"}, 0)) << "the plan after the update is not empty";
+
+  ASSERT_TRUE(expectExit({"state", "rm", "tarvenix_vandrell_gke.main"}, 0));
+  ASSERT_TRUE(expectExit({"import", "tarvenix_vandrell_gke.main", *id}, 0));
+  fake().Api().ClearRequests();
+  ASSERT_TRUE(expectExit({"apply"}, 0));
+  // The integration is never read back either: the apply sends its settings, never the cluster.
+  for (auto const& put : requestsTo("PUT", "/gcp/gce/group/" + *id)) EXPECT_THAT(put.body, ::testing::Not(::testing::HasSubstr("clusterIdentifier")));
+  EXPECT_TRUE(expectExit({"plan", "-detailed-exitcode"}, 0)) << "the plan after the import is not empty";
+
+  ASSERT_TRUE(expectExit({"destroy"}, 0));
+  EXPECT_THAT(stateList(), ::testing::IsEmpty());
+  EXPECT_FALSE(groups.Get(*id).has_value());
+}
 
 }  // namespace
 }  // namespace tarvenix::acceptance
