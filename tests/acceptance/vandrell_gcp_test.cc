@@ -49,9 +49,9 @@ std::string gcpGroup(std::string const& description) {
   return text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    VandrellGcpGroups, ResourceLifecycle,
-    ::testing::Values(LifecycleCase{
+TARVENIX_LIFECYCLE_TABLE(
+    VandrellGcpGroups,
+    LifecycleCase{
         .name = "VandrellGcp",
         .address = "tarvenix_vandrell_gcp.main",
         .collections = {{.basePath = "/gcp/gce/group",
@@ -63,8 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                      R"({"description": "web tier, second", "capacity": {}, "scaling": {}, "scheduling": {},
                          "strategy": {}, "thirdPartiesIntegration": {},
                          "compute": {"instanceTypes": {}, "launchSpecification": {}}})"}},
-        .import = ImportMode::kById}),
-    LifecycleName);
+        .import = ImportMode::kById});
 
 // A group made from the GKE cluster its integration names.
 constexpr char kGkeGroup[] = R"(resource "tarvenix_vandrell_gke" "main" {
@@ -87,6 +86,14 @@ std::string gkeGroup(int desired) {
   text.replace(text.find("%DESIRED%"), 9, std::to_string(desired));
   return text;
 }
+
+// The GKE group's create goes through the import dry run first.
+FaultRows const vandrellGkeFaultRows{{{.name = "VandrellGke",
+                                       .address = "tarvenix_vandrell_gke.main",
+                                       .serve = [](fake_api::FakeTarvenix& f) { fake_api::MountGcpGroups(f.Api(), f.Store()); },
+                                       .create = gkeGroup(2),
+                                       .createPath = "/gcp/gce/group",
+                                       .itemPath = "/gcp/gce/group/{id}"}}};
 
 // The cluster's zone is never read back: after an import one apply stores the
 // configured zone and sends nothing for it, then the plan is empty.
