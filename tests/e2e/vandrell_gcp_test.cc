@@ -328,6 +328,20 @@ TEST_F(VandrellGCPE2E, ShutdownScriptKeptAsBase64) {
   }
 }
 
+// The service reports an empty script as the digest of empty input: no
+// difference from a configuration without one.
+TEST_F(VandrellGCPE2E, ShutdownScriptDigestOfNothingIsNoScript) {
+  std::string const id = IdOf(create(kMinimal));
+  ASSERT_FALSE(id.empty());
+  ASSERT_TRUE(store().Update(id, [](json& group) {
+    group["compute"]["launchSpecification"]["shutdownScript"] = "da39a3ee5e6b4b0d3255bfef95601890afd80709";
+  }));
+  auto refreshed = refresh();
+  ASSERT_THAT(refreshed.diagnostics, IsEmpty()) << refreshed.Text();
+  EXPECT_EQ(stored().GetAttr("shutdown_script").AsString(), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
+  EXPECT_TRUE(expectNoChanges(kMinimal)) << log();
+}
+
 TEST_F(VandrellGCPE2E, DiskSize) {
   auto disk = [](char const* size) {
     return Patched(kMinimal, {{"disk", {{{"initialize_params", {{{"source_image", "debian-12"}, {"disk_size_gb", size}}}}}}}});
