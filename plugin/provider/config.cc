@@ -13,6 +13,7 @@
 #include "apiclient/featureflag/featureflag.h"
 #include "apiclient/log/log.h"
 #include "apiclient/service/healthcheck/service.h"
+#include "apiclient/service/managedinstance/managedinstance.h"
 #include "apiclient/service/quarn/service.h"
 #include "apiclient/service/subscription/service.h"
 #include "apiclient/service/vandrell/service.h"
@@ -142,6 +143,7 @@ Result<std::shared_ptr<Client const>> Config::Client() const {
   client->healthCheck = apiclient::healthcheck::New(session);
   client->subscription = apiclient::subscription::New(session);
   client->quarn = apiclient::quarn::New(session);
+  client->managedInstance = apiclient::managedinstance::New(session);
 
   commons::LogLine("[INFO] Tarvenix client configured");
   return std::shared_ptr<provider::Client const>(std::move(client));
