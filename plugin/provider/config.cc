@@ -138,8 +138,8 @@ Result<std::shared_ptr<Client const>> Config::Client() const {
 
   auto client = std::make_shared<provider::Client>();
   // In this order: group root, health check, subscription, load balancer,
-  // container-cluster root; the EMR cluster scaler (before the cluster root)
-  // and the managed instance (after it) join as their API families land.
+  // container-cluster root, managed-instance root; the EMR cluster scaler
+  // (before the cluster root) joins as its API family lands.
   client->vandrell = apiclient::vandrell::New(session);
   client->healthCheck = apiclient::healthcheck::New(session);
   client->subscription = apiclient::subscription::New(session);

@@ -50,9 +50,9 @@ std::string instance(std::string const& description) {
   return text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ManagedInstances, ResourceLifecycle,
-    ::testing::Values(LifecycleCase{
+TARVENIX_LIFECYCLE_TABLE(
+    ManagedInstances,
+    LifecycleCase{
         .name = "ManagedInstanceAws",
         .address = "tarvenix_managed_instance_aws.main",
         .collections = {{.basePath = "/aws/ec2/managedInstance",
@@ -63,8 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         .updates = {{"Description", instance("one instance, second"),
                      R"({"description": "one instance, second", "compute": {"launchSpecification": {"instanceTypes": {}}},
                          "healthCheck": {}, "integrations": {}, "scheduling": {}, "strategy": {}})"}},
-        .import = ImportMode::kById}),
-    LifecycleName);
+        .import = ImportMode::kById});
 
 }  // namespace
 }  // namespace tarvenix::acceptance

@@ -117,6 +117,27 @@ TEST_F(ManagedInstanceHandlers, ReadClearsOnlyForItsNotFoundCode) {
       });
 }
 
+// A device index that is no number fails the create before anything is sent.
+TEST_F(ManagedInstanceHandlers, CreateWithABadDeviceIndexSendsNothing) {
+  auto d = data(config(R"(, "network_interface": [{"device_index": "1a"}])"));
+  auto st = resource_.createFunc(d, fake_.Client());
+  ASSERT_FALSE(st);
+  EXPECT_THAT(st.error().message(), ::testing::HasSubstr("parsing \"1a\": invalid syntax"));
+  EXPECT_THAT(fake_.Api().Requests(), IsEmpty());
+  EXPECT_EQ(d.Id(), "");
+}
+
+// Nothing changed: no PUT, the success line all the same, and the read-back.
+TEST_F(ManagedInstanceHandlers, UpdateWithoutAChangeOnlyReads) {
+  store_->Insert(nlohmann::json::parse(R"({"id": "smi-1", "name": "mi"})"));
+  auto d = schema::TestResourceDataWithState(resource_, R"({"id": "smi-1", "name": "mi"})", R"({"name": "mi"})");
+  ASSERT_TRUE(d) << d.error().message();
+  auto st = resource_.updateFunc(*d, fake_.Client());
+  ASSERT_TRUE(st) << st.error().message();
+  EXPECT_THAT(fake_.Methods(), ElementsAre("GET"));
+  EXPECT_THAT(log_.StartingWith("===> ManagedInstance updated successfully: smi-1 <==="), ::testing::SizeIs(1));
+}
+
 // An id that names no instance is refused before anything is sent.
 TEST_F(ManagedInstanceHandlers, IdsThatNameNoInstanceAreNeverSent) {
   for (char const* id : {".", ".."}) {
