@@ -194,7 +194,8 @@ GenericField<MIW> MIPeriod(std::string_view affinity, std::string_view name, Rec
 }
 
 // A list of texts whose empty elements are dropped: the read stores the
-// service's list (empty when the answer has none); create and update send the
+// service's list (empty when the answer has none), unless the stored list
+// differs from it only by those empty elements; create and update send the
 // non-empty elements of a non-empty list, and nothing when it is emptied.
 template <typename R>
 GenericField<MIW> MITexts(std::string_view affinity, std::string_view name, pluginsdk::schema::Schema schema,
@@ -211,8 +212,9 @@ GenericField<MIW> MITexts(std::string_view affinity, std::string_view name, plug
       .schema = std::move(schema),
       .onRead = [key, part, member](MIW& w, schema::ResourceData& d, Client const&) -> Status {
         R const* r = part.read(w);
-        return SetOrFail(d, key,
-                         r != nullptr ? (r->*member).value_or(std::vector<std::string>{}) : std::vector<std::string>{});
+        auto list = r != nullptr ? (r->*member).value_or(std::vector<std::string>{}) : std::vector<std::string>{};
+        if (ExpandSubnetIDs(d.Get(key)) == list) return {};
+        return SetOrFail(d, key, list);
       },
       .onCreate = write,
       .onUpdate = write,

@@ -140,7 +140,8 @@ TEST_F(ManagedInstanceE2E, RemovalsSendNullAndThenPlanNothing) {
   }
   applyUpdates(id, steps);
   auto held = store().Get(id).value_or(json());
-  for (char const* gone : {"description"}) EXPECT_FALSE(held.contains(gone)) << held.dump();
+  EXPECT_FALSE(held.contains("description")) << held.dump();
+  EXPECT_FALSE(held["compute"]["launchSpecification"].contains("tags")) << held.dump();
   EXPECT_EQ(held["strategy"]["fallbackToOd"], false) << held.dump();
 
   // The service keeps its CPU credits when the attribute is removed: nothing
@@ -206,6 +207,14 @@ TEST_F(ManagedInstanceE2E, FullCreateSendsEveryAttributeWithItsProfileAndPlansNo
   EXPECT_EQ(stored().GetAttr("iam_instance_profile"),
             value::Value::String("arn:aws:iam::123456789012:instance-profile/mi"));
   EXPECT_TRUE(expectNoChanges(kFull));
+}
+
+// Empty subnets are not sent, and do not show as a change afterwards.
+TEST_F(ManagedInstanceE2E, EmptySubnetsAreDroppedAndPlanNothing) {
+  std::string const config = patched(kMinimal, {{"subnet_ids", {"subnet-1", "", "subnet-2"}}});
+  create(config);
+  EXPECT_EQ(created()["managedInstance"]["compute"]["subnetIds"], json::parse(R"(["subnet-1", "subnet-2"])"));
+  EXPECT_TRUE(expectNoChanges(config));
 }
 
 // Imported by id, the instance plans nothing against its configuration

@@ -9,9 +9,11 @@
 
 #include "plugin/commons/common_managed_instance_aws.h"
 #include "plugin/commons/field_rules.h"
+#include "plugin/commons/managed_instance_aws_compute/fields.h"
 #include "plugin/commons/managed_instance_aws_compute_launchspecification/fields.h"
 #include "plugin/commons/managed_instance_aws_integrations/fields.h"
 #include "plugin/commons/managed_instance_scheduling/fields.h"
+#include "plugin/commons/managed_instance_strategy/fields.h"
 #include "plugin/commons/managed_instances_aws_compute_launchspecification_networkinterfaces/fields.h"
 #include "tests/plugin/fields_fixture.h"
 
@@ -23,6 +25,8 @@ using json = nlohmann::json;
 using ::testing::HasSubstr;
 
 void setupFields(commons::FieldsMap<commons::MangedInstanceAWSWrapper>& fields) {
+  managed_instance_aws_compute::Setup(fields);
+  managed_instance_strategy::Setup(fields);
   managed_instance_aws_integrations::Setup(fields);
   managed_instance_scheduling::Setup(fields);
   managed_instances_aws_compute_launchspecification_networkinterfaces::Setup(fields);
@@ -92,6 +96,22 @@ TEST_F(ManagedInstanceFields, ReadStoresUserDataAsItsBase64) {
   auto state = readBack(R"({"id": "smi-1", "user_data": "echo hi", "shutdown_script": "ZWNobyBieWU="})", record);
   EXPECT_EQ(state["user_data"], "ZWNobyBoaQ==");
   EXPECT_EQ(state["shutdown_script"], "ZWNobyBieWU=");
+}
+
+// Empty subnets and windows are never sent; a stored list that differs from
+// the service's only by them is kept, so the next plan is empty.
+TEST_F(ManagedInstanceFields, ReadKeepsAListThatDiffersOnlyByEmptyTexts) {
+  auto record = fromWire<aws::ManagedInstance>(R"({"compute": {"subnetIds": ["subnet-1", "subnet-2"]},
+    "strategy": {"optimizationWindows": ["Mon:03:00-Wed:02:30"]}})");
+  EXPECT_EQ(created(R"({"subnet_ids": ["subnet-1", "", "subnet-2"]})")["compute"]["subnetIds"],
+            json::parse(R"(["subnet-1", "subnet-2"])"));
+  auto state = readBack(R"({"id": "smi-1", "subnet_ids": ["subnet-1", "", "subnet-2"],
+                            "optimization_windows": ["", "Mon:03:00-Wed:02:30"]})",
+                        record);
+  EXPECT_EQ(state["subnet_ids"], json::parse(R"(["subnet-1", "", "subnet-2"])"));
+  EXPECT_EQ(state["optimization_windows"], json::parse(R"(["", "Mon:03:00-Wed:02:30"])"));
+  state = readBack(R"({"id": "smi-1", "subnet_ids": ["subnet-3"]})", record);
+  EXPECT_EQ(state["subnet_ids"], json::parse(R"(["subnet-1", "subnet-2"])"));
 }
 
 TEST_F(ManagedInstanceFields, EmptyDigestAndNoUserDataAreTheSame) {
