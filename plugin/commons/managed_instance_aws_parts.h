@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "apiclient/service/managedinstance/providers/aws/aws.h"
@@ -98,6 +99,14 @@ inline RecordPart<MIW, miaws::HealthCheck> MIHealthCheckPart() {
 
 // ---- field shapes ----------------------------------------------------------------
 
+// The member of the part as the service answered it; `zero` when the answer
+// lacks the part or the member.
+template <typename R, typename T>
+T AnsweredValue(RecordPart<MIW, R> const& part, MIW const& w, std::optional<T> R::*member, T zero = T{}) {
+  R const* r = part.read(w);
+  return r != nullptr ? (r->*member).value_or(std::move(zero)) : std::move(zero);
+}
+
 // What an update sends for a text attribute the configuration no longer sets.
 enum class OnRemoval {
   kSendNothing,  // the service keeps its value
@@ -121,8 +130,7 @@ GenericField<MIW> MIText(std::string_view affinity, std::string_view name, plugi
       .name = name,
       .schema = std::move(schema),
       .onRead = [key, part, member](MIW& w, schema::ResourceData& d, Client const&) -> Status {
-        R const* r = part.read(w);
-        return SetOrFail(d, key, r != nullptr ? (r->*member).value_or("") : std::string());
+        return SetOrFail(d, key, AnsweredValue(part, w, member));
       },
       .onCreate = create,
       .onUpdate = [key, part, setter, removal, create](MIW& w, schema::ResourceData& d, Client const& meta) -> Status {
@@ -158,8 +166,7 @@ GenericField<MIW> MIFlag(std::string_view affinity, std::string_view name, plugi
       .name = name,
       .schema = std::move(schema),
       .onRead = [key, part, member](MIW& w, schema::ResourceData& d, Client const&) -> Status {
-        R const* r = part.read(w);
-        return SetOrFail(d, key, r != nullptr && (r->*member).value_or(false));
+        return SetOrFail(d, key, AnsweredValue(part, w, member));
       },
       .onCreate = create,
       .onUpdate = update,
@@ -178,8 +185,7 @@ GenericField<MIW> MIPeriod(std::string_view affinity, std::string_view name, Rec
       .name = name,
       .schema = {.type = pluginsdk::schema::ValueType::kInt, .optional = true},
       .onRead = [key, part, member](MIW& w, schema::ResourceData& d, Client const&) -> Status {
-        R const* r = part.read(w);
-        return SetOrFail(d, key, r != nullptr ? (r->*member).value_or(0) : int64_t{0});
+        return SetOrFail(d, key, AnsweredValue(part, w, member));
       },
       .onCreate = [key, part, setter](MIW& w, schema::ResourceData& d, Client const&) -> Status {
         if (auto v = d.GetInt(key); v > 0) (part.fill(w).*setter)(v);
@@ -211,8 +217,7 @@ GenericField<MIW> MITexts(std::string_view affinity, std::string_view name, plug
       .name = name,
       .schema = std::move(schema),
       .onRead = [key, part, member](MIW& w, schema::ResourceData& d, Client const&) -> Status {
-        R const* r = part.read(w);
-        auto list = r != nullptr ? (r->*member).value_or(std::vector<std::string>{}) : std::vector<std::string>{};
+        auto list = AnsweredValue(part, w, member);
         if (ExpandSubnetIDs(d.Get(key)) == list) return {};
         return SetOrFail(d, key, list);
       },
