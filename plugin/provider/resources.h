@@ -22,6 +22,7 @@ pluginsdk::schema::Resource resourceTarvenixQuarnGKELaunchSpec();
 pluginsdk::schema::Resource resourceTarvenixQuarnGKELaunchSpecImport();
 pluginsdk::schema::Resource resourceTarvenixQuarnECS();
 pluginsdk::schema::Resource resourceTarvenixQuarnECSLaunchSpec();
+pluginsdk::schema::Resource resourceTarvenixMangedInstanceAWS();
 pluginsdk::schema::Resource resourceTarvenixHealthCheck();
 pluginsdk::schema::Resource resourceTarvenixVandrellSuspendProcesses();
 

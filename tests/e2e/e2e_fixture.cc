@@ -122,6 +122,12 @@ std::vector<ResourceType> const& ResourceTypes() {
        .wrapperKey = "launchSpec",
        .idPrefix = "qgls-",
        .notFoundCode = "CANT_GET_QUARN_LAUNCH_SPEC"},
+      {.type = "tarvenix_managed_instance_aws",
+       .basePath = "/aws/ec2/managedInstance",
+       .wrapperKey = "managedInstance",
+       .idPrefix = "smi-",
+       .notFoundCode = "MANAGED_INSTANCE_DOESNT_EXIST",
+       .stateFunctions = {"user_data", "shutdown_script"}},
   };
   return types;
 }
