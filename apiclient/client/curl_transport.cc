@@ -65,8 +65,11 @@ struct SList {
 struct Transfer {
   HTTPResponse response;
   Context const* context = nullptr;
-  // The calling thread's stop token: the host's stop aborts the transfer.
+  // The calling thread's stop token: the host's stop aborts the transfer,
+  // unless it is a POST that has started: the service may already be making
+  // what it creates, and only its answer tells the caller the new id.
   StopToken stop;
+  bool abortOnStop = true;
 };
 
 size_t writeBody(char* data, size_t size, size_t count, void* user) {
@@ -101,7 +104,7 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   auto* t = static_cast<Transfer*>(user);
   // Cancellation and the host's stop end the transfer; the deadline is
   // curl's own time-out.
-  if (t->stop.Stopped()) return 1;
+  if (t->abortOnStop && t->stop.Stopped()) return 1;
   auto err = t->context->Err(Context::Clock::time_point::min());
   return err ? 1 : 0;
 }
@@ -298,6 +301,7 @@ Result<HTTPResponse> CurlTransport::RoundTrip(HTTPRequest const& request) {
   Transfer transfer;
   transfer.context = &request.Context;
   transfer.stop = stop;
+  transfer.abortOnStop = request.Method != kMethodPost;
   SList headers(*api_);
   char errorBuffer[CURL_ERROR_SIZE] = {0};
 
