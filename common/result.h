@@ -25,6 +25,7 @@ enum class ErrorKind {
   kMarshal,      // a record could not be written as JSON
   kValidation,   // bad input, refused before anything was sent
   kTimeout,      // a wait ran out of time
+  kInterrupted,  // the host asked the provider to stop while it ran (common/stop.h)
   kNotFound,
 };
 

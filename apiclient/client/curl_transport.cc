@@ -11,6 +11,8 @@
 #include <curl/curl.h>
 #include <fmt/format.h>
 
+#include "common/stop.h"
+
 namespace tarvenix::apiclient::client {
 namespace {
 
@@ -63,6 +65,11 @@ struct SList {
 struct Transfer {
   HTTPResponse response;
   Context const* context = nullptr;
+  // The calling thread's stop token: the host's stop aborts the transfer,
+  // unless it is a POST that has started: the service may already be making
+  // what it creates, and only its answer tells the caller the new id.
+  StopToken stop;
+  bool abortOnStop = true;
 };
 
 size_t writeBody(char* data, size_t size, size_t count, void* user) {
@@ -95,7 +102,9 @@ size_t writeHeader(char* data, size_t size, size_t count, void* user) {
 
 int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   auto* t = static_cast<Transfer*>(user);
-  // Cancellation ends the transfer; the deadline is curl's own time-out.
+  // Cancellation and the host's stop end the transfer; the deadline is
+  // curl's own time-out.
+  if (t->abortOnStop && t->stop.Stopped()) return 1;
   auto err = t->context->Err(Context::Clock::time_point::min());
   return err ? 1 : 0;
 }
@@ -279,6 +288,8 @@ Status CurlTransport::configure(CURL* h, HTTPRequest const& request, Transfer& t
 
 Result<HTTPResponse> CurlTransport::RoundTrip(HTTPRequest const& request) {
   if (auto err = request.Context.Err()) return *err;
+  StopToken const stop = CurrentStopToken();
+  if (stop.Stopped()) return ErrInterrupted();
   if (api_ == nullptr) return Error(loadError_, ErrorKind::kTransport);
   CURL* h = acquire();
   if (h == nullptr) return Error("failed to create an HTTP handle", ErrorKind::kTransport);
@@ -289,6 +300,8 @@ Result<HTTPResponse> CurlTransport::RoundTrip(HTTPRequest const& request) {
   std::string const url = wire.String();
   Transfer transfer;
   transfer.context = &request.Context;
+  transfer.stop = stop;
+  transfer.abortOnStop = request.Method != kMethodPost;
   SList headers(*api_);
   char errorBuffer[CURL_ERROR_SIZE] = {0};
 
@@ -304,6 +317,7 @@ Result<HTTPResponse> CurlTransport::RoundTrip(HTTPRequest const& request) {
 
   if (rc != CURLE_OK) {
     if (rc == CURLE_ABORTED_BY_CALLBACK) {
+      if (stop.Stopped()) return ErrInterrupted();
       if (auto err = request.Context.Err()) return *err;
     }
     if (rc == CURLE_OPERATION_TIMEDOUT && request.Context.Deadline() && request.Context.Err())

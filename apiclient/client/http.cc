@@ -288,7 +288,9 @@ Result<HTTPResponse> HTTPClient::Do(HTTPRequest request) const {
   std::string const op = errorOp(request.Method);
   auto fail = [&op](HTTPRequest const& req, Error const& cause) {
     return Error(fmt::format("{} {}: {}", op, log::Quote(req.URL.String()), cause.message()),
-                 cause.kind() == ErrorKind::kValidation ? ErrorKind::kValidation : ErrorKind::kTransport);
+                 cause.kind() == ErrorKind::kValidation || cause.kind() == ErrorKind::kInterrupted
+                     ? cause.kind()
+                     : ErrorKind::kTransport);
   };
   if (!transport_) return fail(request, Error("no transport"));
   std::string const initialHost = stringutil::ToLower(request.URL.Hostname());

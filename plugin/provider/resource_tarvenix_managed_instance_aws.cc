@@ -88,7 +88,8 @@ Result<std::string> createManagedInstance(schema::ResourceData const& resourceDa
   if (auto st = commons::LogConfiguration("ManagedInstance create", instance); !st) return std::move(st).error();
   auto svc = service(meta);
   if (!svc) return std::move(svc).error();
-  if (!resourceData.GetString("iam_instance_profile").empty()) retry::Sleep(kInstanceProfilePause);
+  if (!resourceData.GetString("iam_instance_profile").empty())
+    if (auto st = retry::Sleep(kInstanceProfilePause); !st) return std::move(st).error();
 
   aws::CreateManagedInstanceInput const input{.ManagedInstance = std::move(instance)};
   std::optional<aws::ManagedInstance> created;

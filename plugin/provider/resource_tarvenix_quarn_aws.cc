@@ -79,7 +79,8 @@ Result<std::string> createAWSCluster(schema::ResourceData const& resourceData, a
   if (auto st = commons::LogConfiguration("Cluster create", cluster); !st) return std::move(st).error();
   auto svc = service(meta);
   if (!svc) return std::move(svc).error();
-  if (!resourceData.GetString("iam_instance_profile").empty()) retry::Sleep(kInstanceProfilePause);
+  if (!resourceData.GetString("iam_instance_profile").empty())
+    if (auto st = retry::Sleep(kInstanceProfilePause); !st) return std::move(st).error();
 
   aws::CreateClusterInput const input{.Cluster = std::move(cluster)};
   std::optional<aws::Cluster> created;

@@ -82,7 +82,8 @@ Result<std::string> createECSCluster(schema::ResourceData const& resourceData, a
   auto svc = service(meta);
   if (!svc) return std::move(svc).error();
   aws::CreateECSClusterInput const input{.Cluster = std::move(cluster)};
-  if (!resourceData.GetString("iam_instance_profile").empty()) retry::Sleep(kInstanceProfilePause);
+  if (!resourceData.GetString("iam_instance_profile").empty())
+    if (auto st = retry::Sleep(kInstanceProfilePause); !st) return std::move(st).error();
 
   std::optional<aws::ECSCluster> created;
   auto sent = commons::CreateOnce([&]() -> Status {

@@ -137,7 +137,8 @@ Result<std::string> createGroup(schema::ResourceData& resourceData, aws::Group g
 
   auto svc = service(meta);
   if (!svc) return std::move(svc).error();
-  if (resourceData.GetStringIfSet("iam_instance_profile")) retry::Sleep(kInstanceProfileWait);
+  if (resourceData.GetStringIfSet("iam_instance_profile"))
+    if (auto st = retry::Sleep(kInstanceProfileWait); !st) return std::move(st).error();
 
   return sendGroupCreate(**svc, std::move(group), "[ERROR] failed to create group: ");
 }
@@ -332,7 +333,7 @@ Status rollGroup(schema::ResourceData& resourceData, aws::Service& svc) {
         return d.code.find(kCantRollCapacityBelowMinimum) != std::string::npos;
       };
       if (auto refused = commons::FirstEntryWhere(rolled.error(), belowMinimum)) {
-        retry::Sleep(kRollRetryWait);
+        if (auto st = retry::Sleep(kRollRetryWait); !st) return retry::NonRetryableError(std::move(st).error());
         return retry::RetryableError(std::move(*refused));
       }
       return retry::NonRetryableError(std::move(rolled).error());
@@ -355,6 +356,8 @@ Status resourceTarvenixVandrellAWSUpdate(schema::ResourceData& resourceData, Cli
     group.SetId(resourceData.Id());
     if (auto st = updateGroup(std::move(group), resourceData, meta); !st) return st;
   }
+  // The whole change is on the service: a read that fails now keeps it.
+  resourceData.Partial(false);
   commons::Logf("===> Vandrell updated successfully: {} <===", resourceData.Id());
   return resourceTarvenixVandrellAWSRead(resourceData, meta);
 }

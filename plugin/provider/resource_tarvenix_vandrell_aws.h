@@ -43,7 +43,10 @@ Result<std::optional<apiclient::vandrell::aws::Group>> readGroup(apiclient::vand
 // without those attributes reads them as not present: one update, no roll,
 // no wait. What the configuration alone shows to be wrong (a roll without
 // its configuration or its wait, a wait above the desired capacity) fails
-// before the update is sent.
+// before the update is sent. The update, its roll and its wait are one
+// change: when any of them fails it commits nothing (the host's partial
+// mode), so the next plan shows what the service does not report back, and
+// the next apply sends the update again and rolls or waits again.
 Status updateGroup(apiclient::vandrell::aws::Group group, pluginsdk::schema::ResourceData& resourceData,
                    Client const& meta);
 

@@ -203,11 +203,14 @@ Status resourceTarvenixAWSBeanstalkGroupUpdate(schema::ResourceData& resourceDat
   if (!update) return std::move(update).error();
   std::string const operation = beanstalkResource().MaintenanceState(resourceData, meta);
   if (auto st = toggleMaintenanceMode(resourceData, meta, operation); !st) return st;
+  // The maintenance step is done, whatever happens to the group update.
+  resourceData.SetPartial("maintenance");
   auto& [changed, group] = *update;
   if (changed) {
     group.SetId(resourceData.Id());
     if (auto st = updateGroup(std::move(group), resourceData, meta); !st) return st;
   }
+  resourceData.Partial(false);
   commons::Logf("===> Beanstalk Vandrell updated successfully: {} <===", resourceData.Id());
   return resourceTarvenixAWSBeanstalkGroupRead(resourceData, meta);
 }

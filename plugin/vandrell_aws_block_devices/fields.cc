@@ -118,9 +118,11 @@ commons::GenericField<W> blockDeviceField(std::string_view name, schema::Schema 
 }  // namespace
 
 int64_t hashAWSGroupEBSBlockDevice(schema::Datum const& member) {
-  return pluginsdk::hashcode::String(fmt::format(
-      "{}-{}-{}-{}-{}-{}-", member[kDeviceName].StringOr(), member[kSnapshotID].StringOr(), member[kVolumeSize].IntOr(),
-      member[kDeleteOnTermination].BoolOr(), member[kEncrypted].BoolOr(), member[kIOPS].IntOr()));
+  // `delete_on_termination` and `encrypted` are Optional+Computed: the
+  // service fills them in, so they take no part in a device's identity.
+  return pluginsdk::hashcode::String(fmt::format("{}-{}-{}-{}-", member[kDeviceName].StringOr(),
+                                                 member[kSnapshotID].StringOr(), member[kVolumeSize].IntOr(),
+                                                 member[kIOPS].IntOr()));
 }
 
 Mappings expandAWSGroupEBSBlockDevices(schema::List const& members) {

@@ -19,11 +19,21 @@ class SteadyClock final : public Clock {
   void Sleep(Duration d) const override {
     if (d > Duration::zero()) std::this_thread::sleep_for(d);
   }
+  bool SleepUnlessStopped(Duration d, StopToken const& stop) const override {
+    if (stop.Stopped()) return true;
+    return stop.WaitFor(d);
+  }
 };
 
 std::atomic<Clock const*> currentClock{nullptr};
 
 }  // namespace
+
+bool Clock::SleepUnlessStopped(Duration d, StopToken const& stop) const {
+  if (stop.Stopped()) return true;
+  Sleep(d);
+  return stop.Stopped();
+}
 
 Clock const& SystemClock() {
   static SteadyClock const clock;
@@ -42,7 +52,10 @@ ScopedClockForTesting::ScopedClockForTesting(Clock const& clock)
 
 ScopedClockForTesting::~ScopedClockForTesting() { currentClock.store(previous_, std::memory_order_release); }
 
-void Sleep(Duration d) { CurrentClock().Sleep(d); }
+Status Sleep(Duration d) {
+  if (CurrentClock().SleepUnlessStopped(d, CurrentStopToken())) return ErrInterrupted();
+  return {};
+}
 
 FakeClock::FakeClock(TimePoint start) : now_(start) {}
 
@@ -52,9 +65,21 @@ TimePoint FakeClock::Now() const {
 }
 
 void FakeClock::Sleep(Duration d) const {
+  std::function<void(size_t)> hook;
+  size_t index = 0;
+  {
+    std::lock_guard lock(mu_);
+    index = sleeps_.size();
+    sleeps_.push_back(d);
+    if (d > Duration::zero()) now_ += d;
+    hook = onSleep_;
+  }
+  if (hook) hook(index);
+}
+
+void FakeClock::OnSleep(std::function<void(size_t)> hook) {
   std::lock_guard lock(mu_);
-  sleeps_.push_back(d);
-  if (d > Duration::zero()) now_ += d;
+  onSleep_ = std::move(hook);
 }
 
 void FakeClock::Advance(Duration d) {
@@ -73,16 +98,19 @@ RetryError NonRetryableError(Error err) { return RetryError(std::move(err), fals
 Status Retry(Duration timeout, Step const& step) { return Retry(timeout, step, CurrentClock()); }
 
 Status Retry(Duration timeout, Step const& step, Clock const& clock) {
+  StopToken const& stop = CurrentStopToken();
   TimePoint const deadline = clock.Now() + timeout;
   Duration wait = kMinWait;
   while (true) {
+    if (stop.Stopped()) return ErrInterrupted();
     StepResult result = step();
     if (!result) return {};
+    if (result->Err().kind() == ErrorKind::kInterrupted) return result->Err();
     if (!result->Retryable()) return result->Err();
-    // The next attempt would start at or after the deadline: the deadline
-    // has passed for this step, and its last error is the answer.
-    if (clock.Now() + wait >= deadline) return result->Err();
-    clock.Sleep(wait);
+    // The deadline has come: the last attempt's error is the answer.
+    TimePoint const now = clock.Now();
+    if (now >= deadline) return result->Err();
+    if (clock.SleepUnlessStopped(std::min(wait, deadline - now), stop)) return ErrInterrupted();
     wait = std::min(wait * 2, kMaxWait);
   }
 }

@@ -1,6 +1,8 @@
 // The host's retry facility: run a step until it succeeds, fails for good or
 // a deadline passes; plus the clock and sleeper behind every wait, which tests
-// replace so that nothing really sleeps.
+// replace so that nothing really sleeps. Every wait also ends when the host
+// asks the provider to stop (common/stop.h): the call's current stop token
+// ends it with ErrInterrupted().
 #pragma once
 
 #include <chrono>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "common/result.h"
+#include "common/stop.h"
 
 namespace tarvenix::pluginsdk::retry {
 
@@ -22,6 +25,10 @@ class Clock {
   virtual ~Clock() = default;
   virtual TimePoint Now() const = 0;
   virtual void Sleep(Duration d) const = 0;
+  // Sleeps for `d` unless `stop` stops first; true when it stopped (before or
+  // during the sleep). This one sleeps whole and looks at the token before
+  // and after; the system clock wakes as soon as the token stops.
+  virtual bool SleepUnlessStopped(Duration d, StopToken const& stop) const;
 };
 
 // steady_clock and std::this_thread::sleep_for.
@@ -48,8 +55,9 @@ class ScopedClockForTesting {
 };
 
 // A fixed wait ("waits 10 s when an IAM instance profile is configured"),
-// through the current clock.
-void Sleep(Duration d);
+// through the current clock; ErrInterrupted() when the call's stop token
+// stops before or during it.
+Status Sleep(Duration d);
 
 // A clock for tests: time moves only when someone sleeps on it, by exactly the
 // time slept. It records each sleep. Safe to share between threads.
@@ -60,11 +68,15 @@ class FakeClock : public Clock {
   void Sleep(Duration d) const override;
   void Advance(Duration d);                // time passing without a sleep (a slow call)
   std::vector<Duration> Sleeps() const;    // every sleep so far, in order
+  // Runs after each sleep, with the sleep's index from 0 (something that
+  // happens while the wait sleeps, such as the host's stop).
+  void OnSleep(std::function<void(size_t index)> hook);
 
  private:
   mutable std::mutex mu_;
   mutable TimePoint now_;
   mutable std::vector<Duration> sleeps_;
+  std::function<void(size_t)> onSleep_;
 };
 
 // What one attempt of a retried step reports when it did not succeed.
@@ -92,11 +104,15 @@ RetryError NonRetryableError(Error err);
 
 // Runs `step` until it succeeds, returns a non-retryable error, or `timeout`
 // has passed. The first attempt runs at once; the waits between attempts are
-// 0.5 s, doubling up to 10 s. An attempt that would start after the deadline
-// does not run. The result is success, the non-retryable error, or at the
-// deadline the last attempt's error (not a generic time-out text). An attempt
-// in progress when the deadline passes is not interrupted: if it succeeds, so
-// does the retry.
+// 0.5 s, doubling up to 10 s, and the wait before the last attempt is cut
+// short so that the last attempt runs at the deadline. The result is success,
+// the non-retryable error, or at the deadline the last attempt's error (not a
+// generic time-out text). An attempt in progress when the deadline passes is
+// not interrupted: if it succeeds, so does the retry.
+//
+// The call's stop token ends the retry between attempts and during its
+// waits with ErrInterrupted(); an attempt that fails with an interrupted
+// error (a request the stop aborted, an inner wait) ends it too.
 Status Retry(Duration timeout, Step const& step);
 Status Retry(Duration timeout, Step const& step, Clock const& clock);
 

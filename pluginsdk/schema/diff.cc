@@ -230,8 +230,10 @@ class Differ {
     if (!o.IsNil() && n.IsNil() && !computedSet && schema.computed) return {};
     Set os = o.IsSet() ? o.AsSet() : schema.ZeroValue().AsSet();
     Set ns = n.IsSet() ? n.AsSet() : schema.ZeroValue().AsSet();
-    // Compare codes only: computed elements would make values differ.
-    if (!all && nSet && os.HashEqual(ns)) return {};
+    // Compare codes only: computed elements would make values differ. The
+    // same codes may still hide a changed member that takes no part in the
+    // hash (an Optional+Computed one): the element then changes in place.
+    if (!all && nSet && os.HashEqual(ns) && !membersChanged(k, schema, ns)) return {};
 
     std::string oldStr = std::to_string(os.Len());
     std::string newStr = std::to_string(ns.Len());
@@ -274,6 +276,20 @@ class Differ {
       }
     }
     return {};
+  }
+
+  // True when a member of an element of `ns` differs from the stored
+  // element of the same code.
+  bool membersChanged(std::string const& k, Schema const& schema, Set const& ns) {
+    auto const* r = schema.elem.resource();
+    if (r == nullptr) return false;
+    for (auto const& [code, v] : ns.Codes()) {
+      for (auto const& [k2, sub] : r->schema) {
+        Attrs changes;
+        if (!diff(k + "." + code + "." + k2, sub, changes, false) || !changes.empty()) return true;
+      }
+    }
+    return false;
   }
 
   ResourceData& d_;

@@ -1,5 +1,6 @@
 #include "pluginsdk/schema/grpc_provider.h"
 
+#include <algorithm>
 #include <functional>
 
 #include <fmt/format.h>
@@ -162,6 +163,9 @@ std::optional<InstanceState> recordSchemaVersion(std::optional<InstanceState> s,
 struct ApplyOutcome {
   std::optional<InstanceState> state;
   Status status;
+  // A failed update in partial mode: the top-level attributes it committed;
+  // every other one keeps its prior value.
+  std::optional<std::vector<std::string>> committed;
 };
 
 // Delete, create or update through the handlers, the legacy SDK's way.
@@ -184,9 +188,30 @@ ApplyOutcome resourceApply(Resource const& r, InstanceState const& s, InstanceDi
     st = r.createFunc(data, meta);
   } else {
     if (!r.updateFunc) return {s, Error("doesn't support update")};
+    // Only what the handler commits survives a failure (ResourceData::Partial).
+    data.Partial(true);
     st = r.updateFunc(data, meta);
+    if (!st && data.IsPartial()) {
+      auto committed = data.PartialKeys();
+      return {recordSchemaVersion(data.impl().State(), r), st, std::move(committed)};
+    }
+    data.Partial(false);
   }
   return {recordSchemaVersion(data.impl().State(), r), st};
+}
+
+// The state of a failed partial update: the prior value of every attribute
+// it did not commit, exactly as stored, so that the next plan shows the
+// refused change again.
+Value keepUncommitted(Value const& out, Value const& prior, std::vector<std::string> const& committed) {
+  if (!out.IsKnownAndNotNull() || !prior.IsKnownAndNotNull()) return out;
+  auto attrs = out.Attributes();
+  for (auto& [name, v] : attrs) {
+    if (name == "id" || name == "timeouts") continue;
+    if (std::find(committed.begin(), committed.end(), name) != committed.end()) continue;
+    v = prior.GetAttr(name);
+  }
+  return Value::Object(out.type().Attributes(), std::move(attrs));
 }
 
 }  // namespace
@@ -329,6 +354,7 @@ UpgradeResourceStateResponse GRPCProviderServer::UpgradeResourceState(UpgradeRes
 }
 
 ConfigureResponse GRPCProviderServer::Configure(ConfigureRequest const& req) {
+  StopScope stopScope(stop_.Token());
   ConfigureResponse resp;
   auto configVal = decode(req.config, providerType_);
   if (failed(configVal, resp.diagnostics)) return resp;
@@ -357,6 +383,7 @@ ConfigureResponse GRPCProviderServer::Configure(ConfigureRequest const& req) {
 }
 
 ReadResourceResponse GRPCProviderServer::ReadResource(ReadResourceRequest const& req) {
+  StopScope stopScope(stop_.Token());
   ReadResourceResponse resp;
   resp.privateData = req.privateData;
   auto const* info = find(req.typeName);
@@ -407,6 +434,7 @@ ReadResourceResponse GRPCProviderServer::ReadResource(ReadResourceRequest const&
 }
 
 PlanResourceChangeResponse GRPCProviderServer::PlanResourceChange(PlanResourceChangeRequest const& req) {
+  StopScope stopScope(stop_.Token());
   PlanResourceChangeResponse resp;
   // Tells the host the plan comes from the legacy type system, whose small
   // differences from the configuration it tolerates.
@@ -463,6 +491,7 @@ PlanResourceChangeResponse GRPCProviderServer::PlanResourceChange(PlanResourceCh
   if (failed(plannedVal, resp.diagnostics)) return resp;
   Value planned = NormalizeNullValues(*plannedVal, *proposedVal, false);
   planned = CopyTimeoutValues(planned, *proposedVal);
+  if (!create) planned = PlanUnknownSetElements(planned, *proposedVal, info->block);
 
   // Differences the legacy SDK does not consider significant must not show
   // as changes: return the prior state itself.
@@ -498,6 +527,7 @@ PlanResourceChangeResponse GRPCProviderServer::PlanResourceChange(PlanResourceCh
 }
 
 ApplyResourceChangeResponse GRPCProviderServer::ApplyResourceChange(ApplyResourceChangeRequest const& req) {
+  StopScope stopScope(stop_.Token());
   ApplyResourceChangeResponse resp;
   resp.newState = req.priorState;  // kept when nothing better can be returned
   resp.legacyTypeSystem = true;
@@ -569,12 +599,14 @@ ApplyResourceChangeResponse GRPCProviderServer::ApplyResourceChange(ApplyResourc
   if (failed(newStateVal, resp.diagnostics)) return resp;
   Value out = NormalizeNullValues(*newStateVal, *plannedVal, true);
   out = CopyTimeoutValues(out, *plannedVal);
+  if (outcome.committed) out = keepUncommitted(out, *priorVal, *outcome.committed);
   resp.newState = encode(out, info->type);
   resp.privateData = outcome.state->meta.dump();
   return resp;
 }
 
 ImportResourceStateResponse GRPCProviderServer::ImportResourceState(ImportResourceStateRequest const& req) {
+  StopScope stopScope(stop_.Token());
   ImportResourceStateResponse resp;
   auto const* info = find(req.typeName);
   if (unknownType(info, req.typeName, resp.diagnostics)) return resp;
@@ -632,7 +664,10 @@ ImportResourceStateResponse GRPCProviderServer::ImportResourceState(ImportResour
   return resp;
 }
 
-std::string GRPCProviderServer::Stop() { return ""; }
+std::string GRPCProviderServer::Stop() {
+  stop_.Stop();
+  return "";
+}
 
 std::shared_ptr<tfprotov5::ProviderServer> NewGRPCProviderServer(Provider provider) {
   return std::make_shared<GRPCProviderServer>(std::move(provider));

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 
+#include "common/stop.h"
 #include "pluginsdk/schema/core_schema.h"
 #include "pluginsdk/schema/schema.h"
 #include "pluginsdk/tfprotov5/provider_server.h"
@@ -35,6 +36,8 @@ class GRPCProviderServer : public tfprotov5::ProviderServer {
       tfprotov5::ApplyResourceChangeRequest const& req) override;
   tfprotov5::ImportResourceStateResponse ImportResourceState(
       tfprotov5::ImportResourceStateRequest const& req) override;
+  // Interrupts every wait, retry and request of the calls running now; calls
+  // that start afterwards run normally.
   std::string Stop() override;
 
   // The meta value of the last successful Configure (nullptr before).
@@ -57,6 +60,9 @@ class GRPCProviderServer : public tfprotov5::ProviderServer {
   value::Type providerType_;
   std::map<std::string, ResourceInfo> resources_;
   Status internalValidation_;
+
+  // Each call that runs handlers takes a token of it for its thread.
+  StopSignal stop_;
 
   mutable std::mutex mu_;
   std::shared_ptr<Meta const> meta_;

@@ -102,7 +102,7 @@ std::optional<InstanceState> ResourceData::Impl::State() {
 
   Map rawMap;
   for (auto const& [k, s] : *schema) {
-    GetResult raw = get({k}, partial ? GetSource::kState : GetSource::kSet);
+    GetResult raw = get({k}, partial && partialKeys.count(k) == 0 ? GetSource::kState : GetSource::kSet);
     if (raw.exists && !raw.computed) rawMap[k] = raw.valueProcessed.IsNil() ? raw.value : raw.valueProcessed;
   }
   MapFieldWriter w(schema);
@@ -265,6 +265,14 @@ bool ResourceData::IsNewResource() const { return impl_->isNew; }
 void ResourceData::MarkNewResource() { impl_->isNew = true; }
 
 void ResourceData::Partial(bool on) { impl_->partial = on; }
+
+void ResourceData::SetPartial(std::string_view key) { impl_->partialKeys.emplace(key); }
+
+bool ResourceData::IsPartial() const { return impl_->partial; }
+
+std::vector<std::string> ResourceData::PartialKeys() const {
+  return {impl_->partialKeys.begin(), impl_->partialKeys.end()};
+}
 
 ResourceImporter ImportStatePassthrough() {
   return ResourceImporter{.state = [](ResourceData d, Meta const&) -> Result<std::vector<ResourceData>> {

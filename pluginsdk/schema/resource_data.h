@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "common/result.h"
 #include "pluginsdk/schema/datum.h"
@@ -74,9 +75,22 @@ class ResourceData {
   // True inside the create handler.
   bool IsNewResource() const;
   void MarkNewResource();
-  // While on, the resulting state keeps the stored values: for an update
-  // that fails after part of it was applied.
+  // Partial mode, for an update that fails after part of it reached the
+  // service. While on, the resulting state keeps the stored value of every
+  // top-level attribute but those named by SetPartial, which take their new
+  // values. The host turns it on before an update handler runs and reads a
+  // failed update's state this way, so what was never sent is not recorded as
+  // applied and the next plan shows it again; a successful update records
+  // everything. A handler names what a step committed once the step has
+  // succeeded (d.SetPartial("maintenance")), or turns partial mode off once
+  // the whole change is on the service and only later steps remain
+  // (d.Partial(false)). Create does not use it: an id set before a failure
+  // keeps the whole state.
   void Partial(bool on);
+  void SetPartial(std::string_view key);
+  bool IsPartial() const;
+  // The attributes named by SetPartial, sorted.
+  std::vector<std::string> PartialKeys() const;
 
   Impl& impl() { return *impl_; }
   Impl const& impl() const { return *impl_; }

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -31,6 +32,7 @@ struct ResourceData::Impl {
   std::optional<InstanceDiff> diff;
   nlohmann::json meta;
   bool partial = false;
+  std::set<std::string> partialKeys;  // committed while partial
   bool isNew = false;
 
   GetResult get(Address const& addr, GetSource source, bool exact = false);

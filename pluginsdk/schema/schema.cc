@@ -115,8 +115,10 @@ void serializeResourceForHash(std::string& buf, Datum const& val, Resource const
   auto const& m = val.AsMap();
   for (auto const& [k, inner] : resource.schema) {
     // Computed-only fields are not known while planning, so they take no
-    // part in an element's identity.
-    if (!(inner.required || inner.optional)) continue;
+    // part in an element's identity; nor do Optional+Computed ones, which the
+    // service may fill in where the configuration leaves them out (the
+    // configured element and the stored one must stay one element).
+    if (!(inner.required || inner.optional) || (inner.optional && inner.computed)) continue;
     buf += k;
     buf += ':';
     auto it = m.find(k);

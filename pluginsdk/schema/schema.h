@@ -178,7 +178,10 @@ CrudFunc WithMeta(F f) {
 // Set hash functions. HashString and HashInt hash a string / an int element
 // (CRC-32 of its text); HashSchema and HashResource are the defaults for
 // element schemas and nested resources: CRC-32 of a serialisation of the
-// whole element (computed-only fields of a nested resource left out).
+// whole element (computed-only and Optional+Computed fields of a nested
+// resource left out). A hash function of a provider's own leaves out the
+// Optional+Computed members too; a change of one in the configuration is still
+// planned, as an in-place change of its element.
 int64_t HashString(Datum const& v);
 int64_t HashInt(Datum const& v);
 SetFunc HashSchema(Schema const& elem);

@@ -507,6 +507,53 @@ Value SetUnknowns(Value const& v, CoreBlock const& block) {
   return Value::Object(v.type().Attributes(), std::move(newVals));
 }
 
+namespace {
+
+Value unsetAsUnknown(Value const& element, CoreBlock const& block) {
+  std::map<std::string, Value> attrs = element.Attributes();
+  for (auto const& [name, a] : block.attributes) {
+    auto it = attrs.find(name);
+    if (it != attrs.end() && a.optional && !a.computed && it->second.IsNull()) it->second = Value::Unknown(a.type);
+  }
+  return Value::Object(element.type().Attributes(), std::move(attrs));
+}
+
+}  // namespace
+
+Value PlanUnknownSetElements(Value const& planned, Value const& proposed, CoreBlock const& block) {
+  if (!planned.IsKnownAndNotNull() || !proposed.IsKnownAndNotNull() || !proposed.ContainsUnknown()) return planned;
+  std::map<std::string, Value> attrs = planned.Attributes();
+  for (auto const& [name, nb] : block.blockTypes) {
+    auto it = attrs.find(name);
+    if (it == attrs.end() || !it->second.IsKnownAndNotNull()) continue;
+    Value const configured = proposed.GetAttr(name);
+    if (!configured.IsKnownAndNotNull() || !configured.ContainsUnknown()) continue;
+    Value& v = it->second;
+    Type const et = nb.block.ImpliedType();
+    switch (nb.nesting) {
+      case Nesting::kSet: {
+        std::vector<Value> elems;
+        for (auto const& e : v.Elements())
+          elems.push_back(e.IsKnownAndNotNull() && e.ContainsUnknown() ? unsetAsUnknown(e, nb.block) : e);
+        v = Value::Set(et, std::move(elems));
+        break;
+      }
+      case Nesting::kList: {
+        if (v.Length() != configured.Length()) break;
+        std::vector<Value> elems = v.Elements();
+        for (size_t i = 0; i < elems.size(); ++i)
+          elems[i] = PlanUnknownSetElements(elems[i], configured.Elements()[i], nb.block);
+        v = Value::List(et, std::move(elems));
+        break;
+      }
+      case Nesting::kSingle:
+      case Nesting::kGroup: v = PlanUnknownSetElements(v, configured, nb.block); break;
+      case Nesting::kMap: break;
+    }
+  }
+  return Value::Object(planned.type().Attributes(), std::move(attrs));
+}
+
 bool ValuesSDKEquivalent(Value const& a, Value const& b) {
   if (a == b) return true;
   if (!isKnown(a) || !isKnown(b)) return isKnown(a) == isKnown(b);

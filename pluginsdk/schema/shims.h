@@ -35,6 +35,14 @@ Result<Flatmap> ApplyDiff(InstanceDiff const& d, Flatmap const& attrs, CoreBlock
 value::Value NormalizeNullValues(value::Value const& dst, value::Value const& src, bool apply);
 // On create: computed attributes still null become unknown, into nested blocks.
 value::Value SetUnknowns(value::Value const& v, CoreBlock const& block);
+// While planning: a set element whose configuration holds an unknown cannot be
+// told yet from the stored element it may turn out to equal. At apply the
+// element is either the stored one (with the zero values the legacy model
+// stores for unset members) or a new one (with nulls), so the optional,
+// non-computed attributes it leaves unset are planned unknown: the host then
+// accepts either. Into nested lists and single blocks; `proposed` is the
+// proposed new state the plan came from.
+value::Value PlanUnknownSetElements(value::Value const& planned, value::Value const& proposed, CoreBlock const& block);
 // Equivalent as far as the legacy SDK can tell: null, "", 0, false and empty
 // collections all alike; numbers by value; sets element-wise.
 bool ValuesSDKEquivalent(value::Value const& a, value::Value const& b);

@@ -215,7 +215,8 @@ provider "tarvenix" {{
                                                kPluginVersion, kToken, kAccount, resources));
 }
 
-Outcome AcceptanceTest::terraform(std::vector<std::string> args, std::chrono::milliseconds timeout) {
+Outcome AcceptanceTest::terraform(std::vector<std::string> args, std::chrono::milliseconds timeout,
+                                  std::function<bool()> interruptWhen) {
   std::vector<std::string> argv = {cli_->path.string()};
   if (!args.empty()) {
     argv.push_back(args.front());
@@ -225,7 +226,11 @@ Outcome AcceptanceTest::terraform(std::vector<std::string> args, std::chrono::mi
   Outcome outcome;
   outcome.command = "terraform";
   for (size_t i = 1; i < argv.size(); ++i) outcome.command += " " + argv[i];
-  auto ran = acceptance::Run({.argv = argv, .env = environment(), .dir = workDir(), .timeout = timeout});
+  auto ran = acceptance::Run({.argv = argv,
+                              .env = environment(),
+                              .dir = workDir(),
+                              .timeout = timeout,
+                              .interruptWhen = std::move(interruptWhen)});
   if (!ran) {
     ADD_FAILURE() << outcome.command << ": " << ran.error().message();
   } else {

@@ -89,7 +89,9 @@ class AcceptanceTest : public ::testing::Test {
   void write(std::string_view resources);
   // Runs terraform with these arguments in the working directory
   // ("-no-color" and "-input=false" are added where the command takes them).
-  Outcome terraform(std::vector<std::string> args, std::chrono::milliseconds timeout = std::chrono::seconds(90));
+  // With interruptWhen, a Ctrl-C (SIGINT to terraform) once it says yes.
+  Outcome terraform(std::vector<std::string> args, std::chrono::milliseconds timeout = std::chrono::seconds(90),
+                    std::function<bool()> interruptWhen = {});
   // init (after write(): it installs what main.tf requires), expected to succeed.
   ::testing::AssertionResult init();
   // Runs a command that must exit with `want`.

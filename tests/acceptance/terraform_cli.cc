@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -147,10 +148,20 @@ Result<CommandResult> Run(Command const& command) {
   std::string* sinks[2] = {&result.out, &result.err};
   int open = 2;
   char buf[65536];
+  Clock::time_point interruptedAt;
   while (open > 0) {
-    int const wait = result.timedOut ? 5000 : msUntil(deadline);
+    int wait = result.timedOut ? 5000 : msUntil(deadline);
+    if (command.interruptWhen && !result.interrupted) {
+      wait = std::min(wait, 100);
+      if (command.interruptWhen()) {
+        ::kill(pid, SIGINT);
+        result.interrupted = true;
+        interruptedAt = Clock::now();
+      }
+    }
     int n = ::poll(fds, 2, wait);
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0 && command.interruptWhen && !result.interrupted && Clock::now() < deadline) continue;
     if (n == 0) {
       if (result.timedOut) break;  // killed, and still something holds the pipes open
       result.timedOut = true;
@@ -178,6 +189,8 @@ Result<CommandResult> Run(Command const& command) {
   siginfo_t info{};
   while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
   }
+  if (result.interrupted)
+    result.afterInterrupt = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - interruptedAt);
   ::kill(-pid, SIGKILL);
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,9 @@ struct Command {
   std::vector<std::string> env;   // "NAME=value", the whole environment
   std::filesystem::path dir;      // working directory
   std::chrono::milliseconds timeout{90000};
+  // Asked about ten times a second while the command runs; the first time it
+  // says yes, the command gets SIGINT, as a Ctrl-C would give it.
+  std::function<bool()> interruptWhen;
 };
 
 struct CommandResult {
@@ -26,6 +30,10 @@ struct CommandResult {
   bool timedOut = false;
   std::string out;  // standard output
   std::string err;  // standard error
+  // With interruptWhen: whether the SIGINT was sent, and how long the
+  // command ran after it.
+  bool interrupted = false;
+  std::chrono::milliseconds afterInterrupt{0};
 
   // Both streams, for failure messages and text checks.
   std::string Output() const { return out + err; }

@@ -2,6 +2,8 @@
 // HTTP to 127.0.0.1, HTTP through the proxy that HTTP_PROXY names, and HTTPS
 // to the service's own address through the CONNECT proxy that HTTPS_PROXY
 // names, verified against the certificate that SSL_CERT_FILE names.
+#include <atomic>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +17,7 @@
 #include "apiclient/config.h"
 #include "apiclient/session/session.h"
 #include "apiclient/util/jsonutil/record.h"
+#include "common/stop.h"
 #include "tests/apiclient/client/loopback_server.h"
 #include "tests/testing/scoped_env.h"
 
@@ -143,6 +146,65 @@ TEST(ClientRoundTrip, PlainHttpToLoopback) {
   // The second call reused the first call's connection.
   ASSERT_EQ(served.size(), 2u);
   EXPECT_EQ(served[1].connection, served[0].connection);
+}
+
+// The host's stop aborts the request in flight (the server still holds it
+// open) with the interrupted error, but lets a started POST finish: the
+// service may be creating something, and only the answer names it. A call
+// that starts after the stop is sent.
+TEST(ClientRoundTrip, StopAbortsTheRequestInFlightButNotAStartedPost) {
+  auto env = cleanNetworkEnv();
+  for (std::string const method : {std::string(client::kMethodGet), std::string(client::kMethodPost)}) {
+    SCOPED_TRACE(method);
+    std::promise<void> arrived;
+    std::promise<void> stopped;
+    std::shared_future<void> afterStop = stopped.get_future().share();
+    std::atomic<bool> holdNext{true};
+    auto server = LoopbackServer::Start([&](ServedRequest const& r) {
+      if (holdNext.exchange(false)) {
+        arrived.set_value();
+        afterStop.wait();
+        // Long enough for the transport to see the stop.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      }
+      return fakeService(r);
+    });
+    ASSERT_TRUE(server) << server.error().message();
+    auto cfg = withCredentials("tok-1", "act-1");
+    cfg->WithBaseURL((*server)->BaseURL());
+    auto c = client::New(session::New({cfg})->Config);
+
+    StopSignal signal;
+    std::thread stopper([&] {
+      arrived.get_future().wait();
+      signal.Stop();
+      stopped.set_value();
+    });
+    Result<client::HTTPResponse> held = Error("not sent");
+    {
+      StopScope scope(signal.Token());
+      held = client::RequireOK(c.Do({}, client::NewRequest(method, "/healthCheck" + std::string(
+                                                                    method == client::kMethodGet ? "/hc-held" : ""))));
+    }
+    stopper.join();
+    if (method == client::kMethodPost) {
+      ASSERT_TRUE(held) << held.error().message();
+      auto items = client::DecodeItems<sample::Check>(*held);
+      ASSERT_TRUE(items && !items->empty());
+      EXPECT_EQ(items->front().ID, "hc-1");
+    } else {
+      ASSERT_FALSE(held);
+      EXPECT_EQ(held.error().kind(), ErrorKind::kInterrupted);
+      EXPECT_THAT(held.error().message(), StartsWith("Get \"" + (*server)->BaseURL() + "/healthCheck/hc-held?"));
+      EXPECT_THAT(held.error().message(), HasSubstr(ErrInterrupted().message()));
+    }
+
+    StopScope next(signal.Token());
+    auto after = getCheck(c, "hc-after");
+    ASSERT_TRUE(after) << after.error().message();
+    ASSERT_FALSE(after->empty());
+    EXPECT_EQ(after->front().ID, "hc-after");
+  }
 }
 
 TEST(ClientRoundTrip, HeaderValuesCannotSmuggleLines) {

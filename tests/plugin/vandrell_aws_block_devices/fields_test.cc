@@ -80,7 +80,9 @@ json BlockDeviceFields::ephemeralPair() {
   return out;
 }
 
-TEST(EBSBlockDeviceHash, CoversTheDeviceAndItsVolumeButNotKeyOrType) {
+// What the service fills in (`delete_on_termination`, `encrypted`,
+// `volume_type`: Optional+Computed) takes no part in a device's identity.
+TEST(EBSBlockDeviceHash, CoversTheDeviceAndItsVolumeButNotKeyOrWhatTheServiceFills) {
   json base = ebsMember("/dev/xvdb", {{"volume_type", nullptr}, {"iops", 0}, {"snapshot_id", ""}, {"kms_key_id", ""}});
   auto hash = [](json const& member) {
     schema::Map m;
@@ -91,15 +93,15 @@ TEST(EBSBlockDeviceHash, CoversTheDeviceAndItsVolumeButNotKeyOrType) {
     }
     return hashAWSGroupEBSBlockDevice(m);
   };
-  EXPECT_EQ(hash(base), pluginsdk::hashcode::String("/dev/xvdb--100-true-false-0-"));
+  EXPECT_EQ(hash(base), pluginsdk::hashcode::String("/dev/xvdb--100-0-"));
   auto with = [&](json patch) {
     json m = base;
     m.update(patch);
     return hash(m);
   };
-  EXPECT_EQ(with({{"kms_key_id", "key-1"}, {"volume_type", "io1"}}), hash(base));
-  for (json const& patch : {json{{"snapshot_id", "snap-1"}}, json{{"volume_size", 200}}, json{{"encrypted", true}},
-                            json{{"delete_on_termination", false}}, json{{"iops", 3000}}}) {
+  EXPECT_EQ(with({{"kms_key_id", "key-1"}, {"volume_type", "io1"}, {"encrypted", true}, {"delete_on_termination", false}}),
+            hash(base));
+  for (json const& patch : {json{{"snapshot_id", "snap-1"}}, json{{"volume_size", 200}}, json{{"iops", 3000}}}) {
     SCOPED_TRACE(patch.dump());
     EXPECT_NE(with(patch), hash(base));
   }

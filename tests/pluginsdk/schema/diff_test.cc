@@ -193,6 +193,54 @@ TEST(SchemaMapDiff, AsTheLegacySDK) {
   }
 }
 
+// A member left out of the hash (Optional+Computed) keeps the element's code:
+// filled in by the service it plans nothing, changed in the configuration it
+// plans an in-place change of that element.
+TEST(SchemaMapDiff, OptionalComputedMembersOfSetElements) {
+  Resource elem{.schema = {{"name", {.type = VT::kString, .required = true}},
+                           {"size", {.type = VT::kInt, .optional = true}},
+                           {"type", {.type = VT::kString, .optional = true, .computed = true}}}};
+  SchemaMap m{{"disk", {.type = VT::kSet, .optional = true, .elem = elem}}};
+  std::string const code = std::to_string(HashResource(elem)(Map{{"name", "a"}, {"size", 8}}));
+  std::string const other = std::to_string(HashResource(elem)(Map{{"name", "b"}, {"size", 8}}));
+  Flatmap const stored = {{"disk.#", "2"},
+                          {"disk." + code + ".name", "a"},
+                          {"disk." + code + ".size", "8"},
+                          {"disk." + code + ".type", "gp2"},
+                          {"disk." + other + ".name", "b"},
+                          {"disk." + other + ".size", "8"},
+                          {"disk." + other + ".type", "gp2"}};
+  Map const b{{"name", "b"}, {"size", 8}};
+  struct Case {
+    std::string name;
+    List disks;
+    std::string want;
+  };
+  std::vector<Case> cases = {
+      {"FilledInByTheService", {Map{{"name", "a"}, {"size", 8}}, b}, "nil"},
+      {"ConfiguredAsStored", {Map{{"name", "a"}, {"size", 8}, {"type", "gp2"}}, b}, "nil"},
+      {"ChangedInTheConfiguration",
+       {Map{{"name", "a"}, {"size", 8}, {"type", "gp3"}}, b},
+       // Every element's configured members, as any set change plans them;
+       // the other element keeps its stored type.
+       "disk." + code + ".name:a->a; disk." + code + ".size:8->8; disk." + code + ".type:gp2->gp3; disk." + other +
+           ".name:b->b; disk." + other + ".size:8->8"},
+  };
+  if (other < code)
+    cases.back().want = "disk." + other + ".name:b->b; disk." + other + ".size:8->8; disk." + code +
+                        ".name:a->a; disk." + code + ".size:8->8; disk." + code + ".type:gp2->gp3";
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    InstanceState s;
+    s.attributes = stored;
+    ResourceConfig cfg;
+    cfg.config = Map{{"disk", c.disks}};
+    auto d = SchemaMapDiff(m, &s, cfg, false);
+    ASSERT_TRUE(d.has_value()) << d.error().message();
+    EXPECT_EQ(render(*d), c.want);
+  }
+}
+
 TEST(SchemaMapDiff, SuppressedEntriesInsideSetsStayAsNoOps) {
   Resource elem{.schema = {{"name", {.type = VT::kString, .required = true}},
                            {"size", {.type = VT::kInt, .optional = true,

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "pluginsdk/schema/grpc_provider.h"
 #include "pluginsdk/schema/resource_data.h"
@@ -25,6 +26,11 @@ struct Store : Meta {
   mutable int nextId = 1;
   mutable bool failCreateAfterId = false;
   mutable bool failRead = false;
+  // Updates fail; before failing the handler commits these attributes, and
+  // with commitAll turns partial mode off (the whole change was sent).
+  mutable bool failUpdate = false;
+  mutable std::vector<std::string> commitOnFailure;
+  mutable bool commitAll = false;
 };
 
 inline std::string Upper(Datum const& v) {
@@ -80,6 +86,11 @@ inline Status exampleCreate(ResourceData& d, Store const& store) {
 }
 
 inline Status exampleUpdate(ResourceData& d, Store const& store) {
+  if (store.failUpdate) {
+    for (auto const& k : store.commitOnFailure) d.SetPartial(k);
+    if (store.commitAll) d.Partial(false);
+    return Error("failed to update thing: refused");
+  }
   {
     std::lock_guard<std::mutex> lock(store.mu);
     Map obj = collect(d);

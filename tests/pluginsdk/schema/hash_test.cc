@@ -17,6 +17,23 @@ TEST(SetHash, DefaultHashOfANestedResource) {
   EXPECT_EQ(HashcodeString("name:x;port:80;"), 1407724942);  // zlib crc32
 }
 
+// The service may fill an Optional+Computed member in where the configuration
+// leaves it out: the element must keep its code, so that the configured and
+// the stored element stay one.
+TEST(SetHash, DefaultHashLeavesOutOptionalComputedMembers) {
+  Resource elem{.schema = {{"name", {.type = ValueType::kString, .required = true}},
+                           {"size", {.type = ValueType::kInt, .optional = true}},
+                           {"type", {.type = ValueType::kString, .optional = true, .computed = true}},
+                           {"id", {.type = ValueType::kString, .computed = true}}}};
+  SetFunc hash = HashResource(elem);
+  int64_t const configured = hash(Map{{"name", "a"}, {"size", 8}});
+  EXPECT_EQ(configured, HashcodeString("name:a;size:8;"));
+  EXPECT_EQ(hash(Map{{"name", "a"}, {"size", 8}, {"type", "gp2"}, {"id", "v-1"}}), configured);
+  // Required and Optional members still tell elements apart.
+  EXPECT_NE(hash(Map{{"name", "b"}, {"size", 8}}), configured);
+  EXPECT_NE(hash(Map{{"name", "a"}, {"size", 9}}), configured);
+}
+
 TEST(SetHash, DefaultHashOfElementSchemas) {
   struct Case {
     Schema schema;

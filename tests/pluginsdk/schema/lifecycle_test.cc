@@ -77,6 +77,46 @@ TEST_F(Lifecycle, CreateFailingAfterSetIdKeepsTheObject) {
   EXPECT_FALSE(created.state.ContainsUnknown());
 }
 
+// A failed update hands back the prior state but for what the handler
+// committed, so that the next plan shows the rest again.
+TEST_F(Lifecycle, FailedUpdateKeepsWhatWasNotCommitted) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> commit;
+    bool commitAll = false;
+    std::string wantDescription;
+    std::string wantPorts;
+  };
+  std::vector<Case> const cases = {
+      {"NothingCommitted", {}, false, "\"\"", "set[80,443]"},
+      {"OneAttributeCommitted", {"description"}, false, "\"d\"", "set[80,443]"},
+      {"PartialModeTurnedOff", {}, true, "\"d\"", "set[80,8080]"},
+  };
+  auto created = host_.ApplyChange(Value::Null(host_.type()), host_.J(kConfig));
+  ASSERT_TRUE(created.diagnostics.empty()) << DiagsText(created.diagnostics);
+  Value changed = host_.J(R"({"name":"a","description":"d","user_data":"abc","ports":[80,8080],"tags":{"k":"v"},
+    "rule":[{"protocol":"tcp","port":22}],"check":[{"path":"/h"}],"zones":["z1"]})");
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    store_->failUpdate = true;
+    store_->commitOnFailure = c.commit;
+    store_->commitAll = c.commitAll;
+    auto failed = host_.ApplyChange(created.state, changed);
+    EXPECT_EQ(DiagsText(failed.diagnostics), "ERROR: failed to update thing: refused");
+    EXPECT_EQ(Text(failed.state.GetAttr("id")), "\"thing-1\"");
+    EXPECT_EQ(Text(failed.state.GetAttr("description")), c.wantDescription);
+    EXPECT_EQ(Text(failed.state.GetAttr("ports")), c.wantPorts);
+    if (c.commit.empty() && !c.commitAll) {
+      EXPECT_EQ(failed.state, created.state) << Text(failed.state);
+    }
+    // The next plan shows what the state does not hold.
+    store_->failUpdate = false;
+    auto again = host_.PlanChange(failed.state, changed);
+    EXPECT_EQ(Text(again.planned.GetAttr("ports")), "set[80,8080]");
+    EXPECT_EQ(again.planned == failed.state, c.commitAll) << Text(again.planned);
+  }
+}
+
 TEST_F(Lifecycle, ReadOfAMissingObjectIsNull) {
   Value state = host_.J(R"({"id":"thing-9","name":"a"})");
   auto resp = host_.server().ReadResource(

@@ -167,6 +167,49 @@ TEST(Plan, SamePlanTwice) {
   EXPECT_EQ(a.requiresReplace, b.requiresReplace);
 }
 
+// A set element whose configured member is unknown at plan time, and turns
+// out equal to the stored element at apply: the final plan gives the stored
+// element (zero values for unset members), so the first plan must not hold
+// nulls there that the final one cannot keep.
+TEST(Plan, SetElementWithAnUnknownMemberAllowsTheStoredElement) {
+  using VT = ValueType;
+  Resource disk{.schema = {{"name", {.type = VT::kString, .required = true}},
+                           {"size", {.type = VT::kInt, .optional = true}},
+                           {"iops", {.type = VT::kInt, .optional = true}},
+                           {"encrypted", {.type = VT::kBool, .optional = true}},
+                           {"type", {.type = VT::kString, .optional = true, .computed = true}}}};
+  Resource r{.schema = {{"disk", {.type = VT::kSet, .optional = true, .elem = disk}}},
+             .createFunc = [](ResourceData&, Meta const&) -> Status { return {}; },
+             .readFunc = [](ResourceData&, Meta const&) -> Status { return {}; },
+             .updateFunc = [](ResourceData&, Meta const&) -> Status { return {}; },
+             .deleteFunc = [](ResourceData&, Meta const&) -> Status { return {}; }};
+  GRPCProviderServer server(Provider{.resourcesMap = {{"example_disks", r}}});
+  CoreBlock const block = CoreConfigSchema(r);
+  Type const type = block.ImpliedType();
+  auto plan = [&](Value const& prior, Value const& config) {
+    auto resp = server.PlanResourceChange({.typeName = "example_disks",
+                                           .priorState = DV(prior, type),
+                                           .proposedNewState = DV(ProposedNew(block, prior, config), type),
+                                           .config = DV(config, type)});
+    EXPECT_TRUE(resp.diagnostics.empty()) << DiagsText(resp.diagnostics);
+    return Decoded(resp.plannedState, type);
+  };
+  Value const prior = FromJSON(
+      R"({"id":"d1","disk":[{"name":"a","size":8,"iops":0,"encrypted":false,"type":"gp2"}]})", type);
+
+  Value const first = plan(prior, FromJSON(R"({"id":null,"disk":[{"name":"a","size":"${unknown}"}]})", type));
+  EXPECT_EQ(Text(first.GetAttr("disk")),
+            R"(set[{"encrypted":<unknown>,"iops":<unknown>,"name":"a","size":<unknown>,"type":<unknown>}])");
+
+  // At apply the member is known and equal: nothing changes.
+  Value const final = plan(prior, FromJSON(R"({"id":null,"disk":[{"name":"a","size":8}]})", type));
+  EXPECT_EQ(final, prior) << Text(final);
+  // Known and different: a new element, with nulls for what is unset.
+  Value const other = plan(prior, FromJSON(R"({"id":null,"disk":[{"name":"a","size":9}]})", type));
+  EXPECT_EQ(Text(other.GetAttr("disk")),
+            R"(set[{"encrypted":null,"iops":null,"name":"a","size":9,"type":<unknown>}])");
+}
+
 TEST(Plan, UnknownResourceType) {
   HostDriver host(std::make_shared<Store>());
   auto resp = host.server().PlanResourceChange({.typeName = "example_other"});

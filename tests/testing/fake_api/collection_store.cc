@@ -117,6 +117,33 @@ Reply Collection::Answer(std::vector<nlohmann::json> records) const {
   return Reply::Ok(std::move(items), options_.kind);
 }
 
+namespace {
+
+void fillMissing(nlohmann::json& into, nlohmann::json const& defaults) {
+  for (auto const& [key, value] : defaults.items()) {
+    auto it = into.find(key);
+    if (it == into.end()) into[key] = value;
+    else if (it->is_object() && value.is_object()) fillMissing(*it, value);
+  }
+}
+
+}  // namespace
+
+void Collection::FillElementDefaults(std::string const& pointer, nlohmann::json defaults) {
+  std::lock_guard lock(mu_);
+  elementDefaults_.emplace_back(nlohmann::json::json_pointer(pointer), std::move(defaults));
+}
+
+void Collection::fillDefaultsLocked(nlohmann::json& record) const {
+  for (auto const& [pointer, defaults] : elementDefaults_) {
+    if (!record.contains(pointer)) continue;
+    auto& list = record[pointer];
+    if (!list.is_array()) continue;
+    for (auto& element : list)
+      if (element.is_object()) fillMissing(element, defaults);
+  }
+}
+
 Reply Collection::HandleCreate(Call const& call) {
   auto wrapped = call.body.is_object() ? call.body.find(wrapperKey_) : call.body.end();
   if (!call.body.is_object() || wrapped == call.body.end() || !wrapped->is_object())
@@ -129,6 +156,7 @@ Reply Collection::HandleCreate(Call const& call) {
     if (auto refused = options_.onCreate(record)) return *refused;
     record[options_.idKey] = id;
   }
+  fillDefaultsLocked(record);
   records_.emplace_back(id, record);
   return Answer({std::move(record)});
 }
@@ -157,6 +185,7 @@ Reply Collection::HandleUpdate(Call const& call, std::string const& id) {
   }
   it = findLocked(id);  // a hook may have changed the collection
   if (it == records_.end()) return NotFound(id);
+  fillDefaultsLocked(record);
   it->second = record;
   return Answer({std::move(record)});
 }

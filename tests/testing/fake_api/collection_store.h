@@ -67,6 +67,12 @@ class Collection {
   bool Update(std::string const& id, std::function<void(nlohmann::json&)> const& change);
   bool Erase(std::string const& id);
 
+  // What the service fills into list elements the request left incomplete:
+  // from now on, every create and update gives each element of the list at
+  // `pointer` (a JSON pointer into the record, such as "/scaling/up") each
+  // member of `defaults` that it lacks, into nested objects.
+  void FillElementDefaults(std::string const& pointer, nlohmann::json defaults);
+
   // The not-found answer for id, for routes that serve sub-paths of a record.
   Reply NotFound(std::string const& id) const;
   // A 200 answer carrying these records (after onAnswer), with the mount's kind.
@@ -90,7 +96,10 @@ class Collection {
   std::string idPrefix_;
   MountOptions options_;
   mutable std::recursive_mutex mu_;
+  void fillDefaultsLocked(nlohmann::json& record) const;
+
   std::vector<std::pair<std::string, nlohmann::json>> records_;  // creation order
+  std::vector<std::pair<nlohmann::json::json_pointer, nlohmann::json>> elementDefaults_;
   unsigned long long nextId_ = 1;
 };
 

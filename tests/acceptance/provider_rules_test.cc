@@ -1,0 +1,370 @@
+// Through the real CLI, the rules every resource type follows: a refused
+// update is shown again by the next plan and sent by the next apply; members
+// the service fills into set elements plan nothing; a set element unknown at
+// plan time and equal at apply applies without a change; Ctrl-C ends a
+// create's capacity wait and an update's roll wait at once, with the group's
+// id kept.
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/acceptance/acceptance_fixture.h"
+#include "tests/testing/fake_api/aws_groups.h"
+#include "tests/testing/fake_api/group_sub_paths.h"
+
+namespace tarvenix::acceptance {
+namespace {
+
+using fake_api::Reply;
+using json = nlohmann::json;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr char kGroupAddress[] = "tarvenix_vandrell_aws.main";
+
+// An AWS group; `extra` goes inside its block.
+std::string group(std::string const& extra = "") {
+  return R"(resource "tarvenix_vandrell_aws" "main" {
+  name                    = "web"
+  product                 = "Linux/UNIX"
+  desired_capacity        = 1
+  max_size                = 2
+  security_groups         = ["sg-1"]
+  instance_types_ondemand = "m5.large"
+  instance_types_spot     = ["m5.large"]
+  orientation             = "balanced"
+  fallback_to_ondemand    = true
+)" + extra + "}\n";
+}
+
+// A Beanstalk environment taken over as a group; `extra` goes inside its block.
+std::string beanstalk(std::string const& maintenance, std::string const& extra = "") {
+  return R"(resource "tarvenix_vandrell_aws_beanstalk" "main" {
+  name                     = "web"
+  region                   = "us-west-2"
+  product                  = "Linux/UNIX"
+  min_size                 = 1
+  max_size                 = 4
+  desired_capacity         = 2
+  instance_types_spot      = ["m5.large"]
+  beanstalk_environment_id = "e-1"
+  maintenance              = ")" + maintenance + "\"\n" + extra + "}\n";
+}
+
+class ProviderRules : public AcceptanceTest {
+ protected:
+  void SetUp() override {
+    AcceptanceTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    groups_ = &fake_api::MountAwsGroups(fake().Api(), fake().Store());
+  }
+
+  static std::string groupPath(std::string const& id) { return std::string(fake_api::kAwsGroupsPath) + "/" + id; }
+
+  fake_api::Collection* groups_ = nullptr;
+};
+
+// ---- a refused update ---------------------------------------------------------------
+
+struct RefusedUpdate {
+  std::string name;
+  std::string address;
+  bool beanstalk = false;  // serve the Beanstalk environment "e-1"
+  std::string create;
+  std::string update;
+  // The request the service refuses once, by method and the end of its path.
+  std::string method;
+  std::string pathSuffix;
+  // In the body of that request when the next apply sends it again.
+  std::string bodyHas;
+};
+
+void PrintTo(RefusedUpdate const& c, std::ostream* os) { *os << c.name; }
+
+class RefusedUpdates : public ProviderRules, public ::testing::WithParamInterface<RefusedUpdate> {
+ protected:
+  std::shared_ptr<fake_api::FakeBeanstalk> beanstalk_;
+};
+
+// What the service never reports back is not recorded as applied when the
+// update fails: the next plan shows it again, and the next apply sends it.
+TEST_P(RefusedUpdates, PlanShowsTheChangeAgainAndTheNextApplySendsIt) {
+  auto const& c = GetParam();
+  if (c.beanstalk) {
+    auto env = fake_api::FakeBeanstalk::Mount(fake().Api(), fake().Store(), std::string(fake_api::kAwsGroupsPath));
+    env->AddEnvironment({.id = "e-1",
+                         .name = "web-env",
+                         .region = "us-west-2",
+                         .group = json::parse(R"({"name": "web-env", "region": "us-west-2",
+                           "compute": {"instanceTypes": {"ondemand": "m5.large"}, "subnetIds": ["subnet-1"]}})")});
+    beanstalk_ = std::move(env);
+  }
+  write(c.create);
+  ASSERT_TRUE(init());
+  ASSERT_TRUE(expectExit({"apply"}, 0));
+  auto const id = stateAttribute(c.address, "id");
+  ASSERT_TRUE(id && id->starts_with("sig-")) << stateShow(c.address);
+  std::string const path = groupPath(*id) + c.pathSuffix;
+
+  write(c.update);
+  fake().Api().Script(c.method, path, 1,
+                      Reply::ApiErrors(400, {{"INVALID_PARAMETER", "the service refuses this change", ""}}));
+  auto refused = terraform({"apply"});
+  EXPECT_EQ(refused.ExitCode(), 1) << refused.Text();
+  EXPECT_THAT(refused.Flat(), HasSubstr("the service refuses this change")) << refused.Text();
+  EXPECT_EQ(stateAttribute(c.address, "id"), id);
+
+  EXPECT_TRUE(expectExit({"plan", "-detailed-exitcode"}, 2)) << "the refused change is not planned again";
+  fake().Api().ClearRequests();
+  ASSERT_TRUE(expectExit({"apply"}, 0));
+  auto sent = requestsTo(c.method, path);
+  ASSERT_EQ(sent.size(), 1u) << "the next apply did not send the change";
+  EXPECT_THAT(sent[0].body, HasSubstr(c.bodyHas));
+  EXPECT_TRUE(expectExit({"plan", "-detailed-exitcode"}, 0)) << "the plan after the apply is not empty";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WriteOnlyAttributes, RefusedUpdates,
+    ::testing::Values(
+        RefusedUpdate{.name = "VandrellAwsIntegration",
+                      .address = kGroupAddress,
+                      .create = group(),
+                      .update = group("  integration_gitlab {\n    runner {\n      is_enabled = true\n    }\n  }\n"),
+                      .method = "PUT",
+                      .pathSuffix = "",
+                      .bodyHas = R"("gitlab":{"runner":{"isEnabled":true}})"},
+        RefusedUpdate{.name = "VandrellAwsAvailabilityZones",
+                      .address = kGroupAddress,
+                      .create = group(),
+                      .update = group("  availability_zones = [\"us-west-2a\"]\n"),
+                      .method = "PUT",
+                      .pathSuffix = "",
+                      .bodyHas = R"("availabilityZones":[{"name":"us-west-2a"}])"},
+        RefusedUpdate{.name = "BeanstalkMaintenance",
+                      .address = "tarvenix_vandrell_aws_beanstalk.main",
+                      .beanstalk = true,
+                      .create = beanstalk("STATUS"),
+                      .update = beanstalk("START"),
+                      .method = "PUT",
+                      .pathSuffix = "/beanstalk/maintenance/start",
+                      .bodyHas = ""},
+        RefusedUpdate{.name = "BeanstalkManagedActions",
+                      .address = "tarvenix_vandrell_aws_beanstalk.main",
+                      .beanstalk = true,
+                      .create = beanstalk("STATUS"),
+                      .update = beanstalk("STATUS", R"(  managed_actions {
+    platform_update {
+      perform_at   = "timeWindow"
+      time_window  = "Mon:23:50-Tue:00:20"
+      update_level = "minorAndPatch"
+    }
+  }
+)"),
+                      .method = "PUT",
+                      .pathSuffix = "",
+                      .bodyHas = R"("managedActions":{"platformUpdate":{)"}),
+    [](auto const& info) { return info.param.name; });
+
+// ---- set elements ---------------------------------------------------------------------
+
+constexpr char kSetElements[] = R"(
+  scaling_up_policy {
+    policy_name = "cpu-high"
+    metric_name = "CPUUtilization"
+    namespace   = "AWS/EC2"
+    threshold   = 80
+    action_type = "adjustment"
+    adjustment  = "1"
+  }
+
+  network_interface {
+    device_index                = "0"
+    associate_public_ip_address = true
+  }
+)";
+
+std::string ebsDevice(std::string const& members) {
+  return "\n  ebs_block_device {\n    device_name = \"/dev/xvdb\"\n" + members + "  }\n";
+}
+
+// The service fills in the Optional+Computed members the configuration leaves
+// out; the stored elements keep them, and no plan shows a change for them.
+TEST_F(ProviderRules, MembersTheServiceFillsIntoSetElementsPlanNothing) {
+  groups_->FillElementDefaults("/scaling/up",
+                               {{"operator", "gte"}, {"period", 300}, {"evaluationPeriods", 1}, {"source", "cloudWatch"}});
+  groups_->FillElementDefaults("/compute/launchSpecification/blockDeviceMappings",
+                               {{"ebs", {{"deleteOnTermination", true}, {"encrypted", true}, {"volumeType", "gp2"}}}});
+  groups_->FillElementDefaults("/compute/launchSpecification/networkInterfaces", {{"deleteOnTermination", true}});
+  write(group(kSetElements + ebsDevice("    volume_size = 20\n")));
+  ASSERT_TRUE(init());
+  ASSERT_TRUE(expectExit({"apply"}, 0));
+  auto const id = stateAttribute(kGroupAddress, "id");
+  ASSERT_TRUE(id && id->starts_with("sig-")) << stateShow(kGroupAddress);
+  auto const stored = groups_->Get(*id);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->value(json::json_pointer("/scaling/up/0/operator"), json()), "gte");
+  EXPECT_THAT(stateShow(kGroupAddress), HasSubstr("volume_type           = \"gp2\""));
+
+  EXPECT_TRUE(expectExit({"plan", "-detailed-exitcode"}, 0)) << "the first plan after the apply is not empty";
+  EXPECT_TRUE(expectExit({"plan", "-detailed-exitcode"}, 0)) << "the second plan after the apply is not empty";
+
+  // A member the configuration sets still changes its element, in place.
+  write(group(kSetElements + ebsDevice("    volume_size = 20\n    volume_type = \"gp3\"\n")));
+  fake().Api().ClearRequests();
+  ASSERT_TRUE(expectExit({"apply"}, 0));
+  auto puts = requestsTo("PUT", groupPath(*id));
+  ASSERT_EQ(puts.size(), 1u);
+  EXPECT_EQ(puts[0].Json().value(json::json_pointer("/group/compute/launchSpecification/blockDeviceMappings/0/ebs/volumeType"),
+                                 json()),
+            "gp3");
+  EXPECT_TRUE(expectExit({"plan", "-detailed-exitcode"}, 0)) << "the plan after the update is not empty";
+}
+
+// A set element whose member is unknown while planning (the seed is being
+// replaced) and equal to the stored one at apply: the apply succeeds and
+// sends nothing to the group.
+TEST_F(ProviderRules, SetElementUnknownAtPlanAndEqualAtApply) {
+  mount({.basePath = "/healthCheck",
+         .wrapperKey = "healthCheck",
+         .idPrefix = "hc-",
+         .options = {.notFoundCode = "HEALTH_CHECK_DOESNT_EXIST"}});
+  write(R"(resource "tarvenix_health_check" "seed" {
+  name          = "seed"
+  resource_id   = "sig-1"
+  proxy_address = "http://proxy.example"
+}
+
+)" + group(ebsDevice("    volume_size = length(tarvenix_health_check.seed.id)\n")));
+  ASSERT_TRUE(init());
+  ASSERT_TRUE(expectExit({"apply"}, 0));
+  auto const id = stateAttribute(kGroupAddress, "id");
+  ASSERT_TRUE(id && id->starts_with("sig-")) << stateShow(kGroupAddress);
+  EXPECT_TRUE(expectExit({"plan", "-detailed-exitcode"}, 0)) << "the plan after the create is not empty";
+
+  fake().Api().ClearRequests();
+  bool const canReplace = cli().major > 0 || cli().minor >= 15;
+  if (!canReplace) ASSERT_TRUE(expectExit({"taint", "tarvenix_health_check.seed"}, 0));
+  auto applied = canReplace ? terraform({"apply", "-replace=tarvenix_health_check.seed"}) : terraform({"apply"});
+  EXPECT_EQ(applied.ExitCode(), 0) << applied.Text();
+  EXPECT_THAT(applied.Flat(), Not(HasSubstr("inconsistent final plan"))) << applied.Text();
+  EXPECT_THAT(requestsTo("PUT", groupPath(*id)), IsEmpty()) << "the group was sent a change";
+  EXPECT_EQ(requestsTo("POST", "/healthCheck").size(), 1u) << "the seed was not replaced";
+  EXPECT_TRUE(expectExit({"plan", "-detailed-exitcode"}, 0)) << "the plan after the apply is not empty";
+}
+
+// ---- Ctrl-C -------------------------------------------------------------------------
+
+// Polls of one kind the fake answers as still waiting, with the time of each.
+class Polls {
+ public:
+  void Seen() {
+    std::lock_guard lock(mu_);
+    times_.push_back(Clock::now());
+  }
+  size_t Count() const {
+    std::lock_guard lock(mu_);
+    return times_.size();
+  }
+  // How many came after `t`.
+  size_t After(Clock::time_point t) const {
+    std::lock_guard lock(mu_);
+    return static_cast<size_t>(std::count_if(times_.begin(), times_.end(), [&](auto p) { return p > t; }));
+  }
+
+ private:
+  mutable std::mutex mu_;
+  std::vector<Clock::time_point> times_;
+};
+
+class Interrupts : public ProviderRules {
+ protected:
+  // Runs the command and presses Ctrl-C once the fake has seen a poll. The
+  // command ends within 10 s of it, with an error, and no poll comes later
+  // than a second after it.
+  Outcome interruptedWhilePolling(std::vector<std::string> args, Polls const& polls) {
+    Clock::time_point pressed;
+    auto outcome = terraform(std::move(args), 90s, [&] {
+      if (polls.Count() == 0) return false;
+      pressed = Clock::now();
+      return true;
+    });
+    EXPECT_TRUE(outcome.result.interrupted) << "the wait never polled\n" << outcome.Text();
+    EXPECT_LT(outcome.result.afterInterrupt, 10s) << outcome.Text();
+    EXPECT_EQ(outcome.ExitCode(), 1) << outcome.Text();
+    EXPECT_THAT(outcome.Flat(), HasSubstr("the operation was interrupted")) << outcome.Text();
+    std::this_thread::sleep_for(2s);
+    EXPECT_EQ(polls.After(pressed + 1s), 0u) << "the wait went on polling after the interrupt";
+    return outcome;
+  }
+
+  // A later destroy leaves nothing on the service.
+  void expectDestroyLeavesNothing() {
+    EXPECT_TRUE(expectExit({"destroy"}, 0));
+    EXPECT_THAT(stateList(), IsEmpty());
+    EXPECT_THAT(groups_->All(), IsEmpty());
+  }
+};
+
+TEST_F(Interrupts, CtrlCDuringTheCapacityWaitOfACreateKeepsTheGroup) {
+  auto polls = std::make_shared<Polls>();
+  fake().Api().Route("GET", std::string(fake_api::kAwsGroupsPath) + "/{groupId}/instanceHealthiness",
+                     [polls](fake_api::Call const&) {
+                       polls->Seen();
+                       return fake_api::InstanceHealthReply({"UNHEALTHY"});
+                     });
+  write(group("  wait_for_capacity         = 1\n  wait_for_capacity_timeout = 300\n"));
+  ASSERT_TRUE(init());
+  interruptedWhilePolling({"apply"}, *polls);
+
+  // The group was made: it is in the state, tainted, and the service holds it.
+  auto const id = stateAttribute(kGroupAddress, "id");
+  ASSERT_TRUE(id && id->starts_with("sig-")) << stateShow(kGroupAddress);
+  EXPECT_THAT(stateShow(kGroupAddress), HasSubstr("tainted"));
+  EXPECT_TRUE(groups_->Get(*id).has_value());
+  expectDestroyLeavesNothing();
+}
+
+TEST_F(Interrupts, CtrlCDuringTheRollWaitOfAnUpdateKeepsTheGroup) {
+  auto polls = std::make_shared<Polls>();
+  fake().Api().Route("GET", std::string(fake_api::kAwsGroupsPath) + "/{groupId}/roll/{rollId}",
+                     [polls](fake_api::Call const& call) {
+                       polls->Seen();
+                       return fake_api::RollReply({{call.Param("rollId"), "IN_PROGRESS", 10}});
+                     });
+  write(group());
+  ASSERT_TRUE(init());
+  ASSERT_TRUE(expectExit({"apply"}, 0));
+  auto const id = stateAttribute(kGroupAddress, "id");
+  ASSERT_TRUE(id && id->starts_with("sig-")) << stateShow(kGroupAddress);
+
+  write(group(R"(  description = "rolled"
+
+  update_policy {
+    should_resume_stateful = false
+    should_roll            = true
+
+    roll_config {
+      batch_size_percentage    = 50
+      wait_for_roll_percentage = 100
+      wait_for_roll_timeout    = 300
+    }
+  }
+)"));
+  interruptedWhilePolling({"apply"}, *polls);
+  EXPECT_EQ(stateAttribute(kGroupAddress, "id"), id);
+  EXPECT_TRUE(groups_->Get(*id).has_value());
+  expectDestroyLeavesNothing();
+}
+
+}  // namespace
+}  // namespace tarvenix::acceptance
