@@ -27,6 +27,9 @@ class Service;
 namespace quarn {
 class Service;
 }  // namespace quarn
+namespace dornetta {
+class Service;
+}  // namespace dornetta
 }  // namespace tarvenix::apiclient
 
 namespace tarvenix::plugin::provider {
@@ -42,6 +45,8 @@ struct Client final : pluginsdk::schema::Meta {
   // The container-cluster root: AWS (Kubernetes and ECS; later GKE) cluster
   // services.
   std::shared_ptr<apiclient::quarn::Service> quarn;
+  // The EMR cluster scaler service.
+  std::shared_ptr<apiclient::dornetta::Service> dornetta;
 };
 
 }  // namespace tarvenix::plugin::provider

@@ -12,6 +12,7 @@
 #include "apiclient/config.h"
 #include "apiclient/featureflag/featureflag.h"
 #include "apiclient/log/log.h"
+#include "apiclient/service/dornetta/service.h"
 #include "apiclient/service/healthcheck/service.h"
 #include "apiclient/service/quarn/service.h"
 #include "apiclient/service/subscription/service.h"
@@ -141,6 +142,7 @@ Result<std::shared_ptr<Client const>> Config::Client() const {
   client->vandrell = apiclient::vandrell::New(session);
   client->healthCheck = apiclient::healthcheck::New(session);
   client->subscription = apiclient::subscription::New(session);
+  client->dornetta = apiclient::dornetta::New(session);
   client->quarn = apiclient::quarn::New(session);
 
   commons::LogLine("[INFO] Tarvenix client configured");

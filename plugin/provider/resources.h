@@ -13,6 +13,7 @@ namespace tarvenix::plugin::provider {
 pluginsdk::schema::Resource resourceTarvenixVandrellAWS();
 pluginsdk::schema::Resource resourceTarvenixVandrellAWSBeanstalk();
 pluginsdk::schema::Resource resourceTarvenixSubscription();
+pluginsdk::schema::Resource resourceTarvenixDornettaAWS();
 pluginsdk::schema::Resource resourceTarvenixQuarnAWS();
 pluginsdk::schema::Resource resourceTarvenixQuarnAWSLaunchSpec();
 pluginsdk::schema::Resource resourceTarvenixQuarnECS();
