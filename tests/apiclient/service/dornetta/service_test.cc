@@ -231,7 +231,7 @@ TEST(DornettaRecords, FullScalerAnswerReadAndWrittenBackIsTheSameJSON) {
                         "cooldown": 60, "operator": "gte",
                         "action": {"type": "adjustment", "adjustment": "1", "minTargetCapacity": "1",
                                    "maxTargetCapacity": "5", "target": "2", "minimum": "0", "maximum": "9"}}],
-                "down": []},
+                "down": [{"namespace": "AWS/EMR"}]},
     "coreScaling": {},
     "scheduling": {"tasks": [{"isEnabled": false, "taskType": "setCapacity", "instanceGroupType": "task",
                               "cronExpression": "0 1 * * *", "targetCapacity": 0, "minCapacity": 0, "maxCapacity": 2}]},
