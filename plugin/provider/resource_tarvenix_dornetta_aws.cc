@@ -23,6 +23,7 @@
 #include "plugin/dornetta_aws_strategy/fields_tarvenix_dornetta_aws_strategy.h"
 #include "plugin/dornetta_aws_termination_policies/fields_tarvenix_dornetta_aws_termination_policies.h"
 #include "plugin/provider/client.h"
+#include "plugin/provider/resource_tarvenix_dornetta_aws.h"
 #include "plugin/provider/resources.h"
 #include "pluginsdk/retry/retry.h"
 #include "pluginsdk/schema/resource_data.h"
@@ -43,16 +44,6 @@ constexpr std::chrono::seconds kCreateTimeout{60};
 // waits this long first.
 constexpr std::chrono::seconds kReadPause{10};
 constexpr char kCreateFailed[] = "[ERROR] failed to create scaler: ";
-
-void setupDornettaAWSResource(commons::FieldsMap<commons::DornettaAWSWrapper>& fields) {
-  dornetta_aws::Setup(fields);
-  dornetta_aws_instance_groups::Setup(fields);
-  dornetta_aws_strategy::Setup(fields);
-  dornetta_aws_cluster::Setup(fields);
-  dornetta_aws_scaling_policies::Setup(fields);
-  dornetta_aws_scheduled_task::Setup(fields);
-  dornetta_aws_termination_policies::Setup(fields);
-}
 
 // Built once, with the resource definition; only read afterwards.
 DornettaAWSTerraformResource const& dornettaAWSResource() {
@@ -179,6 +170,16 @@ Status resourceTarvenixDornettaAWSDelete(schema::ResourceData& resourceData, Cli
 }
 
 }  // namespace
+
+void setupDornettaAWSResource(commons::FieldsMap<commons::DornettaAWSWrapper>& fields) {
+  dornetta_aws::Setup(fields);
+  dornetta_aws_instance_groups::Setup(fields);
+  dornetta_aws_strategy::Setup(fields);
+  dornetta_aws_cluster::Setup(fields);
+  dornetta_aws_scaling_policies::Setup(fields);
+  dornetta_aws_scheduled_task::Setup(fields);
+  dornetta_aws_termination_policies::Setup(fields);
+}
 
 schema::Resource resourceTarvenixDornettaAWS() {
   return schema::Resource{

@@ -6,31 +6,14 @@
 
 #include "apiclient/service/dornetta/dornetta.h"
 #include "plugin/commons/common_dornetta_aws.h"
-#include "plugin/dornetta_aws/fields_tarvenix_dornetta_aws.h"
-#include "plugin/dornetta_aws_cluster/fields_tarvenix_dornetta_aws_cluster.h"
-#include "plugin/dornetta_aws_instance_groups/fields_tarvenix_dornetta_aws_instance_groups.h"
-#include "plugin/dornetta_aws_scaling_policies/fields_tarvenix_dornetta_aws_scaling_policies.h"
-#include "plugin/dornetta_aws_scheduled_task/fields_tarvenix_dornetta_aws_scheduled_task.h"
-#include "plugin/dornetta_aws_strategy/fields_tarvenix_dornetta_aws_strategy.h"
-#include "plugin/dornetta_aws_termination_policies/fields_tarvenix_dornetta_aws_termination_policies.h"
+#include "plugin/provider/resource_tarvenix_dornetta_aws.h"
 #include "tests/plugin/fields_fixture.h"
 
 namespace tarvenix::plugin::testing {
 
-// The seven packages in the resource's order.
-inline void SetupDornettaFields(commons::FieldsMap<commons::DornettaAWSWrapper>& fields) {
-  dornetta_aws::Setup(fields);
-  dornetta_aws_instance_groups::Setup(fields);
-  dornetta_aws_strategy::Setup(fields);
-  dornetta_aws_cluster::Setup(fields);
-  dornetta_aws_scaling_policies::Setup(fields);
-  dornetta_aws_scheduled_task::Setup(fields);
-  dornetta_aws_termination_policies::Setup(fields);
-}
-
 class DornettaFields : public FieldsFixture<commons::DornettaAWSWrapper, commons::DornettaAWSTerraformResource> {
  protected:
-  DornettaFields() : FieldsFixture(&SetupDornettaFields, &commons::NewDornettaAWSResource) {}
+  DornettaFields() : FieldsFixture(&provider::setupDornettaAWSResource, &commons::NewDornettaAWSResource) {}
 
   // What the smallest configuration holds: a name and a new cluster.
   static nlohmann::json minimal() { return {{"name", "emr"}, {"strategy", "new"}}; }
