@@ -1,7 +1,7 @@
 // The EMR cluster scaler through the real CLI, in the lifecycle of
 // lifecycle_test.cc: init, create, an empty plan, an update that sends only
-// what changed, import, destroy. Every read waits 10 s, so the case takes a
-// minute or two.
+// what changed, import, destroy; and the shared fault table. Every read waits
+// 10 s, so each case takes a minute or two.
 #include <string>
 
 #include "tests/acceptance/acceptance_fixture.h"
@@ -36,6 +36,12 @@ std::string scaler(int coreDesiredCapacity) {
     metric_name = "YARNMemoryAvailablePercentage"
     unit        = "percent"
     threshold   = 15
+    # Computed when left out; given, since the set's hash covers them.
+    statistic          = "average"
+    period             = 300
+    evaluation_periods = 1
+    cooldown           = 60
+    operator           = "gte"
   }
 
   termination_policies {
@@ -49,9 +55,9 @@ std::string scaler(int coreDesiredCapacity) {
 )";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Dornetta, ResourceLifecycle,
-    ::testing::Values(LifecycleCase{
+TARVENIX_LIFECYCLE_TABLE(
+    Dornetta,
+    LifecycleCase{
         .name = "DornettaAws",
         .address = "tarvenix_dornetta_aws.main",
         .collections = {{.basePath = "/aws/emr/dornetta",
@@ -62,8 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         .updates = {{"CoreDesiredCapacity", scaler(3),
                      R"({"compute": {"instanceGroups": {"coreGroup": {"capacity": {"target": 3}}, "taskGroup": {}}},
                          "strategy": {}, "scaling": {}, "coreScaling": {}, "scheduling": {}})"}},
-        .import = ImportMode::kById}),
-    LifecycleName);
+        .import = ImportMode::kById});
 
 }  // namespace
 }  // namespace tarvenix::acceptance

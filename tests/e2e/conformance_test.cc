@@ -346,7 +346,9 @@ std::vector<ResourceCase> const& resourceCases() {
                    "core_desired_capacity":2,"termination_protected":true,
                    "provisioning_timeout":[{"timeout":30,"timeout_action":"terminate"}],
                    "task_scaling_up_policy":[{"policy_name":"up","namespace":"AWS/ElasticMapReduce",
-                                              "metric_name":"m","unit":"percent","threshold":15}],
+                                              "metric_name":"m","unit":"percent","threshold":15,
+                                              "statistic":"average","period":300,"evaluation_periods":1,
+                                              "cooldown":60,"operator":"gte"}],
                    "scheduled_task":[{"task_type":"setCapacity","instance_group_type":"task",
                                       "cron":"0 1 * * *","desired_capacity":"2"}],
                    "termination_policies":[{"statements":[{"namespace":"AWS/ElasticMapReduce",
@@ -355,7 +357,9 @@ std::vector<ResourceCase> const& resourceCases() {
                       "core_desired_capacity":3,"termination_protected":false,
                       "provisioning_timeout":[{"timeout":45,"timeout_action":"keep"}],
                       "task_scaling_up_policy":[{"policy_name":"up-2","namespace":"AWS/ElasticMapReduce",
-                                                 "metric_name":"m","unit":"percent","threshold":20}],
+                                                 "metric_name":"m","unit":"percent","threshold":20,
+                                                 "statistic":"sum","period":60,"evaluation_periods":2,
+                                                 "cooldown":30,"operator":"lte"}],
                       "scheduled_task":[{"task_type":"setCapacity","instance_group_type":"core",
                                          "cron":"0 2 * * *","desired_capacity":"3","is_enabled":false}],
                       "termination_policies":[{"statements":[{"namespace":"AWS/ElasticMapReduce",
@@ -591,7 +595,13 @@ TEST_F(Conformance, ValidationNeedsNoConfigurationAndTakesUnknowns) {
       auto got = fresh->ValidateResourceTypeConfig(
           {.typeName = c.type, .config = dv(unknownConfig(block, wholeBlocks), block.ImpliedType())});
       ASSERT_TRUE(got) << got.error().message();
-      EXPECT_THAT(got->diagnostics, IsEmpty()) << host::Outcome{.diagnostics = got->diagnostics}.Text();
+      // A deprecated argument warns whenever it is set, known or not, as the
+      // legacy SDK does; nothing else may be said.
+      tf::Diagnostics unexpected;
+      for (auto const& d : got->diagnostics)
+        if (d.severity != tf::Severity::kWarning || d.summary.find("[DEPRECATED]") == std::string::npos)
+          unexpected.push_back(d);
+      EXPECT_THAT(unexpected, IsEmpty()) << host::Outcome{.diagnostics = got->diagnostics}.Text();
     }
   }
 }

@@ -58,7 +58,8 @@ TEST_F(DornettaE2E, MinimalCreateSendsTheFixedPartsAndPlansNoChange) {
 
 // Policies without an action type and a cluster id that a new cluster does
 // not use converge: the next plans change nothing. The exposed cluster id
-// is read into the state.
+// is read into the state. The policies name their computed members: the set
+// hash still covers them.
 TEST_F(DornettaE2E, FullConfigurationCreatesAndPlansNoChangeTwice) {
   json const config = json::parse(R"({
     "name": "emr", "strategy": "new", "cluster_id": "j-unused", "release_label": "emr-6.9.0", "retries": 1,
@@ -78,7 +79,8 @@ TEST_F(DornettaE2E, FullConfigurationCreatesAndPlansNoChangeTwice) {
     "log_uri": "s3://logs", "termination_protected": false,
     "task_scaling_up_policy": [{"policy_name": "up", "namespace": "AWS/ElasticMapReduce",
                                 "metric_name": "YARNMemoryAvailablePercentage", "unit": "percent",
-                                "threshold": 15.5, "dimensions": {"JobFlowId": "j-1"}}],
+                                "threshold": 15.5, "dimensions": {"JobFlowId": "j-1"}, "statistic": "average",
+                                "period": 300, "evaluation_periods": 1, "cooldown": 60, "operator": "gte"}],
     "core_scaling_down_policy": [{"policy_name": "down", "namespace": "AWS/ElasticMapReduce",
                                   "metric_name": "ContainerPending", "unit": "count", "threshold": 1,
                                   "period": 300, "evaluation_periods": 2, "operator": "lte", "cooldown": 60,
@@ -91,8 +93,9 @@ TEST_F(DornettaE2E, FullConfigurationCreatesAndPlansNoChangeTwice) {
   auto created = apply(config.dump());
   ASSERT_THAT(created.diagnostics, IsEmpty()) << created.Text() << log();
   std::string const id = IdOf(created.newState);
-  ASSERT_THAT(posts(), SizeIs(1));
-  json const& sent = posts()[0]["dornetta"];
+  auto const sentBodies = posts();
+  ASSERT_THAT(sentBodies, SizeIs(1));
+  json const& sent = sentBodies[0]["dornetta"];
   EXPECT_EQ(sent["strategy"], json::parse(R"({"new": {"releaseLabel": "emr-6.9.0", "numberOfRetries": 1},
                                               "provisioningTimeout": {"timeout": 30, "timeoutAction": "terminate"}})"));
   EXPECT_EQ(sent["compute"]["tags"].size(), 2u);
@@ -165,7 +168,8 @@ TEST_F(DornettaE2E, ImportThenNoChangesAndRefreshOutcomes) {
     "core_lifecycle": "SPOT", "master_lifecycle": "ON_DEMAND", "master_instance_types": ["m5.xlarge"],
     "task_ebs_optimized": true, "termination_protected": true,
     "task_scaling_up_policy": [{"policy_name": "up", "namespace": "AWS/ElasticMapReduce", "metric_name": "m",
-                                "unit": "percent", "threshold": 15}]
+                                "unit": "percent", "threshold": 15, "statistic": "average", "period": 300,
+                                "evaluation_periods": 1, "cooldown": 60, "operator": "gte"}]
   })"));
 
   expectRefreshes("failed to read dornetta: ",
