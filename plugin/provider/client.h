@@ -33,6 +33,9 @@ class Service;
 namespace dornetta {
 class Service;
 }  // namespace dornetta
+namespace managedinstance {
+class Service;
+}  // namespace managedinstance
 }  // namespace tarvenix::apiclient
 
 namespace tarvenix::plugin::provider {
@@ -53,6 +56,8 @@ struct Client final : pluginsdk::schema::Meta {
   std::shared_ptr<apiclient::quarn::Service> quarn;
   // The EMR cluster scaler service.
   std::shared_ptr<apiclient::dornetta::Service> dornetta;
+  // The managed-instance root: the AWS managed-instance service.
+  std::shared_ptr<apiclient::managedinstance::Service> managedInstance;
 };
 
 }  // namespace tarvenix::plugin::provider
