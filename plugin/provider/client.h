@@ -30,6 +30,9 @@ class Service;
 namespace quarn {
 class Service;
 }  // namespace quarn
+namespace dornetta {
+class Service;
+}  // namespace dornetta
 namespace managedinstance {
 class Service;
 }  // namespace managedinstance
@@ -51,6 +54,8 @@ struct Client final : pluginsdk::schema::Meta {
   // The container-cluster root: AWS (Kubernetes and ECS; later GKE) cluster
   // services.
   std::shared_ptr<apiclient::quarn::Service> quarn;
+  // The EMR cluster scaler service.
+  std::shared_ptr<apiclient::dornetta::Service> dornetta;
   // The managed-instance root: the AWS managed-instance service.
   std::shared_ptr<apiclient::managedinstance::Service> managedInstance;
 };

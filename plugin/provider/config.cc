@@ -12,6 +12,7 @@
 #include "apiclient/config.h"
 #include "apiclient/featureflag/featureflag.h"
 #include "apiclient/log/log.h"
+#include "apiclient/service/dornetta/service.h"
 #include "apiclient/service/healthcheck/service.h"
 #include "apiclient/service/managedinstance/managedinstance.h"
 #include "apiclient/service/quarn/service.h"
@@ -138,12 +139,12 @@ Result<std::shared_ptr<Client const>> Config::Client() const {
 
   auto client = std::make_shared<provider::Client>();
   // In this order: group root, health check, subscription, load balancer,
-  // container-cluster root, managed-instance root; the EMR cluster scaler
-  // (before the cluster root) joins as its API family lands.
+  // EMR cluster scaler, container-cluster root, managed-instance root.
   client->vandrell = apiclient::vandrell::New(session);
   client->healthCheck = apiclient::healthcheck::New(session);
   client->subscription = apiclient::subscription::New(session);
   client->lumexa = apiclient::lumexa::New(session);
+  client->dornetta = apiclient::dornetta::New(session);
   client->quarn = apiclient::quarn::New(session);
   client->managedInstance = apiclient::managedinstance::New(session);
 

@@ -26,6 +26,7 @@ std::vector<ResourceEntry> const& resourceTable() {
       {"tarvenix_vandrell_gke", resourceTarvenixVandrellGKE},
       {"tarvenix_vandrell_aws_beanstalk", resourceTarvenixVandrellAWSBeanstalk},
       {"tarvenix_subscription", resourceTarvenixSubscription},
+      {"tarvenix_dornetta_aws", resourceTarvenixDornettaAWS},
       {"tarvenix_quarn_aws", resourceTarvenixQuarnAWS},
       {"tarvenix_quarn_aws_launch_spec", resourceTarvenixQuarnAWSLaunchSpec},
       {"tarvenix_quarn_gke_import", resourceTarvenixQuarnGKEImport},

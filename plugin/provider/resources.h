@@ -15,6 +15,7 @@ pluginsdk::schema::Resource resourceTarvenixVandrellAWSBeanstalk();
 pluginsdk::schema::Resource resourceTarvenixVandrellGCP();
 pluginsdk::schema::Resource resourceTarvenixVandrellGKE();
 pluginsdk::schema::Resource resourceTarvenixSubscription();
+pluginsdk::schema::Resource resourceTarvenixDornettaAWS();
 pluginsdk::schema::Resource resourceTarvenixQuarnAWS();
 pluginsdk::schema::Resource resourceTarvenixQuarnAWSLaunchSpec();
 pluginsdk::schema::Resource resourceTarvenixQuarnGKEImport();

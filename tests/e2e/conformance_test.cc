@@ -468,6 +468,34 @@ std::vector<ResourceCase> const& resourceCases() {
                       "tags":[{"key":"team","value":"edge"}],"instance_types":["t3.large"],
                       "preferred_type":"t3.large"})",
        .imported = withoutMembers(kManagedInstanceFull, {"integration_route53", "load_balancers"})},
+      // Only attributes that change in place and that the read brings back
+      // (each read waits 10 s, so the rows are lean). The service has no
+      // code for a scaler it does not hold: a read of one fails.
+      {.type = "tarvenix_dornetta_aws",
+       .minimal = R"({"name":"emr","strategy":"new"})",
+       .full = R"({"name":"emr","strategy":"new","description":"analytics","core_min_size":1,"core_max_size":3,
+                   "core_desired_capacity":2,"termination_protected":true,
+                   "provisioning_timeout":[{"timeout":30,"timeout_action":"terminate"}],
+                   "task_scaling_up_policy":[{"policy_name":"up","namespace":"AWS/ElasticMapReduce",
+                                              "metric_name":"m","unit":"percent","threshold":15,
+                                              "statistic":"average","period":300,"evaluation_periods":1,
+                                              "cooldown":60,"operator":"gte"}],
+                   "scheduled_task":[{"task_type":"setCapacity","instance_group_type":"task",
+                                      "cron":"0 1 * * *","desired_capacity":"2"}],
+                   "termination_policies":[{"statements":[{"namespace":"AWS/ElasticMapReduce",
+                                                           "metric_name":"IsIdle","threshold":1}]}]})",
+       .changed = R"({"name":"emr-2","strategy":"new","description":"batch","core_min_size":2,"core_max_size":5,
+                      "core_desired_capacity":3,"termination_protected":false,
+                      "provisioning_timeout":[{"timeout":45,"timeout_action":"keep"}],
+                      "task_scaling_up_policy":[{"policy_name":"up-2","namespace":"AWS/ElasticMapReduce",
+                                                 "metric_name":"m","unit":"percent","threshold":20,
+                                                 "statistic":"sum","period":60,"evaluation_periods":2,
+                                                 "cooldown":30,"operator":"lte"}],
+                      "scheduled_task":[{"task_type":"setCapacity","instance_group_type":"core",
+                                         "cron":"0 2 * * *","desired_capacity":"3","is_enabled":false}],
+                      "termination_policies":[{"statements":[{"namespace":"AWS/ElasticMapReduce",
+                                                              "metric_name":"IsIdle","threshold":2}]}]})",
+       .readDropsMissing = false},
   };
   return cases;
 }

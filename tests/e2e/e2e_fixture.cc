@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "tests/testing/fake_api/aws_groups.h"
+#include "tests/testing/fake_api/dornetta_scalers.h"
 #include "tests/testing/fake_api/gcp_groups.h"
 #include "tests/testing/fake_api/quarn_clusters.h"
 #include "tests/testing/fake_api/quarn_gke.h"
@@ -122,6 +123,14 @@ std::vector<ResourceType> const& ResourceTypes() {
        .wrapperKey = "launchSpec",
        .idPrefix = "qgls-",
        .notFoundCode = "CANT_GET_QUARN_LAUNCH_SPEC"},
+      // The service has no not-found code for a scaler: the fake's code is
+      // one more error to the provider.
+      {.type = "tarvenix_dornetta_aws",
+       .basePath = std::string(fake_api::kDornettaScalersPath),
+       .wrapperKey = "dornetta",
+       .idPrefix = "dor-",
+       .notFoundCode = "DORNETTA_DOESNT_EXIST",
+       .mount = fake_api::MountDornettaScalers},
       {.type = "tarvenix_managed_instance_aws",
        .basePath = "/aws/ec2/managedInstance",
        .wrapperKey = "managedInstance",

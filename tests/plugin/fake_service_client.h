@@ -1,6 +1,6 @@
 // The provider's client record for handler tests: the group root, the
-// health-check, subscription, container-cluster and managed-instance services on a plain-HTTP
-// fake API on loopback, with static credentials ("tok-1", "act-1"); and the
+// health-check, subscription, container-cluster, EMR cluster scaler and
+// managed-instance services on a plain-HTTP fake API on loopback, with static credentials ("tok-1", "act-1"); and the
 // check, shared by the resources' handler tests, of what a read makes of the
 // service's answers.
 #pragma once
@@ -15,6 +15,7 @@
 
 #include "apiclient/config.h"
 #include "apiclient/credentials/credentials.h"
+#include "apiclient/service/dornetta/service.h"
 #include "apiclient/service/healthcheck/service.h"
 #include "apiclient/service/managedinstance/managedinstance.h"
 #include "apiclient/service/quarn/service.h"
@@ -46,6 +47,7 @@ class FakeServiceClient {
     client_.healthCheck = apiclient::healthcheck::New(*session_);
     client_.subscription = apiclient::subscription::New(*session_);
     client_.quarn = apiclient::quarn::New(*session_);
+    client_.dornetta = apiclient::dornetta::New(*session_);
     client_.managedInstance = apiclient::managedinstance::New(*session_);
   }
 

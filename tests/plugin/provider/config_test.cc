@@ -145,6 +145,7 @@ TEST_F(ConfigTest, ClientIsBuiltOnlyWithCredentials) {
     EXPECT_NE((*client)->healthCheck, nullptr);
     EXPECT_NE((*client)->subscription, nullptr);
     EXPECT_NE((*client)->lumexa, nullptr);
+    EXPECT_NE((*client)->dornetta, nullptr);
     EXPECT_NE((*client)->quarn, nullptr);
     EXPECT_NE((*client)->managedInstance, nullptr);
     auto entries = log.Entries();
