@@ -108,7 +108,7 @@ Status exposeDornettaClusterId(schema::ResourceData& resourceData, Client const&
 // The service has no code for a scaler it does not hold: any error fails the
 // read and keeps the id; only an answer without the scaler drops it.
 Status resourceTarvenixDornettaAWSRead(schema::ResourceData& resourceData, Client const& meta) {
-  retry::Sleep(kReadPause);
+  if (auto st = retry::Sleep(kReadPause); !st) return st;
   commons::Logf("onRead() -> {} -> started for {}...", resourceName(), resourceData.Id());
   auto svc = service(meta);
   if (!svc) return std::move(svc).error();
