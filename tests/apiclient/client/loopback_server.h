@@ -57,6 +57,8 @@ struct ServedResponse {
   std::string reason = "OK";
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers = {{"Content-Type", "application/json"}};
+  // Closes the connection instead of answering: not one byte of an answer.
+  bool hangUp = false;
 };
 
 // A self-signed certificate (EC P-256, usable as its own trust anchor) for the
@@ -302,6 +304,7 @@ class LoopbackServer {
         requests_.push_back(r);
       }
       ServedResponse resp = handler_(r);
+      if (resp.hangUp) break;
       std::string out = "HTTP/1.1 " + std::to_string(resp.status) + " " + resp.reason + "\r\n";
       for (auto const& [k, v] : resp.headers) out += k + ": " + v + "\r\n";
       out += "Content-Length: " + std::to_string(resp.body.size()) + "\r\n\r\n" + resp.body;
