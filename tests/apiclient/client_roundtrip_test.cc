@@ -316,5 +316,25 @@ TEST(ClientRoundTrip, AConnectionClosedWithoutAnAnswerResendsOnlyReads) {
   }
 }
 
+// An answer larger than any the service sends is read no further than the
+// limit, and its reader says so, with the call and the status.
+TEST(ClientRoundTrip, AnOversizedAnswerIsCutAndRefused) {
+  auto env = cleanNetworkEnv();
+  auto server = LoopbackServer::Start([](ServedRequest const&) {
+    return ServedResponse{.body = R"({"response":{"items":[]}})" + std::string(65 << 20, ' ')};
+  });
+  ASSERT_TRUE(server) << server.error().message();
+  auto cfg = withCredentials("tok", "act");
+  cfg->WithBaseURL((*server)->BaseURL());
+  auto cl = client::New(session::New({cfg})->Config);
+  auto answered = client::RequireOK(cl.Do({}, client::NewRequest(client::kMethodGet, "/healthCheck/hc-1")));
+  ASSERT_TRUE(answered) << answered.error().message();
+  EXPECT_EQ(answered->Body.size(), client::kMaxAnswerBodyBytes + 1);
+  auto items = client::DecodeItems<sample::Check>(*answered);
+  ASSERT_FALSE(items);
+  EXPECT_EQ(items.error().message(), "GET " + (*server)->BaseURL() +
+                                         "/healthCheck/hc-1?accountId=act: 200 OK (the answer is larger than 64 MiB)");
+}
+
 }  // namespace
 }  // namespace tarvenix::apiclient
