@@ -9,6 +9,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/socket.h>
@@ -228,6 +229,10 @@ class LoopbackServer {
         ::close(fd);
         return;
       }
+      // Small writes (the CONNECT answer, the TLS handshake) go out at once
+      // rather than wait for the client's delayed acknowledgement.
+      int const one = 1;
+      ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
       connections_.push_back(fd);
       int const id = ++accepted_;
       workers_.emplace_back([this, fd, id] { serve(fd, id); });
