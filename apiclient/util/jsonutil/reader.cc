@@ -62,22 +62,11 @@ class BoundedBuilder {
 // Where the text first opens an array or object beyond kMaxDepth.
 size_t tooDeepAt(std::string_view text) {
   int depth = 0;
-  bool inString = false, escaped = false;
+  StringBytes strings;
   for (size_t i = 0; i < text.size(); ++i) {
     char const c = text[i];
-    if (inString) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        inString = false;
-      }
-      continue;
-    }
-    if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
+    if (strings.Take(c)) continue;
+    if (c == '[' || c == '{') {
       if (++depth > kMaxDepth) return i;
     } else if (c == ']' || c == '}') {
       --depth;

@@ -251,22 +251,15 @@ std::string Indent(std::string_view compact, std::string_view indent) {
   out.reserve(compact.size() * 2);
   int depth = 0;
   bool needIndent = false;
-  bool inString = false;
-  bool escaped = false;
+  StringBytes strings;
   auto newline = [&] {
     out += '\n';
     for (int d = 0; d < depth; ++d) out.append(indent);
   };
   for (char c : compact) {
-    if (inString) {
+    if (strings.Inside()) {
+      strings.Take(c);
       out += c;
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        inString = false;
-      }
       continue;
     }
     if (c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
@@ -275,11 +268,11 @@ std::string Indent(std::string_view compact, std::string_view indent) {
       ++depth;
       newline();
     }
+    if (strings.Take(c)) {  // the opening quote
+      out += c;
+      continue;
+    }
     switch (c) {
-      case '"':
-        inString = true;
-        out += c;
-        break;
       case '{':
       case '[':
         needIndent = true;

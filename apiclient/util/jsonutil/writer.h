@@ -48,6 +48,33 @@ std::string ToValidUTF8(std::string_view s);
 // (reader.h) is refused: "json: value nested deeper than 1000 levels".
 Status AppendJSONValue(std::string& out, nlohmann::json const& v);
 
+// Follows JSON text byte by byte and tells which bytes belong to a string,
+// its quotes included.
+class StringBytes {
+ public:
+  // Whether the bytes taken so far end inside a string.
+  bool Inside() const { return inString_; }
+  // Whether c, the next byte, belongs to a string.
+  bool Take(char c) {
+    if (inString_) {
+      if (escaped_) {
+        escaped_ = false;
+      } else if (c == '\\') {
+        escaped_ = true;
+      } else if (c == '"') {
+        inString_ = false;
+      }
+      return true;
+    }
+    inString_ = c == '"';
+    return inString_;
+  }
+
+ private:
+  bool inString_ = false;
+  bool escaped_ = false;
+};
+
 // Re-indents compact JSON text: one member or element per line, two blanks
 // per level, ": " after keys; empty objects and arrays stay "{}" and "[]".
 std::string Indent(std::string_view compact, std::string_view indent = "  ");
