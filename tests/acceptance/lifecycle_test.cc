@@ -58,10 +58,9 @@ std::string subscription(std::string const& endpoint, bool withFormat) {
 
 TEST_P(ResourceLifecycle, CreateUpdateImportDestroy) { RunLifecycle(); }
 
-INSTANTIATE_TEST_SUITE_P(
-    HealthChecksAndSubscriptions, ResourceLifecycle,
-    ::testing::Values(
-        LifecycleCase{
+TARVENIX_LIFECYCLE_TABLE(
+    HealthChecksAndSubscriptions,
+    LifecycleCase{
             .name = "HealthCheck",
             .address = "tarvenix_health_check.main",
             .collections = {{.basePath = "/healthCheck",
@@ -82,8 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                         {"FormatRemoved", subscription("https://hooks.example/other", false),
                          R"({"eventFormat": null})"}},
             .import = ImportMode::kRefused,
-            .refusal = "resource tarvenix_subscription doesn't support import"}),
-    LifecycleName);
+            .refusal = "resource tarvenix_subscription doesn't support import"});
 
 }  // namespace
 }  // namespace tarvenix::acceptance
