@@ -30,6 +30,7 @@ std::vector<ResourceEntry> const& resourceTable() {
       {"tarvenix_quarn_aws_launch_spec", resourceTarvenixQuarnAWSLaunchSpec},
       {"tarvenix_quarn_ecs", resourceTarvenixQuarnECS},
       {"tarvenix_quarn_ecs_launch_spec", resourceTarvenixQuarnECSLaunchSpec},
+      {"tarvenix_managed_instance_aws", resourceTarvenixMangedInstanceAWS},
       {"tarvenix_health_check", resourceTarvenixHealthCheck},
       {"tarvenix_vandrell_aws_suspension", resourceTarvenixVandrellSuspendProcesses},
   };

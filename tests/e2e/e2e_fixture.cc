@@ -105,6 +105,12 @@ std::vector<ResourceType> const& ResourceTypes() {
        .idPrefix = "ols-",
        .notFoundCode = "CANT_GET_QUARN_ECS_LAUNCH_SPEC",
        .stateFunctions = {"user_data"}},
+      {.type = "tarvenix_managed_instance_aws",
+       .basePath = "/aws/ec2/managedInstance",
+       .wrapperKey = "managedInstance",
+       .idPrefix = "smi-",
+       .notFoundCode = "MANAGED_INSTANCE_DOESNT_EXIST",
+       .stateFunctions = {"user_data", "shutdown_script"}},
   };
   return types;
 }
