@@ -70,12 +70,40 @@ struct Transfer {
   // what it creates, and only its answer tells the caller the new id.
   StopToken stop;
   bool abortOnStop = true;
+  // How often libcurl has been about to send the request, and whether it may
+  // send it more than once.
+  int sends = 0;
+  bool mayResend = true;
+  bool resendRefused = false;
+  bool bodyCut = false;
 };
 
+// The body is kept up to one byte past the limit, so that whoever reads it
+// knows it is too large; the rest is not read.
 size_t writeBody(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
-  t->response.Body.append(data, size * count);
-  return size * count;
+  size_t const n = size * count;
+  auto& body = t->response.Body;
+  if (body.size() + n > kMaxAnswerBodyBytes) {
+    body.append(data, kMaxAnswerBodyBytes + 1 - body.size());
+    t->bodyCut = true;
+    return 0;  // ends the transfer
+  }
+  body.append(data, n);
+  return n;
+}
+
+// libcurl sends a request again on a fresh connection when a reused one
+// closes before the first byte of an answer. The service may well have read
+// and carried out a POST, PUT or DELETE by then, so those are not sent twice:
+// the second send is refused and the caller gets the dropped connection.
+int beforeSend(void* user, char*, char*, int, int) {
+  auto* t = static_cast<Transfer*>(user);
+  if (++t->sends > 1 && !t->mayResend) {
+    t->resendRefused = true;
+    return CURL_PREREQFUNC_ABORT;
+  }
+  return CURL_PREREQFUNC_OK;
 }
 
 size_t writeHeader(char* data, size_t size, size_t count, void* user) {
@@ -197,7 +225,13 @@ Status CurlTransport::configure(CURL* h, HTTPRequest const& request, Transfer& t
   ok &= set(CURLOPT_ERRORBUFFER, errorBuffer);
   ok &= set(CURLOPT_NOSIGNAL, 1L);
   if (share_ != nullptr) ok &= set(CURLOPT_SHARE, share_);
-  ok &= set(CURLOPT_PROTOCOLS_STR, "http,https");
+  if (!set(CURLOPT_PROTOCOLS_STR, "http,https")) {
+    // libcurl before 7.85 knows only the bit mask.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    ok &= set(CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+#pragma GCC diagnostic pop
+  }
   ok &= set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   ok &= set(CURLOPT_PATH_AS_IS, 1L);    // the path goes out exactly as built
   ok &= set(CURLOPT_FOLLOWLOCATION, 0L);  // HTTPClient follows redirects
@@ -245,6 +279,9 @@ Status CurlTransport::configure(CURL* h, HTTPRequest const& request, Transfer& t
   ok &= set(CURLOPT_NOPROGRESS, 0L);
   ok &= set(CURLOPT_XFERINFOFUNCTION, &onProgress);
   ok &= set(CURLOPT_XFERINFODATA, &transfer);
+  transfer.mayResend = request.Method == kMethodGet || request.Method == kMethodHead;
+  ok &= set(CURLOPT_PREREQFUNCTION, &beforeSend);
+  ok &= set(CURLOPT_PREREQDATA, &transfer);
 
   // Method and body.
   std::string_view const method = request.Method;
@@ -310,16 +347,19 @@ Result<HTTPResponse> CurlTransport::RoundTrip(HTTPRequest const& request) {
     release(h);
     return Error(s.error().message(), ErrorKind::kTransport);
   }
-  CURLcode const rc = api_->easy_perform(h);
+  CURLcode rc = api_->easy_perform(h);
   api_->easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
   api_->easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
   release(h);
 
+  if (rc == CURLE_WRITE_ERROR && transfer.bodyCut) rc = CURLE_OK;  // readers refuse the body
   if (rc != CURLE_OK) {
     if (rc == CURLE_ABORTED_BY_CALLBACK) {
       if (stop.Stopped()) return ErrInterrupted();
       if (auto err = request.Context.Err()) return *err;
     }
+    if (transfer.resendRefused || rc == CURLE_GOT_NOTHING)
+      return Error("connection closed before an answer", ErrorKind::kTransport);
     if (rc == CURLE_OPERATION_TIMEDOUT && request.Context.Deadline() && request.Context.Err())
       return ErrContextDeadlineExceeded();
     std::string reason = errorBuffer[0] != '\0' ? std::string(errorBuffer) : api_->easy_strerror(rc);

@@ -5,7 +5,14 @@
 // handles are pooled. TLS peer and host verification are always on, TLS 1.2 at
 // least; the trust store is SSL_CERT_FILE and/or SSL_CERT_DIR when set (as Go
 // programs read them), else the system's. The proxy follows the environment as
-// Go programs do (proxy.h). Requests go out as HTTP/1.1.
+// Go programs do (proxy.h). Requests go out as HTTP/1.1. libcurl's own resend
+// of a request whose kept-alive connection closed without an answer is kept
+// for GET and HEAD only: any other request fails with "connection closed
+// before an answer" rather than reach the service twice. An answer body
+// longer than kMaxAnswerBodyBytes is cut one byte past it (http.h).
+//
+// It needs libcurl 7.80 or later; before 7.85 the allowed protocols are set
+// with the older bit mask.
 //
 // The transport reaches libcurl through Curl(), which opens it with dlopen on
 // first use: the released plugin does not link libcurl at all (its first

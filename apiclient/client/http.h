@@ -97,6 +97,10 @@ struct HTTPRequest {
   client::Context Context;
 };
 
+// The largest answer body that is read. A transport keeps at most one byte
+// more and reads no further; the answer's readers refuse a longer body.
+inline constexpr size_t kMaxAnswerBodyBytes = size_t{64} << 20;
+
 struct HTTPResponse {
   int StatusCode = 0;
   std::string Status;  // "200 OK"

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "apiclient/log/quote.h"
+#include "apiclient/util/jsonutil/reader.h"
 #include "apiclient/util/stringutil/strings.h"
 
 namespace tarvenix::apiclient::client {
@@ -12,53 +13,19 @@ using nlohmann::json;
 
 tarvenix::Error decodeError(std::string text) { return tarvenix::Error(std::move(text), ErrorKind::kDecode); }
 
-// Go's JSON reader's name of a character in its messages: '<', '\'', '\x01'.
-std::string quoteChar(char c) {
-  if (c == '\'') return R"('\'')";
-  if (c == '"') return R"('"')";
-  auto const q = log::Quote(std::string_view(&c, 1));
-  return "'" + q.substr(1, q.size() - 2) + "'";
+std::string const& tooLargeText() {
+  static std::string const text = fmt::format("the answer is larger than {} MiB", kMaxAnswerBodyBytes >> 20);
+  return text;
 }
 
-// Collects the reader's first complaint without throwing.
-struct ErrorCollector {
-  std::string message;
-  bool atEnd = false;
-  size_t size = 0;
-
-  bool null() { return true; }
-  bool boolean(bool) { return true; }
-  bool number_integer(json::number_integer_t) { return true; }
-  bool number_unsigned(json::number_unsigned_t) { return true; }
-  bool number_float(json::number_float_t, json::string_t const&) { return true; }
-  bool string(json::string_t&) { return true; }
-  bool binary(json::binary_t&) { return true; }
-  bool start_object(std::size_t) { return true; }
-  bool key(json::string_t&) { return true; }
-  bool end_object() { return true; }
-  bool start_array(std::size_t) { return true; }
-  bool end_array() { return true; }
-  bool parse_error(std::size_t position, std::string const&, nlohmann::detail::exception const& ex) {
-    message = ex.what();
-    atEnd = position >= size;
-    return false;
-  }
-};
-
-// The words of the JSON reader for a body that does not parse.
-std::string readerError(std::string_view body) {
-  auto const first = body.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return "EOF";
-  if (std::string_view("{[\"-0123456789tfn").find(body[first]) == std::string_view::npos)
-    return fmt::format("invalid character {} looking for beginning of value", quoteChar(body[first]));
-  ErrorCollector collector;
-  collector.size = body.size();
-  json::sax_parse(body, &collector);
-  if (collector.atEnd) return "unexpected EOF";
-  auto text = collector.message;
-  if (auto const close = text.find("] "); text.starts_with("[json.exception.") && close != std::string::npos)
-    text = text.substr(close + 2);
-  return text.empty() ? std::string("invalid JSON") : text;
+// The JSON value of a body (with firstValueOnly, of its first value), or the
+// reader's failure, which says where the body stops being JSON and never
+// what it holds: the response dump shows that, masked.
+Result<json> readBody(std::string_view body, bool firstValueOnly) {
+  if (body.size() > kMaxAnswerBodyBytes) return decodeError(tooLargeText());
+  auto read = jsonutil::ReadJSON(body, firstValueOnly);
+  if (read.failure) return decodeError(read.failure->String());
+  return std::move(read.value);
 }
 
 // The member of that key; the JSON reader also accepts a key that differs only
@@ -102,17 +69,7 @@ Result<json const*> readArray(json const& object, std::string_view key, std::str
   return v;
 }
 
-// The first JSON value of the body, as a stream decoder reads it: what follows
-// that value is not looked at.
-json firstValue(std::string_view body) {
-  json out;
-  nlohmann::detail::json_sax_dom_parser<json> sax(out, false);
-  bool const ok = json::sax_parse(body, &sax, json::input_format_t::json, false);
-  if (!ok || sax.is_errored()) return json(json::value_t::discarded);
-  return out;
-}
-
-Result<Response> envelopeOf(json const& j) {
+Result<Response> envelopeOf(json& j) {
   Response out;
   if (j.is_null()) return out;
   if (!j.is_object()) return decodeError(fmt::format("json: cannot unmarshal {} into value of type client.Response",
@@ -147,19 +104,25 @@ Result<Response> envelopeOf(json const& j) {
 
   auto items = readArray(**response, "items", "Response.response.items", "[]json.RawMessage");
   if (!items) return std::move(items).error();
-  if (*items != nullptr) out.Response.Items.assign((*items)->begin(), (*items)->end());
+  if (*items != nullptr) {
+    // Taken out of the parsed body rather than copied: it is not used again.
+    auto& list = const_cast<json&>(**items);
+    out.Response.Items.reserve(list.size());
+    for (auto& item : list) out.Response.Items.push_back(std::move(item));
+  }
   return out;
 }
 
-// A failed answer that is no envelope (a gateway's HTML page, plain text, an
-// empty or cut-off body): still a reader's error, so that no code test
+// An answer that is no envelope (a gateway's HTML page, plain text, an empty,
+// cut-off or oversized body): still a reader's error, so that no code test
 // matches, but one that says which call failed and how. The body stays out
 // of the text; the response dump shows it, masked.
 tarvenix::Error notAnEnvelope(HTTPResponse const& response, tarvenix::Error const& reader) {
   auto status = std::to_string(response.StatusCode);
   if (auto reason = StatusText(response.StatusCode); !reason.empty()) status = fmt::format("{} {}", status, reason);
-  return decodeError(fmt::format("{} {}: {} (the answer is not the service's JSON: {})", response.RequestMethod,
-                                 response.RequestURL.String(), status, reader.message()));
+  auto const& words = reader.message();
+  return decodeError(fmt::format("{} {}: {} ({}{})", response.RequestMethod, response.RequestURL.String(), status,
+                                 words == tooLargeText() ? "" : "the answer is not the service's JSON: ", words));
 }
 
 }  // namespace
@@ -192,15 +155,21 @@ tarvenix::Error ToError(ApiErrors const& errors) {
 }
 
 Result<Response> DecodeResponse(std::string_view body) {
-  json const j = json::parse(body, nullptr, false);
-  if (j.is_discarded()) return decodeError(readerError(body));
-  return envelopeOf(j);
+  auto j = readBody(body, false);
+  if (!j) return std::move(j).error();
+  return envelopeOf(*j);
+}
+
+Result<Response> DecodeResponse(HTTPResponse const& response) {
+  auto envelope = DecodeResponse(response.Body);
+  if (!envelope) return notAnEnvelope(response, envelope.error());
+  return envelope;
 }
 
 tarvenix::Error ExtractError(HTTPResponse const& response) {
   // One JSON value is read from the body; anything after it is left unread.
-  json const first = firstValue(response.Body);
-  auto envelope = first.is_discarded() ? Result<Response>(decodeError(readerError(response.Body))) : envelopeOf(first);
+  auto first = readBody(response.Body, true);
+  auto envelope = first ? envelopeOf(*first) : Result<Response>(std::move(first).error());
   if (!envelope) return notAnEnvelope(response, envelope.error());
   ApiError base{.Method = response.RequestMethod,
                 .URL = response.RequestURL.String(),
@@ -224,8 +193,9 @@ tarvenix::Error ExtractError(HTTPResponse const& response) {
   return ToError(errors);
 }
 
-Status internal::DecodeItemsInto(std::string_view body, jsonutil::TypeOps const& listType, void* list) {
-  auto envelope = DecodeResponse(body);
+Status internal::DecodeItemsInto(std::string_view body, HTTPResponse const* answer, jsonutil::TypeOps const& listType,
+                                 void* list) {
+  auto envelope = answer != nullptr ? DecodeResponse(*answer) : DecodeResponse(body);
   if (!envelope) return std::move(envelope).error();
   for (auto const& item : envelope->Response.Items) {
     if (auto st = jsonutil::internal::DecodeInto(item, *listType.element, listType.append(list)); !st) return st;

@@ -74,9 +74,18 @@ std::string String(ApiErrors const& errors);
 tarvenix::Error ToError(ApiErrors const& errors);
 
 // Reads the envelope from an answer body. A body that is not a JSON envelope
-// gives a kDecode error with the JSON reader's words ("EOF" for an empty
-// body, "invalid character '<' looking for beginning of value", ...).
+// gives a kDecode error with the JSON reader's words and where it stopped
+// ("EOF" for an empty body, "unexpected EOF at line 1, column 20", "invalid
+// character '<' looking for beginning of value at line 1, column 1", "JSON
+// nested deeper than 1000 levels at line 1, column 1001", ...), never a part
+// of the body. A body larger than kMaxAnswerBodyBytes is not read: "the
+// answer is larger than 64 MiB". Bytes that are not UTF-8 read as U+FFFD
+// (jsonutil/reader.h).
 Result<Response> DecodeResponse(std::string_view body);
+// The same for an answer, whose errors also name the call and its status:
+//   GET https://api.tarvenix.io/healthCheck/hc-1?accountId=act-1: 200 OK (the
+//   answer is not the service's JSON: unexpected EOF at line 1, column 57)
+Result<Response> DecodeResponse(HTTPResponse const& response);
 
 // The error value of a failed answer: the API errors of its envelope (or one
 // error with the status code and its reason phrase when the envelope lists
@@ -94,25 +103,33 @@ tarvenix::Error ExtractError(HTTPResponse const& response);
 Result<HTTPResponse> RequireOK(Result<HTTPResponse> response);
 
 namespace internal {
-// Appends each item of the envelope in `body` to `list`, a std::vector of the
-// described element type (response.cc).
-Status DecodeItemsInto(std::string_view body, jsonutil::TypeOps const& listType, void* list);
+// Appends each item of the envelope in `body` (of `answer` when it is given)
+// to `list`, a std::vector of the described element type (response.cc).
+Status DecodeItemsInto(std::string_view body, HTTPResponse const* answer, jsonutil::TypeOps const& listType,
+                       void* list);
 }  // namespace internal
 
 // Decodes each item of a 200 answer's envelope, in order, into T; the first
 // failure is returned.
+namespace internal {
 template <class T>
-Result<std::vector<T>> DecodeItems(std::string_view body) {
+Result<std::vector<T>> DecodeItems(std::string_view body, HTTPResponse const* answer) {
   std::vector<T> out;
-  if (auto st = internal::DecodeItemsInto(body, jsonutil::kTypeOps<std::vector<T>>, &out); !st) {
+  if (auto st = DecodeItemsInto(body, answer, jsonutil::kTypeOps<std::vector<T>>, &out); !st) {
     return std::move(st).error();
   }
   return out;
 }
+}  // namespace internal
+
+template <class T>
+Result<std::vector<T>> DecodeItems(std::string_view body) {
+  return internal::DecodeItems<T>(body, nullptr);
+}
 
 template <class T>
 Result<std::vector<T>> DecodeItems(HTTPResponse const& response) {
-  return DecodeItems<T>(response.Body);
+  return internal::DecodeItems<T>(response.Body, &response);
 }
 
 // The same, with `check` run on each item as soon as it is read (such as the
@@ -120,7 +137,7 @@ Result<std::vector<T>> DecodeItems(HTTPResponse const& response) {
 // either way, decides.
 template <class T>
 Result<std::vector<T>> DecodeItems(HTTPResponse const& response, Status (*check)(T const&)) {
-  auto envelope = DecodeResponse(response.Body);
+  auto envelope = DecodeResponse(response);
   if (!envelope) return std::move(envelope).error();
   std::vector<T> out;
   out.reserve(envelope->Response.Items.size());

@@ -1,18 +1,23 @@
 #include "apiclient/credentials/credentials.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
+#include <optional>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "apiclient/featureflag/featureflag.h"
 #include "apiclient/log/quote.h"
+#include "apiclient/util/jsonutil/reader.h"
 #include "apiclient/util/stringutil/strings.h"
 
 namespace tarvenix::apiclient::credentials {
@@ -142,18 +147,11 @@ Status readMember(nlohmann::json const& object, std::string_view key, std::strin
   return {};
 }
 
-// The first JSON value of the text; what follows it is not read.
-nlohmann::json firstJSONValue(std::string const& text) {
-  nlohmann::json out;
-  nlohmann::detail::json_sax_dom_parser<nlohmann::json> sax(out, false);
-  bool const ok = nlohmann::json::sax_parse(text, &sax, nlohmann::json::input_format_t::json, false);
-  if (!ok || sax.is_errored()) return nlohmann::json(nlohmann::json::value_t::discarded);
-  return out;
-}
-
 Result<Value> loadCredentialsJSON(std::string const& text) {
-  auto const j = firstJSONValue(text);
-  if (j.is_discarded()) return Error("invalid JSON");
+  // The first JSON value of the text; what follows it is not read.
+  auto read = jsonutil::ReadJSON(text, true);
+  if (read.failure) return Error("invalid JSON");
+  auto const& j = read.value;
   Value v;
   if (j.is_null()) return v;  // null reads as an object without members
   if (!j.is_object()) return Errorf("cannot read JSON {} as credentials", j.type_name());
@@ -162,13 +160,48 @@ Result<Value> loadCredentialsJSON(std::string const& text) {
   return v;
 }
 
+// A credentials file is small; anything larger is not one.
+constexpr off_t kMaxFileBytes = off_t{1} << 20;
+
+std::string_view notRegular(mode_t mode) {
+  if (S_ISDIR(mode)) return "is a directory";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "is a device, not a regular file";
+  if (S_ISFIFO(mode)) return "is a named pipe, not a regular file";
+  if (S_ISSOCK(mode)) return "is a socket, not a regular file";
+  return "is not a regular file";
+}
+
+// Reads a regular file of at most kMaxFileBytes. Opening does not wait (a
+// named pipe without a writer would block it), and what is not a regular
+// file is refused before a byte of it is read.
 Result<std::string> readFile(std::string const& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Errorf("open {}: {}", path, std::strerror(errno));
-  std::ostringstream buf;
-  buf << in.rdbuf();
-  if (in.bad()) return Errorf("read {}: {}", path, std::strerror(errno));
-  return buf.str();
+  int const fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return Errorf("open {}: {}", path, std::strerror(errno));
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return Errorf("stat {}: {}", path, std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) return Errorf("read {}: {}", path, notRegular(st.st_mode));
+  auto const tooLarge = [&] { return Errorf("read {}: larger than {} MiB", path, kMaxFileBytes >> 20); };
+  if (st.st_size > kMaxFileBytes) return tooLarge();
+  std::string text(static_cast<size_t>(st.st_size) + 1, '\0');
+  size_t used = 0;
+  for (;;) {
+    if (used == text.size()) {
+      if (text.size() > static_cast<size_t>(kMaxFileBytes)) return tooLarge();  // it grew
+      text.resize(std::min(text.size() * 2, static_cast<size_t>(kMaxFileBytes) + 1));
+    }
+    ssize_t const n = ::read(fd, text.data() + used, text.size() - used);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Errorf("read {}: {}", path, std::strerror(errno));
+    if (n == 0) break;
+    used += static_cast<size_t>(n);
+  }
+  if (used > static_cast<size_t>(kMaxFileBytes)) return tooLarge();
+  text.resize(used);
+  return text;
 }
 
 }  // namespace
@@ -290,20 +323,36 @@ Result<Value> ChainProvider::Retrieve() {
 // ---- cache -----------------------------------------------------------------
 
 Result<Value> Credentials::Get() {
-  std::lock_guard lock(mu_);
-  if (!creds_.Token.empty() && !forceRefresh_) return creds_;
+  auto cached = [this]() -> std::optional<Value> {
+    std::lock_guard lock(mu_);
+    if (!creds_.Token.empty() && !forceRefresh_) return creds_;
+    return std::nullopt;
+  };
+  if (auto value = cached()) return *value;
+  // One retrieval at a time, so that concurrent callers wait for it and then
+  // read the cache; the cache's own lock is not held while a source is read.
+  std::lock_guard retrieval(retrievalMu_);
+  if (auto value = cached()) return *value;
+  unsigned long refreshes = 0;
+  {
+    std::lock_guard lock(mu_);
+    refreshes = refreshes_;
+  }
   if (!provider_) return ErrNoValidProvidersFoundInChain();
   auto retrieved = provider_->Retrieve();
   if (!retrieved) return retrieved.error();
   if (retrieved->Token.empty()) return ErrNoValidTokenFound();
+  std::lock_guard lock(mu_);
   creds_ = std::move(*retrieved);
-  forceRefresh_ = false;
+  // A Refresh while the source was read asks for another reading.
+  if (refreshes_ == refreshes) forceRefresh_ = false;
   return creds_;
 }
 
 void Credentials::Refresh() {
   std::lock_guard lock(mu_);
   forceRefresh_ = true;
+  ++refreshes_;
 }
 
 std::shared_ptr<Credentials> NewCredentials(std::shared_ptr<Provider> provider) {

@@ -79,7 +79,9 @@ class EnvProvider final : public Provider {
 // be indented and of any length; "#" and ";" start comment lines, and an inline
 // comment after a blank; a value may be quoted. JSON: the first value of the
 // file, an object whose member names match in any letter case (null reads as
-// an object without members).
+// an object without members). Only a regular file of at most 1 MiB is read;
+// a directory, a device, a named pipe or a larger file is refused with the
+// reason: "read /dev/zero: is a device, not a regular file".
 class FileProvider final : public Provider {
  public:
   FileProvider() = default;
@@ -112,8 +114,10 @@ class ChainProvider final : public Provider {
   std::vector<std::shared_ptr<Provider>> Providers;
 };
 
-// The cache that every request consults. Thread-safe; Get holds the lock
-// across the provider's retrieval.
+// The cache that every request consults. Thread-safe: one retrieval runs at
+// a time and concurrent callers wait for it, then read the cache; the cache's
+// lock is held only to read or store it, never while a source is read, so
+// Refresh does not wait for a slow one.
 class Credentials {
  public:
   explicit Credentials(std::shared_ptr<Provider> provider) : provider_(std::move(provider)) {}
@@ -126,8 +130,10 @@ class Credentials {
 
  private:
   std::shared_ptr<Provider> provider_;
-  std::mutex mu_;
+  std::mutex retrievalMu_;  // held across the provider's retrieval
+  std::mutex mu_;           // guards what follows
   bool forceRefresh_ = true;
+  unsigned long refreshes_ = 0;
   Value creds_;
 };
 

@@ -4,6 +4,8 @@
 // its id. The health check's cases check each message in full; the table at
 // the end runs the same faults over every resource type.
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -74,7 +76,7 @@ TEST_F(HealthCheckFaults, CreateAnswered502WithAnHtmlPageSaysTheStatus) {
   EXPECT_THAT(applied.Flat(),
               HasSubstr(fmt::format("[ERROR] failed to create HealthCheck: POST {}?accountId={}: 502 Bad Gateway (the "
                                     "answer is not the service's JSON: invalid character '<' looking for beginning "
-                                    "of value)",
+                                    "of value at line 1, column 1)",
                                     kBaseUrl, kAccount)))
       << applied.Text();
   EXPECT_THAT(applied.result.Output(), Not(HasSubstr("<h1>")));
@@ -125,14 +127,82 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReadFault{"TruncatedJson",
                   Reply::Raw(200, R"({"request":{"id":"r-1"},"response":{"items":[{"id":"hc-)", "application/json"),
-                  "failed to read health check: unexpected EOF"},
+                  "failed to read health check: GET {url}: 200 OK (the answer is not the service's JSON: unexpected "
+                  "EOF at line 1, column 56)"},
+        ReadFault{"DeepJson",
+                  Reply::Raw(200, std::string(200'000, '[') + std::string(200'000, ']'), "application/json"),
+                  "failed to read health check: GET {url}: 200 OK (the answer is not the service's JSON: JSON nested "
+                  "deeper than 1000 levels at line 1, column 1001)"},
         ReadFault{"PlainText500", Reply::Raw(500, "upstream connect error or disconnect", "text/plain"),
                   "failed to read health check: GET {url}: 500 Internal Server Error (the answer is not the "
-                  "service's JSON: invalid character 'u' looking for beginning of value)"},
+                  "service's JSON: invalid character 'u' looking for beginning of value at line 1, column 1)"},
         ReadFault{"DroppedConnection", Reply::Drop(), "failed to read health check: Get \"{url}\": "},
         ReadFault{"Unauthorized", Reply::ApiErrors(401, {{"UNAUTHORIZED", "The token is not valid", ""}}),
                   "failed to read health check: GET {url}: 401 (request: "}),
     [](auto const& info) { return info.param.name; });
+
+// Answers with bytes that are not UTF-8 (Latin-1 "café" here) are read with
+// U+FFFD in their place: the record still reads, and the not-found code
+// still drops the resource.
+TEST_F(HealthCheckFaults, ALatin1NameIsReadAndShownInThePlan) {
+  std::string const id = create();
+  ASSERT_FALSE(id.empty());
+  auto record = store().Get(id);
+  ASSERT_TRUE(record.has_value());
+  (*record)["name"] = "NAME";
+  auto body = R"({"request":{"id":"r-1"},"response":{"items":[)" + record->dump() + "]}}";
+  body.replace(body.find("NAME"), 4, "caf\xE9");
+  fake().Api().Script("GET", "/healthCheck/{id}", 1, Reply::Raw(200, body, "application/json"));
+  auto planned = terraform({"plan", "-detailed-exitcode"});
+  EXPECT_EQ(planned.ExitCode(), 2) << planned.Text();
+  EXPECT_THAT(planned.Flat(), HasSubstr("name = \"caf\uFFFD\" -> \"web\"")) << planned.Text();
+  expectKept(id);
+}
+
+TEST_F(HealthCheckFaults, ANotFoundAnswerWithALatin1MessagePlansTheResourceAgain) {
+  std::string const id = create();
+  ASSERT_FALSE(id.empty());
+  fake().Api().Script("GET", "/healthCheck/{id}", 1,
+                      Reply::Raw(400,
+                                 R"({"request":{"id":"r-2"},"response":{"errors":[{"code":"HEALTH_CHECK_DOESNT_EXIST",)"
+                                 "\"message\":\"Health check caf\xE9 not found\"}]}}",
+                                 "application/json"));
+  auto planned = terraform({"plan", "-detailed-exitcode"});
+  EXPECT_EQ(planned.ExitCode(), 2) << planned.Text();
+  EXPECT_THAT(planned.Flat(), HasSubstr("tarvenix_health_check.main will be created")) << planned.Text();
+}
+
+// The service reads the second create in full and closes the kept-alive
+// connection without answering: that create is not sent again behind the
+// user's back (the service may have made it); it fails, and the next apply
+// makes it.
+TEST_F(HealthCheckFaults, ACreateWhoseConnectionClosedIsNotSentTwice) {
+  write(std::string(kConfig) + R"(
+
+resource "tarvenix_health_check" "second" {
+  name          = "api"
+  resource_id   = "sig-2"
+  proxy_address = "http://proxy.example"
+})");
+  auto creates = std::make_shared<std::atomic<int>>(0);
+  fake().Api().Route("POST", "/healthCheck", [creates, collection = &store()](fake_api::Call const& call) {
+    return ++*creates == 2 ? Reply::Drop() : collection->HandleCreate(call);
+  });
+  auto applied = terraform({"apply", "-parallelism=1"});
+  EXPECT_EQ(applied.ExitCode(), 1) << applied.Text();
+  EXPECT_THAT(applied.Flat(), HasSubstr(fmt::format("failed to create HealthCheck: Post \"{}?accountId={}\": "
+                                                    "connection closed before an answer",
+                                                    kBaseUrl, kAccount)))
+      << applied.Text();
+  EXPECT_EQ(requestsTo("POST", "/healthCheck").size(), 2u);
+  EXPECT_EQ(stateList().size(), 1u);
+  EXPECT_EQ(store().All().size(), 1u);
+
+  EXPECT_TRUE(expectExit({"apply", "-parallelism=1"}, 0));
+  EXPECT_EQ(requestsTo("POST", "/healthCheck").size(), 3u);
+  EXPECT_THAT(stateList(), ElementsAre(kAddress, "tarvenix_health_check.second"));
+  EXPECT_EQ(store().All().size(), 2u);
+}
 
 TEST_F(HealthCheckFaults, DeleteAnswered503KeepsTheResourceUntilTheNextDestroy) {
   std::string const id = create();

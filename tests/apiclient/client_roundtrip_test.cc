@@ -2,6 +2,7 @@
 // HTTP to 127.0.0.1, HTTP through the proxy that HTTP_PROXY names, and HTTPS
 // to the service's own address through the CONNECT proxy that HTTPS_PROXY
 // names, verified against the certificate that SSL_CERT_FILE names.
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <memory>
@@ -318,6 +319,82 @@ TEST(ClientRoundTrip, HttpsThroughTheConnectProxyVerifiesTheServer) {
       EXPECT_EQ(served.size(), 1u);  // nothing but the CONNECT reached the server
     }
   }
+}
+
+// A kept-alive connection that the service closes after reading a request,
+// without a byte of an answer: a read is sent again on a fresh connection, a
+// write reaches the service once and fails with the dropped connection.
+TEST(ClientRoundTrip, AConnectionClosedWithoutAnAnswerResendsOnlyReads) {
+  struct Case {
+    std::string_view method;
+    std::string path;
+    size_t wantArrivals;
+    bool wantOK;
+  };
+  std::vector<Case> const cases = {
+      {client::kMethodPost, "/healthCheck", 1, false},
+      {client::kMethodPut, "/healthCheck/hc-1", 1, false},
+      {client::kMethodDelete, "/healthCheck/hc-1", 1, false},
+      {client::kMethodGet, "/healthCheck/hc-1", 2, true},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.method);
+    auto env = cleanNetworkEnv();
+    std::atomic<int> arrivals{0};
+    auto server = LoopbackServer::Start([&](ServedRequest const& r) {
+      if (r.method == c.method && pathOf(r.target) == c.path && arrivals++ == 0) return ServedResponse{.hangUp = true};
+      return fakeService(r);
+    });
+    ASSERT_TRUE(server) << server.error().message();
+    auto cfg = withCredentials("tok", "act");
+    cfg->WithBaseURL((*server)->BaseURL());
+    auto cl = client::New(session::New({cfg})->Config);
+    ASSERT_TRUE(getCheck(cl, "hc-warm"));  // leaves a kept-alive connection
+
+    std::optional<sample::Body> body;
+    if (c.method == client::kMethodPost || c.method == client::kMethodPut) body = sample::Body{};
+    auto request = body ? client::NewRequest(std::string(c.method), c.path, *body)
+                        : client::NewRequest(std::string(c.method), c.path);
+    auto answered = client::RequireOK(cl.Do({}, std::move(request)));
+
+    auto const served = (*server)->Requests();
+    std::vector<ServedRequest> tried;
+    for (auto const& r : served)
+      if (r.method == c.method && pathOf(r.target) == c.path) tried.push_back(r);
+    ASSERT_EQ(tried.size(), c.wantArrivals);
+    EXPECT_EQ(tried.front().connection, served.front().connection) << "the request did not reuse the connection";
+    if (c.wantOK) {
+      EXPECT_TRUE(answered) << answered.error().message();
+      EXPECT_NE(tried.back().connection, tried.front().connection);
+      continue;
+    }
+    ASSERT_FALSE(answered);
+    EXPECT_EQ(answered.error().kind(), ErrorKind::kTransport);
+    std::string op(c.method);
+    std::transform(op.begin() + 1, op.end(), op.begin() + 1, [](unsigned char ch) { return std::tolower(ch); });
+    EXPECT_EQ(answered.error().message(), op + " \"" + (*server)->BaseURL() + c.path +
+                                              "?accountId=act\": connection closed before an answer");
+  }
+}
+
+// An answer larger than any the service sends is read no further than the
+// limit, and its reader says so, with the call and the status.
+TEST(ClientRoundTrip, AnOversizedAnswerIsCutAndRefused) {
+  auto env = cleanNetworkEnv();
+  auto server = LoopbackServer::Start([](ServedRequest const&) {
+    return ServedResponse{.body = R"({"response":{"items":[]}})" + std::string(65 << 20, ' ')};
+  });
+  ASSERT_TRUE(server) << server.error().message();
+  auto cfg = withCredentials("tok", "act");
+  cfg->WithBaseURL((*server)->BaseURL());
+  auto cl = client::New(session::New({cfg})->Config);
+  auto answered = client::RequireOK(cl.Do({}, client::NewRequest(client::kMethodGet, "/healthCheck/hc-1")));
+  ASSERT_TRUE(answered) << answered.error().message();
+  EXPECT_EQ(answered->Body.size(), client::kMaxAnswerBodyBytes + 1);
+  auto items = client::DecodeItems<sample::Check>(*answered);
+  ASSERT_FALSE(items);
+  EXPECT_EQ(items.error().message(), "GET " + (*server)->BaseURL() +
+                                         "/healthCheck/hc-1?accountId=act: 200 OK (the answer is larger than 64 MiB)");
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "apiclient/util/jsonutil/reader.h"
 #include "apiclient/util/stringutil/strings.h"
 
 namespace tarvenix::apiclient::jsonutil::internal {
@@ -16,6 +18,24 @@ namespace {
 struct DecodeContext {
   std::string_view structName;           // the innermost record being filled
   std::vector<std::string_view> fields;  // keys from the top
+  int depth = 0;                         // arrays and objects entered
+};
+
+Error tooDeep() {
+  return Errorf(ErrorKind::kDecode, "json: value nested deeper than {} levels", kMaxDepth);
+}
+
+// One array or object further in, for as long as it is being read.
+class Nesting {
+ public:
+  explicit Nesting(DecodeContext& ctx) : ctx_(ctx) { ++ctx_.depth; }
+  ~Nesting() { --ctx_.depth; }
+  Nesting(Nesting const&) = delete;
+  Nesting& operator=(Nesting const&) = delete;
+  bool TooDeep() const { return ctx_.depth > kMaxDepth; }
+
+ private:
+  DecodeContext& ctx_;
 };
 
 char const* KindOf(nlohmann::json const& j) {
@@ -157,6 +177,7 @@ Status DecodeRecord(nlohmann::json const& object, RecordType const& type, void* 
 
 Status Decode(nlohmann::json const& j, TypeOps const& type, void* out, DecodeContext& ctx) {
   if (type.kind == TypeKind::kJSON) {
+    if (DepthOf(j, kMaxDepth) > kMaxDepth - ctx.depth) return tooDeep();
     *static_cast<nlohmann::json*>(out) = j;
     return OkStatus();
   }
@@ -168,6 +189,11 @@ Status Decode(nlohmann::json const& j, TypeOps const& type, void* out, DecodeCon
     return Decode(j, *type.element, type.emplace(out), ctx);
   }
   if (j.is_null()) return OkStatus();
+  std::optional<Nesting> nesting;
+  if (type.kind == TypeKind::kList || type.kind == TypeKind::kMap || type.kind == TypeKind::kRecord) {
+    nesting.emplace(ctx);
+    if (nesting->TooDeep()) return tooDeep();
+  }
   switch (type.kind) {
     case TypeKind::kBool:
       if (!j.is_boolean()) return TypeError(ctx, KindOf(j), type);

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "apiclient/log/quote.h"
+#include "apiclient/util/jsonutil/reader.h"
 
 namespace tarvenix::apiclient::jsonutil {
 
@@ -92,30 +93,6 @@ std::string FormatFloatingText(F v) {
   return std::string(buf, static_cast<size_t>(res.ptr - buf));
 }
 
-// Reports where a text stops being JSON, without building anything.
-class ErrorSpotter : public nlohmann::json_sax<nlohmann::json> {
- public:
-  size_t position = 0;
-  std::string token;
-  bool null() override { return true; }
-  bool boolean(bool) override { return true; }
-  bool number_integer(number_integer_t) override { return true; }
-  bool number_unsigned(number_unsigned_t) override { return true; }
-  bool number_float(number_float_t, string_t const&) override { return true; }
-  bool string(string_t&) override { return true; }
-  bool binary(binary_t&) override { return true; }
-  bool start_object(std::size_t) override { return true; }
-  bool key(string_t&) override { return true; }
-  bool end_object() override { return true; }
-  bool start_array(std::size_t) override { return true; }
-  bool end_array() override { return true; }
-  bool parse_error(std::size_t pos, std::string const& last, nlohmann::detail::exception const&) override {
-    position = pos;
-    token = last;
-    return false;
-  }
-};
-
 }  // namespace
 
 void AppendQuoted(std::string& out, std::string_view s) {
@@ -176,8 +153,46 @@ std::string FormatFloatText(float v) { return FormatFloatingText(v); }
 
 std::string GoQuote(std::string_view s) { return log::Quote(s); }
 
-Status AppendJSONValue(std::string& out, nlohmann::json const& v) {
+std::string GoQuoteChar(char c) {
+  if (c == '\'') return R"('\'')";
+  if (c == '"') return R"('"')";
+  auto const q = log::Quote(std::string_view(&c, 1));
+  return "'" + q.substr(1, q.size() - 2) + "'";
+}
+
+bool IsValidUTF8(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    uint32_t rune = 0;
+    size_t const n = DecodeRune(s, i, rune);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
+std::string ToValidUTF8(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() + 16);
+  for (size_t i = 0; i < s.size();) {
+    uint32_t rune = 0;
+    size_t const n = DecodeRune(s, i, rune);
+    if (n == 0) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+      continue;
+    }
+    out.append(s.substr(i, n));
+    i += n;
+  }
+  return out;
+}
+
+namespace {
+
+Status appendJSONValue(std::string& out, nlohmann::json const& v, int depth) {
   using nlohmann::json;
+  if (v.is_structured() && depth >= kMaxDepth)
+    return Errorf(ErrorKind::kMarshal, "json: value nested deeper than {} levels", kMaxDepth);
   switch (v.type()) {
     case json::value_t::null:
     case json::value_t::discarded:
@@ -203,7 +218,7 @@ Status AppendJSONValue(std::string& out, nlohmann::json const& v) {
       for (auto const& e : v) {
         if (!first) out += ',';
         first = false;
-        if (auto st = AppendJSONValue(out, e); !st) return st;
+        if (auto st = appendJSONValue(out, e, depth + 1); !st) return st;
       }
       out += ']';
       return OkStatus();
@@ -216,7 +231,7 @@ Status AppendJSONValue(std::string& out, nlohmann::json const& v) {
         first = false;
         AppendQuoted(out, k);
         out += ':';
-        if (auto st = AppendJSONValue(out, e); !st) return st;
+        if (auto st = appendJSONValue(out, e, depth + 1); !st) return st;
       }
       out += '}';
       return OkStatus();
@@ -227,27 +242,24 @@ Status AppendJSONValue(std::string& out, nlohmann::json const& v) {
   return OkStatus();
 }
 
+}  // namespace
+
+Status AppendJSONValue(std::string& out, nlohmann::json const& v) { return appendJSONValue(out, v, 0); }
+
 std::string Indent(std::string_view compact, std::string_view indent) {
   std::string out;
   out.reserve(compact.size() * 2);
   int depth = 0;
   bool needIndent = false;
-  bool inString = false;
-  bool escaped = false;
+  StringBytes strings;
   auto newline = [&] {
     out += '\n';
     for (int d = 0; d < depth; ++d) out.append(indent);
   };
   for (char c : compact) {
-    if (inString) {
+    if (strings.Inside()) {
+      strings.Take(c);
       out += c;
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        inString = false;
-      }
       continue;
     }
     if (c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
@@ -256,11 +268,11 @@ std::string Indent(std::string_view compact, std::string_view indent) {
       ++depth;
       newline();
     }
+    if (strings.Take(c)) {  // the opening quote
+      out += c;
+      continue;
+    }
     switch (c) {
-      case '"':
-        inString = true;
-        out += c;
-        break;
       case '{':
       case '[':
         needIndent = true;
@@ -291,17 +303,15 @@ std::string Indent(std::string_view compact, std::string_view indent) {
 }
 
 Result<nlohmann::json> ParseText(std::string_view text) {
-  auto j = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
-  if (!j.is_discarded()) return j;
-  ErrorSpotter spotter;
-  (void)nlohmann::json::sax_parse(text.begin(), text.end(), &spotter);
-  size_t at = spotter.position == 0 ? 0 : spotter.position - 1;
-  if (at >= text.size()) return Errorf(ErrorKind::kDecode, "unexpected end of JSON input");
-  char c = text[at];
-  std::string shown = c == '\'' ? std::string("'\\''")
-                      : (c >= 0x20 && c < 0x7F) ? fmt::format("'{}'", c)
-                                               : fmt::format("'\\x{:02x}'", static_cast<unsigned char>(c));
-  return Errorf(ErrorKind::kDecode, "invalid character {} at offset {}", shown, at);
+  auto read = ReadJSON(text);
+  if (!read.failure) return std::move(read.value);
+  auto const& f = *read.failure;
+  using Kind = ReadFailure::Kind;
+  if (f.kind == Kind::kEmpty || f.kind == Kind::kTruncated)
+    return Errorf(ErrorKind::kDecode, "unexpected end of JSON input");
+  if (f.kind == Kind::kTooDeep)
+    return Errorf(ErrorKind::kDecode, "JSON nested deeper than {} levels at offset {}", kMaxDepth, f.offset);
+  return Errorf(ErrorKind::kDecode, "invalid character {} at offset {}", GoQuoteChar(f.character), f.offset);
 }
 
 }  // namespace tarvenix::apiclient::jsonutil

@@ -35,16 +35,53 @@ std::string FormatFloatText(float v);
 
 // The text quoted like Go's %q: double quotes, backslash escapes.
 std::string GoQuote(std::string_view s);
+// One byte as Go's JSON reader names it in its messages: '<', '\'', '\x01'.
+std::string GoQuoteChar(char c);
 
-// Appends a free-form JSON value (keys sorted, as nlohmann keeps them).
+// Whether the text is valid UTF-8; the text with each byte that is not part
+// of valid UTF-8 replaced by U+FFFD.
+bool IsValidUTF8(std::string_view s);
+std::string ToValidUTF8(std::string_view s);
+
+// Appends a free-form JSON value (keys sorted, as nlohmann keeps them). A
+// value with arrays and objects nested deeper than jsonutil::kMaxDepth
+// (reader.h) is refused: "json: value nested deeper than 1000 levels".
 Status AppendJSONValue(std::string& out, nlohmann::json const& v);
+
+// Follows JSON text byte by byte and tells which bytes belong to a string,
+// its quotes included.
+class StringBytes {
+ public:
+  // Whether the bytes taken so far end inside a string.
+  bool Inside() const { return inString_; }
+  // Whether c, the next byte, belongs to a string.
+  bool Take(char c) {
+    if (inString_) {
+      if (escaped_) {
+        escaped_ = false;
+      } else if (c == '\\') {
+        escaped_ = true;
+      } else if (c == '"') {
+        inString_ = false;
+      }
+      return true;
+    }
+    inString_ = c == '"';
+    return inString_;
+  }
+
+ private:
+  bool inString_ = false;
+  bool escaped_ = false;
+};
 
 // Re-indents compact JSON text: one member or element per line, two blanks
 // per level, ": " after keys; empty objects and arrays stay "{}" and "[]".
 std::string Indent(std::string_view compact, std::string_view indent = "  ");
 
-// Parses text without exceptions. Errors read like "unexpected end of JSON
-// input" or "invalid character 'x' at offset 3".
+// Parses text without exceptions, as ReadJSON does (reader.h). Errors read
+// like "unexpected end of JSON input", "invalid character 'x' at offset 3" or
+// "JSON nested deeper than 1000 levels at offset 1000".
 Result<nlohmann::json> ParseText(std::string_view text);
 
 }  // namespace tarvenix::apiclient::jsonutil

@@ -9,6 +9,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/socket.h>
@@ -57,6 +58,8 @@ struct ServedResponse {
   std::string reason = "OK";
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers = {{"Content-Type", "application/json"}};
+  // Closes the connection instead of answering: not one byte of an answer.
+  bool hangUp = false;
 };
 
 // A self-signed certificate (EC P-256, usable as its own trust anchor) for the
@@ -226,6 +229,10 @@ class LoopbackServer {
         ::close(fd);
         return;
       }
+      // Small writes (the CONNECT answer, the TLS handshake) go out at once
+      // rather than wait for the client's delayed acknowledgement.
+      int const one = 1;
+      ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
       connections_.push_back(fd);
       int const id = ++accepted_;
       workers_.emplace_back([this, fd, id] { serve(fd, id); });
@@ -302,6 +309,7 @@ class LoopbackServer {
         requests_.push_back(r);
       }
       ServedResponse resp = handler_(r);
+      if (resp.hangUp) break;
       std::string out = "HTTP/1.1 " + std::to_string(resp.status) + " " + resp.reason + "\r\n";
       for (auto const& [k, v] : resp.headers) out += k + ": " + v + "\r\n";
       out += "Content-Length: " + std::to_string(resp.body.size()) + "\r\n\r\n" + resp.body;

@@ -13,6 +13,7 @@ namespace tarvenix::apiclient::client {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 HTTPResponse answer(int status, std::string body) {
   HTTPResponse r;
@@ -55,17 +56,19 @@ TEST(RequireOK, FailedAnswersBecomeErrors) {
       {"HtmlPage", 502, "<html><body>Bad Gateway</body></html>", ErrorKind::kDecode,
        std::string(kPrefix) +
            "502 Bad Gateway (the answer is not the service's JSON: invalid character '<' looking for beginning of "
-           "value)",
+           "value at line 1, column 1)",
        {}},
       {"PlainText", 500, "upstream connect error", ErrorKind::kDecode,
        std::string(kPrefix) +
            "500 Internal Server Error (the answer is not the service's JSON: invalid character 'u' looking for "
-           "beginning of value)",
+           "beginning of value at line 1, column 1)",
        {}},
       {"EmptyBody", 204, "", ErrorKind::kDecode,
        std::string(kPrefix) + "204 No Content (the answer is not the service's JSON: EOF)", {}},
       {"TruncatedEnvelope", 500, R"({"request":{"id":"x")", ErrorKind::kDecode,
-       std::string(kPrefix) + "500 Internal Server Error (the answer is not the service's JSON: unexpected EOF)", {}},
+       std::string(kPrefix) + "500 Internal Server Error (the answer is not the service's JSON: unexpected EOF at line 1, "
+                              "column 21)",
+       {}},
       {"WrongTypeInEnvelope", 400, R"({"request":{"id":5}})", ErrorKind::kDecode,
        std::string(kPrefix) +
            "400 Bad Request (the answer is not the service's JSON: json: cannot unmarshal number into field "
@@ -73,8 +76,29 @@ TEST(RequireOK, FailedAnswersBecomeErrors) {
        {}},
       {"NoEnvelopeAndNoReason", 599, "<html>", ErrorKind::kDecode,
        std::string(kPrefix) + "599 (the answer is not the service's JSON: invalid character '<' looking for "
-                              "beginning of value)",
+                              "beginning of value at line 1, column 1)",
        {}},
+      // Not one character of a secret in a body reaches the text.
+      {"SecretInACutOffBody", 500, "{\"aclToken\": \"s3cr3t-acl", ErrorKind::kDecode,
+       std::string(kPrefix) + "500 Internal Server Error (the answer is not the service's JSON: unexpected EOF at "
+                              "line 1, column 25)",
+       {}},
+      {"SecretBeforeAnInvalidByte", 400, "{\"aclToken\": \"s3cr3t-acl\" \x01}", ErrorKind::kDecode,
+       std::string(kPrefix) + "400 Bad Request (the answer is not the service's JSON: syntax error while parsing "
+                              "object - invalid literal at line 1, column 27)",
+       {}},
+      {"TooDeep", 400, std::string(200'000, '[') + std::string(200'000, ']'), ErrorKind::kDecode,
+       std::string(kPrefix) + "400 Bad Request (the answer is not the service's JSON: JSON nested deeper than 1000 "
+                              "levels at line 1, column 1001)",
+       {}},
+      {"TooLarge", 502, std::string(kMaxAnswerBodyBytes + 1, ' '), ErrorKind::kDecode,
+       std::string(kPrefix) + "502 Bad Gateway (the answer is larger than 64 MiB)", {}},
+      // The code survives a message that is not UTF-8 (Latin-1 here).
+      {"Latin1Message", 400,
+       "{\"response\":{\"errors\":[{\"code\":\"HEALTH_CHECK_DOESNT_EXIST\",\"message\":\"caf\xE9 is gone\"}]}}",
+       ErrorKind::kApi,
+       std::string(kPrefix) + "400 (request: \"\") HEALTH_CHECK_DOESNT_EXIST: caf\uFFFD is gone\n",
+       {"HEALTH_CHECK_DOESNT_EXIST"}},
       {"TextAfterTheEnvelopeIsNotRead", 409,
        R"({"request":{"id":"req-4"},"response":{"errors":[{"code":"CONFLICT","message":"busy"}]}})"
        "\n<!-- proxy -->",
@@ -92,6 +116,7 @@ TEST(RequireOK, FailedAnswersBecomeErrors) {
       EXPECT_EQ(d.httpStatus, c.status);
     }
     EXPECT_EQ(codes, c.wantCodes);
+    EXPECT_THAT(got.error().message(), Not(HasSubstr("s3cr3t")));
   }
 }
 
@@ -155,6 +180,42 @@ TEST(DecodeItems, ReadsEachItemInOrder) {
   auto bad = DecodeItems<sample::Item>(answer(200, R"({"response":{"items":[{"size":"big"}]}})"));
   ASSERT_FALSE(bad);
   EXPECT_THAT(bad.error().message(), HasSubstr("cannot unmarshal string"));
+
+  auto latin1 = DecodeItems<sample::Item>(answer(200, "{\"response\":{\"items\":[{\"id\":\"caf\xE9\"}]}}"));
+  ASSERT_TRUE(latin1) << latin1.error().message();
+  ASSERT_EQ(latin1->size(), 1u);
+  EXPECT_EQ(latin1->front().ID, "caf\uFFFD");
+}
+
+// A 200 answer that is no envelope names the call and its status, as a
+// failed one does, whichever way its items are read.
+TEST(DecodeItems, AnAnswerThatIsNoEnvelopeNamesTheCall) {
+  struct Case {
+    std::string name;
+    std::string body;
+    std::string want;
+  };
+  std::string const prefix = std::string(kPrefix) + "200 OK (";
+  std::vector<Case> const cases = {
+      {"CutOff", R"({"response":{"items":[{"id":"a)",
+       prefix + "the answer is not the service's JSON: unexpected EOF at line 1, column 31)"},
+      {"TooDeep", R"({"response":{"items":[)" + std::string(200'000, '[') + std::string(200'000, ']') + "]}}",
+       prefix + "the answer is not the service's JSON: JSON nested deeper than 1000 levels at line 1, column 1020)"},
+      {"TooLarge", R"({"response":{"items":[]}})" + std::string(kMaxAnswerBodyBytes, ' '),
+       prefix + "the answer is larger than 64 MiB)"},
+  };
+  auto const checked = +[](sample::Item const&) { return OkStatus(); };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto const response = answer(200, c.body);
+    auto items = DecodeItems<sample::Item>(response);
+    ASSERT_FALSE(items);
+    EXPECT_EQ(items.error().kind(), ErrorKind::kDecode);
+    EXPECT_EQ(items.error().message(), c.want);
+    auto withCheck = DecodeItems<sample::Item>(response, checked);
+    ASSERT_FALSE(withCheck);
+    EXPECT_EQ(withCheck.error().message(), c.want);
+  }
 }
 
 }  // namespace

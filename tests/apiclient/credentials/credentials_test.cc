@@ -1,11 +1,19 @@
 #include "apiclient/credentials/credentials.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <optional>
+#include <semaphore>
 #include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -136,6 +144,47 @@ TEST_F(CredentialsTest, FileProviderReportsAMissingFile) {
   ASSERT_FALSE(got);
   EXPECT_EQ(got.error().message(),
             "tarvenix: failed to load credentials file: open " + path + ": No such file or directory");
+}
+
+// Only a regular file of at most 1 MiB is read; anything else is refused
+// with the reason at once, without waiting for a writer or reading a device.
+TEST_F(CredentialsTest, FileProviderReadsOnlyASmallRegularFile) {
+  auto const fifo = (dir_ / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto const large = WriteFile("large", "[default]\ntoken = tok\n" + std::string(2 << 20, '#'));
+  auto const largest = WriteFile("largest", "[default]\ntoken = tok\n#" + std::string((1 << 20) - 23, ' '));
+  struct Case {
+    std::string name;
+    std::string path;
+    std::string want;  // "" when the file is read
+  };
+  std::vector<Case> const cases = {
+      {"Directory", dir_.string(), "read " + dir_.string() + ": is a directory"},
+      {"Device", "/dev/zero", "read /dev/zero: is a device, not a regular file"},
+      {"NamedPipe", fifo, "read " + fifo + ": is a named pipe, not a regular file"},
+      {"TwoMiB", large, "read " + large + ": larger than 1 MiB"},
+      {"OneMiB", largest, ""},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileProvider p("", c.path);
+    auto pending = std::async(std::launch::async, [&p] { return p.Retrieve(); });
+    if (pending.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      ADD_FAILURE() << "the retrieval waits";
+      // A writer lets a reader of the pipe go on.
+      int const fd = ::open(c.path.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) ::close(fd);
+      continue;
+    }
+    auto got = pending.get();
+    if (c.want.empty()) {
+      ASSERT_TRUE(got) << got.error().message();
+      EXPECT_EQ(got->Token, "tok");
+      continue;
+    }
+    ASSERT_FALSE(got);
+    EXPECT_EQ(got.error().message(), "tarvenix: failed to load credentials file: " + c.want);
+  }
 }
 
 TEST_F(CredentialsTest, FileProviderResolvesProfileAndFileOnce) {
@@ -278,6 +327,44 @@ TEST_F(CredentialsTest, GetCachesUntilRefresh) {
   auto refreshed = creds->Get();
   ASSERT_TRUE(refreshed);
   EXPECT_EQ(*refreshed, (Value{"tok-2", "act-2", "Scripted"}));
+}
+
+// A source that answers only when the test lets it.
+class GatedProvider final : public Provider {
+ public:
+  Result<Value> Retrieve() override {
+    ++calls;
+    entered.release();
+    gate.acquire();
+    return Value{.Token = "tok-" + std::to_string(calls.load())};
+  }
+  std::string String() const override { return "GatedProvider"; }
+
+  std::atomic<int> calls{0};
+  std::binary_semaphore entered{0}, gate{0};
+};
+
+// While a source is read, the cache's lock is free: Refresh does not wait,
+// and a Refresh in the meantime makes the next Get read the source again.
+TEST_F(CredentialsTest, RefreshDoesNotWaitForARetrievalInProgress) {
+  auto provider = std::make_shared<GatedProvider>();
+  auto creds = NewCredentials(provider);
+  auto first = std::async(std::launch::async, [&] { return creds->Get(); });
+  provider->entered.acquire();
+  auto refresh = std::async(std::launch::async, [&] { creds->Refresh(); });
+  EXPECT_EQ(refresh.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "Refresh waits";
+  provider->gate.release();
+  auto got = first.get();
+  ASSERT_TRUE(got) << got.error().message();
+  EXPECT_EQ(got->Token, "tok-1");
+  refresh.wait();
+
+  provider->gate.release();
+  auto again = creds->Get();
+  ASSERT_TRUE(again) << again.error().message();
+  EXPECT_EQ(again->Token, "tok-2");
+  EXPECT_EQ(creds->Get()->Token, "tok-2");  // cached now
+  EXPECT_EQ(provider->calls, 2);
 }
 
 TEST_F(CredentialsTest, GetWithoutTokenFailsAndAsksAgain) {
