@@ -28,6 +28,12 @@ std::vector<ResourceEntry> const& resourceTable() {
       {"tarvenix_quarn_aws_launch_spec", resourceTarvenixQuarnAWSLaunchSpec},
       {"tarvenix_quarn_ecs", resourceTarvenixQuarnECS},
       {"tarvenix_quarn_ecs_launch_spec", resourceTarvenixQuarnECSLaunchSpec},
+      {"tarvenix_lumexa_balancer", resourceTarvenixLumexaBalancer},
+      {"tarvenix_lumexa_deployment", resourceTarvenixLumexaDeployment},
+      {"tarvenix_lumexa_listener", resourceTarvenixLumexaListener},
+      {"tarvenix_lumexa_routing_rule", resourceTarvenixLumexaRoutingRule},
+      {"tarvenix_lumexa_target", resourceTarvenixLumexaTarget},
+      {"tarvenix_lumexa_target_set", resourceTarvenixLumexaTargetSet},
       {"tarvenix_health_check", resourceTarvenixHealthCheck},
       {"tarvenix_vandrell_aws_suspension", resourceTarvenixVandrellSuspendProcesses},
   };

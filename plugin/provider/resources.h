@@ -13,6 +13,12 @@ namespace tarvenix::plugin::provider {
 pluginsdk::schema::Resource resourceTarvenixVandrellAWS();
 pluginsdk::schema::Resource resourceTarvenixVandrellAWSBeanstalk();
 pluginsdk::schema::Resource resourceTarvenixSubscription();
+pluginsdk::schema::Resource resourceTarvenixLumexaBalancer();
+pluginsdk::schema::Resource resourceTarvenixLumexaDeployment();
+pluginsdk::schema::Resource resourceTarvenixLumexaListener();
+pluginsdk::schema::Resource resourceTarvenixLumexaRoutingRule();
+pluginsdk::schema::Resource resourceTarvenixLumexaTarget();
+pluginsdk::schema::Resource resourceTarvenixLumexaTargetSet();
 pluginsdk::schema::Resource resourceTarvenixQuarnAWS();
 pluginsdk::schema::Resource resourceTarvenixQuarnAWSLaunchSpec();
 pluginsdk::schema::Resource resourceTarvenixQuarnECS();
