@@ -159,7 +159,8 @@ tarvenix::Error notAnEnvelope(HTTPResponse const& response, tarvenix::Error cons
   auto status = std::to_string(response.StatusCode);
   if (auto reason = StatusText(response.StatusCode); !reason.empty()) status = fmt::format("{} {}", status, reason);
   return decodeError(fmt::format("{} {}: {} (the answer is not the service's JSON: {})", response.RequestMethod,
-                                 response.RequestURL.String(), status, reader.message()));
+                                 response.RequestURL.String(), status, reader.message()))
+      .WithHttpStatus(response.StatusCode);
 }
 
 }  // namespace

@@ -96,12 +96,7 @@ Result<lumexa::Service*> service(Client const& meta) {
 
 // A failure of a poll that says nothing about the object: no answer at all,
 // or the service failing (5xx). The wait polls again after it.
-bool isTransient(Error const& err) {
-  if (err.kind() == ErrorKind::kTransport) return true;
-  for (auto const& detail : err.details())
-    if (detail.httpStatus >= 500) return true;
-  return false;
-}
+bool isTransient(Error const& err) { return err.kind() == ErrorKind::kTransport || err.HttpStatus() >= 500; }
 
 template <class M>
 struct Handlers {

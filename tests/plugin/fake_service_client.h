@@ -16,6 +16,7 @@
 #include "apiclient/config.h"
 #include "apiclient/credentials/credentials.h"
 #include "apiclient/service/healthcheck/service.h"
+#include "apiclient/service/lumexa/service.h"
 #include "apiclient/service/quarn/service.h"
 #include "apiclient/service/subscription/service.h"
 #include "apiclient/service/vandrell/service.h"
@@ -44,6 +45,7 @@ class FakeServiceClient {
     client_.vandrell = apiclient::vandrell::New(*session_);
     client_.healthCheck = apiclient::healthcheck::New(*session_);
     client_.subscription = apiclient::subscription::New(*session_);
+    client_.lumexa = apiclient::lumexa::New(*session_);
     client_.quarn = apiclient::quarn::New(*session_);
   }
 
