@@ -22,6 +22,8 @@ struct ResourceEntry {
 std::vector<ResourceEntry> const& resourceTable() {
   static std::vector<ResourceEntry> const table = {
       {"tarvenix_vandrell_aws", resourceTarvenixVandrellAWS},
+      {"tarvenix_vandrell_gcp", resourceTarvenixVandrellGCP},
+      {"tarvenix_vandrell_gke", resourceTarvenixVandrellGKE},
       {"tarvenix_vandrell_aws_beanstalk", resourceTarvenixVandrellAWSBeanstalk},
       {"tarvenix_subscription", resourceTarvenixSubscription},
       {"tarvenix_quarn_aws", resourceTarvenixQuarnAWS},

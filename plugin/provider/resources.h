@@ -12,6 +12,8 @@ namespace tarvenix::plugin::provider {
 
 pluginsdk::schema::Resource resourceTarvenixVandrellAWS();
 pluginsdk::schema::Resource resourceTarvenixVandrellAWSBeanstalk();
+pluginsdk::schema::Resource resourceTarvenixVandrellGCP();
+pluginsdk::schema::Resource resourceTarvenixVandrellGKE();
 pluginsdk::schema::Resource resourceTarvenixSubscription();
 pluginsdk::schema::Resource resourceTarvenixLumexaBalancer();
 pluginsdk::schema::Resource resourceTarvenixLumexaDeployment();

@@ -45,6 +45,9 @@ struct ResourceCase {
   std::string parent;
   // A Beanstalk environment the configurations name, put in place first.
   std::optional<fake_api::BeanstalkEnvironment> environment;
+  // For a type with a required argument that is never read back: after the
+  // import one apply stores it (sending nothing), then nothing changes.
+  bool applyAfterImport = false;
 
   ResourceType const& resource() const { return ResourceTypeOf(type); }
   std::string const& importedConfig() const { return imported.empty() ? full : imported; }
@@ -250,6 +253,67 @@ std::vector<ResourceCase> const& resourceCases() {
                       "strategy":[{"spot_percentage":0}]})"},
       // The maintenance step, the environment and the Beanstalk blocks are
       // never read back, so the import is compared with the rest.
+      // `full` leaves out what the service never returns (subnets, disks,
+      // accelerators, backend services, network interfaces, integrations)
+      // and the deprecated zones; computed members of set blocks are given.
+      {.type = "tarvenix_vandrell_gcp",
+       .minimal = R"({"name":"web","desired_capacity":1})",
+       .full = R"({"name":"web","description":"web tier","max_size":4,"min_size":1,"desired_capacity":2,
+                   "auto_healing":true,"health_check_grace_period":300,"health_check_type":"HTTP",
+                   "unhealthy_duration":120,"instance_types_ondemand":"n1-standard-1",
+                   "instance_types_preemptible":["n1-standard-1"],"instance_types_custom":[{"memory_gib":16,"vcpu":4}],
+                   "labels":[{"key":"env","value":"prod"}],"metadata":[{"key":"team","value":"ops"}],
+                   "tags":["http"],"startup_script":"echo up","shutdown_script":"echo bye",
+                   "service_account":"svc@example.iam","ip_forwarding":true,
+                   "scaling_up_policy":[{"policy_name":"up","metric_name":"cpu","namespace":"compute",
+                     "unit":"percent","threshold":80,"action_type":"adjustment","adjustment":1,"operator":"gte",
+                     "evaluation_periods":2,"period":300,"cooldown":60,"source":"stackdriver","statistic":"average",
+                     "dimensions":[{"name":"zone","value":"a"}]}],
+                   "scaling_down_policy":[{"policy_name":"down","metric_name":"cpu","namespace":"compute",
+                     "unit":"percent","threshold":20,"operator":"lte","evaluation_periods":2,"period":300,
+                     "cooldown":60,"source":"stackdriver","statistic":"average","adjustment":0}],
+                   "scheduled_task":[{"task_type":"setCapacity","cron_expression":"0 1 * * *","target_capacity":"3",
+                     "min_capacity":"1","max_capacity":"5"}],
+                   "draining_timeout":120,"fallback_to_ondemand":true,"ondemand_count":1,
+                   "preemptible_percentage":80})",
+       .changed = R"({"name":"web-2","description":"web tier, second","max_size":6,"min_size":2,"desired_capacity":3,
+                      "auto_healing":false,"health_check_grace_period":600,"health_check_type":"TCP",
+                      "unhealthy_duration":60,"instance_types_ondemand":"n1-standard-2",
+                      "instance_types_preemptible":["n1-standard-2"],"instance_types_custom":[{"memory_gib":32,"vcpu":8}],
+                      "labels":[{"key":"env","value":"staging"}],"metadata":[{"key":"team","value":"dev"}],
+                      "tags":["https"],"startup_script":"echo again","shutdown_script":"echo later",
+                      "service_account":"svc2@example.iam","ip_forwarding":false,
+                      "scaling_up_policy":[{"policy_name":"up","metric_name":"cpu","namespace":"compute",
+                        "unit":"percent","threshold":90,"action_type":"adjustment","adjustment":2,"operator":"gte",
+                        "evaluation_periods":3,"period":300,"cooldown":60,"source":"stackdriver","statistic":"average",
+                        "dimensions":[{"name":"zone","value":"b"}]}],
+                      "scaling_down_policy":[{"policy_name":"down","metric_name":"cpu","namespace":"compute",
+                        "unit":"percent","threshold":10,"operator":"lte","evaluation_periods":2,"period":300,
+                        "cooldown":60,"source":"stackdriver","statistic":"average","adjustment":0}],
+                      "scheduled_task":[{"task_type":"setCapacity","cron_expression":"0 2 * * *",
+                        "target_capacity":"4","min_capacity":"2","max_capacity":"6","is_enabled":false}],
+                      "draining_timeout":300,"fallback_to_ondemand":false,"ondemand_count":2,
+                      "preemptible_percentage":50})"},
+      // Made from a GKE cluster named in its integration; the cluster's zone
+      // is never read back. `full` leaves out what is never read.
+      {.type = "tarvenix_vandrell_gke",
+       .minimal = R"({"cluster_zone_name":"us-central1-a","name":"gke","desired_capacity":1,
+                      "integration_gke":[{"cluster_id":"c-1"}]})",
+       .full = R"({"cluster_zone_name":"us-central1-a","name":"gke","desired_capacity":2,"min_size":1,"max_size":4,
+                   "instance_types_ondemand":"n1-standard-1","instance_types_preemptible":["n1-standard-1"],
+                   "preemptible_percentage":50,"draining_timeout":60,"fallback_to_ondemand":true,"ondemand_count":1,
+                   "labels":[{"key":"env","value":"prod"}],"tags":["gke"],"service_account":"svc@example.iam",
+                   "startup_script":"echo up","shutdown_script":"echo bye","ip_forwarding":true,
+                   "integration_gke":[{"cluster_id":"c-1","auto_update":true,"autoscale_is_enabled":true}]})",
+       .changed = R"({"cluster_zone_name":"us-central1-a","name":"gke-2","desired_capacity":3,"min_size":2,
+                      "max_size":5,"instance_types_ondemand":"n1-standard-2",
+                      "instance_types_preemptible":["n1-standard-2"],"preemptible_percentage":60,
+                      "draining_timeout":120,"fallback_to_ondemand":true,"ondemand_count":2,
+                      "labels":[{"key":"env","value":"staging"}],"tags":["gke-2"],
+                      "service_account":"svc2@example.iam","startup_script":"echo again",
+                      "shutdown_script":"echo later","ip_forwarding":true,"node_image":"cos",
+                      "integration_gke":[{"cluster_id":"c-1","auto_update":false,"autoscale_is_enabled":true}]})",
+       .applyAfterImport = true},
       {.type = "tarvenix_vandrell_aws_beanstalk",
        .minimal = R"({"name":"web","region":"us-west-2","product":"Linux/UNIX","min_size":0,"max_size":2,
                       "desired_capacity":1,"instance_types_spot":["m5.large"],"beanstalk_environment_id":"e-conform"})",
@@ -567,7 +631,11 @@ TEST_F(Conformance, ValidationNeedsNoConfigurationAndTakesUnknowns) {
       auto got = fresh->ValidateResourceTypeConfig(
           {.typeName = c.type, .config = dv(unknownConfig(block, wholeBlocks), block.ImpliedType())});
       ASSERT_TRUE(got) << got.error().message();
-      EXPECT_THAT(got->diagnostics, IsEmpty()) << host::Outcome{.diagnostics = got->diagnostics}.Text();
+      // A deprecated argument, configured (unknown), warns of its deprecation, nothing else.
+      for (auto const& d : got->diagnostics) {
+        EXPECT_TRUE(d.severity == tf::Severity::kWarning && d.summary.find("[DEPRECATED]") != std::string::npos)
+            << host::Outcome{.diagnostics = got->diagnostics}.Text();
+      }
     }
   }
 }
@@ -817,6 +885,7 @@ TEST_P(EveryResource, ImportThenNoChanges) {
     return;
   }
   ASSERT_FALSE(imported.HasErrors()) << imported.Text();
+  if (c.applyAfterImport) ASSERT_FALSE(apply(c.type, "main", c.importedConfig()).HasErrors());
   EXPECT_TRUE(expectNoChanges(c.type, "main", c.importedConfig()));
 }
 
