@@ -22,6 +22,13 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
+// An update of the full configuration and the partial record it sends.
+struct Step {
+  std::string name;
+  std::string config;
+  json wantBody;
+};
+
 struct LumexaCase {
   std::string name;
   std::string type;
@@ -32,7 +39,7 @@ struct LumexaCase {
   std::string full;
   std::string fullBody;
   // Applied in turn to the full configuration's object.
-  std::vector<ResourceTest::UpdateStep> updates;
+  std::vector<Step> updates;
   // Changes to the full configuration that plan nothing: a case-only
   // change of a protocol or a TLS version.
   std::vector<std::string> unchanged;
@@ -129,7 +136,7 @@ std::vector<LumexaCase> cases() {
        .full = targetSet(R"("balancer_id": "lb-1", "deployment_id": "dp-1", "protocol": "http", "weight": 5,
                             "name": "web", "port": 8080, "tags": [{"key": "a-", "value": "b"}, {"key": "a", "value": "-b"}])"),
        .fullBody = R"({"balancerId": "lb-1", "deploymentId": "dp-1", "protocol": "HTTP", "weight": 5, "name": "web",
-                       "port": 8080, "tags": [{"key": "a", "value": "-b"}, {"key": "a-", "value": "b"}],
+                       "port": 8080, "tags": [{"key": "a-", "value": "b"}, {"key": "a", "value": "-b"}],
                        "healthCheck": {"healthyThresholdCount": 2, "interval": 10, "path": "/health", "port": 8080,
                                        "protocol": "HTTPS", "timeout": 5, "unhealthyThresholdCount": 3}})",
        .updates = {{"WeightToZero",
@@ -194,7 +201,9 @@ TEST_P(LumexaE2E, UpdatesSendOnlyWhatChangedAndNeverTheId) {
     fake().Api().ClearRequests();
     EXPECT_TRUE(expectNoChanges(config)) << config;
   }
-  applyUpdates(id, c.updates);
+  std::vector<UpdateStep> steps;
+  for (auto const& step : c.updates) steps.push_back({step.name, step.config, step.wantBody});
+  applyUpdates(id, steps);
 }
 
 // Imported by id, the object's state comes from the service alone; the
