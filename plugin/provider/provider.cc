@@ -36,6 +36,7 @@ std::vector<ResourceEntry> const& resourceTable() {
       {"tarvenix_lumexa_routing_rule", resourceTarvenixLumexaRoutingRule},
       {"tarvenix_lumexa_target", resourceTarvenixLumexaTarget},
       {"tarvenix_lumexa_target_set", resourceTarvenixLumexaTargetSet},
+      {"tarvenix_managed_instance_aws", resourceTarvenixMangedInstanceAWS},
       {"tarvenix_health_check", resourceTarvenixHealthCheck},
       {"tarvenix_vandrell_aws_suspension", resourceTarvenixVandrellSuspendProcesses},
   };

@@ -25,6 +25,7 @@ pluginsdk::schema::Resource resourceTarvenixQuarnAWS();
 pluginsdk::schema::Resource resourceTarvenixQuarnAWSLaunchSpec();
 pluginsdk::schema::Resource resourceTarvenixQuarnECS();
 pluginsdk::schema::Resource resourceTarvenixQuarnECSLaunchSpec();
+pluginsdk::schema::Resource resourceTarvenixMangedInstanceAWS();
 pluginsdk::schema::Resource resourceTarvenixHealthCheck();
 pluginsdk::schema::Resource resourceTarvenixVandrellSuspendProcesses();
 

@@ -4,10 +4,12 @@
 // import and destroy pass the host's own checks, with no change planned right
 // after an apply. Driven by the host-core workspace, against the fake API.
 #include <algorithm>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -52,6 +54,38 @@ struct ResourceCase {
   ResourceType const& resource() const { return ResourceTypeOf(type); }
   std::string const& importedConfig() const { return imported.empty() ? full : imported; }
 };
+
+// The managed instance with every argument and block.
+constexpr char kManagedInstanceFull[] = R"({"name":"mi","description":"d","region":"us-west-2","product":"Linux/UNIX",
+                   "life_cycle":"spot","orientation":"balanced","draining_timeout":120,"fall_back_to_od":true,
+                   "utilize_reserved_instances":true,"revert_to_spot":[{"perform_at":"timeWindow"}],
+                   "optimization_windows":["Mon:03:00-Wed:02:30"],"block_devices_mode":"reattach",
+                   "persist_private_ip":true,"persist_root_device":true,"persist_block_devices":true,
+                   "health_check_type":"EC2","auto_healing":true,"grace_period":180,"unhealthy_duration":60,
+                   "subnet_ids":["subnet-1","subnet-2"],"vpc_id":"vpc-1","elastic_ip":"eipalloc-1",
+                   "private_ip":"10.0.0.5",
+                   "integration_route53":[{"domains":[{"hosted_zone_id":"z-1","tarvenix_acct_id":"act-1",
+                                                       "record_set_type":"a",
+                                                       "record_sets":[{"name":"mi.example.com","use_public_ip":true,
+                                                                       "use_public_dns":false}]}]}],
+                   "load_balancers":[{"name":"","arn":"arn:aws:elasticloadbalancing:us-west-2:123456789012:tg/a",
+                                      "balancer_id":"","target_set_id":"","az_awareness":false,"auto_weight":false,
+                                      "type":"TARGET_GROUP"}],
+                   "scheduled_task":[{"is_enabled":true,"task_type":"pause","frequency":"","cron_expression":"0 1 * * *",
+                                      "start_time":""}],
+                   "network_interface":[{"device_index":"0","associate_public_ip_address":true,
+                                         "associate_ipv6_address":false}],
+                   "ebs_optimized":true,"enable_monitoring":true,"placement_tenancy":"default",
+                   "security_group_ids":["sg-1"],"image_id":"ami-1","key_pair":"kp","user_data":"echo hi",
+                   "shutdown_script":"echo bye","cpu_credits":"standard","tags":[{"key":"team","value":"core"}],
+                   "instance_types":["t3.micro","t3.small"],"preferred_type":"t3.small"})";
+
+// A configuration without the named members.
+std::string withoutMembers(std::string_view config, std::initializer_list<char const*> names) {
+  auto c = nlohmann::json::parse(config);
+  for (auto const* name : names) c.erase(name);
+  return c.dump();
+}
 
 std::vector<ResourceCase> const& resourceCases() {
   static std::vector<ResourceCase> const cases = {
@@ -401,6 +435,39 @@ std::vector<ResourceCase> const& resourceCases() {
                       "autoscale_headrooms":[{"num_of_units":4}],
                       "block_device_mappings":[{"device_name":"/dev/xvda",
                                                 "ebs":[{"volume_size":80,"volume_type":"io1","iops":1000}]}]})"},
+      // Route 53 records and load balancers are never read back, so the import
+      // is compared with the rest. The instance profile would make the create
+      // wait 5 s: only `changed` sets it. The product cannot change.
+      {.type = "tarvenix_managed_instance_aws",
+       .minimal = R"({"name":"mi","product":"Linux/UNIX","subnet_ids":["subnet-1"],"vpc_id":"vpc-1",
+                      "instance_types":["t3.micro"],"image_id":"ami-1","persist_block_devices":true})",
+       .full = kManagedInstanceFull,
+       .changed = R"({"name":"mi-2","description":"d2","region":"us-east-1","product":"Linux/UNIX",
+                      "life_cycle":"on_demand","orientation":"costOriented","draining_timeout":0,
+                      "fall_back_to_od":false,"utilize_reserved_instances":false,
+                      "revert_to_spot":[{"perform_at":"always"}],"optimization_windows":["Tue:03:00-Wed:02:30"],
+                      "block_devices_mode":"onLaunch","persist_private_ip":false,"persist_root_device":false,
+                      "persist_block_devices":false,"health_check_type":"K8S_NODE","auto_healing":false,
+                      "grace_period":300,"unhealthy_duration":120,"subnet_ids":["subnet-3"],"vpc_id":"vpc-2",
+                      "elastic_ip":"eipalloc-2","private_ip":"10.0.0.6",
+                      "integration_route53":[{"domains":[{"hosted_zone_id":"z-2","tarvenix_acct_id":"act-1",
+                                                          "record_set_type":"cname",
+                                                          "record_sets":[{"name":"mi2.example.com",
+                                                                          "use_public_ip":false,
+                                                                          "use_public_dns":true}]}]}],
+                      "load_balancers":[{"name":"lb-2","arn":"","balancer_id":"lb-1","target_set_id":"ts-1",
+                                         "az_awareness":true,"auto_weight":true,"type":"MULTAI_TARGET_SET"}],
+                      "scheduled_task":[{"is_enabled":false,"task_type":"resume","frequency":"hourly",
+                                         "cron_expression":"","start_time":"2030-01-01T00:00:00Z"}],
+                      "network_interface":[{"device_index":"1","associate_public_ip_address":false,
+                                            "associate_ipv6_address":true}],
+                      "ebs_optimized":false,"enable_monitoring":false,"placement_tenancy":"dedicated",
+                      "security_group_ids":["sg-2","sg-3"],"image_id":"ami-2","key_pair":"kp2",
+                      "user_data":"ZWNobyBoaQ==","shutdown_script":"echo later",
+                      "iam_instance_profile":"arn:aws:iam::123456789012:instance-profile/mi","cpu_credits":"unlimited",
+                      "tags":[{"key":"team","value":"edge"}],"instance_types":["t3.large"],
+                      "preferred_type":"t3.large"})",
+       .imported = withoutMembers(kManagedInstanceFull, {"integration_route53", "load_balancers"})},
   };
   return cases;
 }

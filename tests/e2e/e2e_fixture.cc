@@ -138,6 +138,12 @@ std::vector<ResourceType> const& ResourceTypes() {
        .idPrefix = "ts-",
        .notFoundCode = "RESOURCE_DOESNT_EXIST",
        .stateFunctions = {"protocol", R"(health_check\[.*\]\.protocol)"}},
+      {.type = "tarvenix_managed_instance_aws",
+       .basePath = "/aws/ec2/managedInstance",
+       .wrapperKey = "managedInstance",
+       .idPrefix = "smi-",
+       .notFoundCode = "MANAGED_INSTANCE_DOESNT_EXIST",
+       .stateFunctions = {"user_data", "shutdown_script"}},
   };
   return types;
 }
