@@ -52,6 +52,22 @@ class [[nodiscard]] Error {
   std::string const& message() const { return message_; }
   std::vector<ApiErrorDetail> const& details() const { return details_; }
 
+  // The HTTP status of the failed answer the error stands for: that of its
+  // API error entries, or of an answer that was no error list at all; 0 when
+  // no answer came.
+  int HttpStatus() const {
+    if (httpStatus_ != 0) return httpStatus_;
+    for (auto const& d : details_)
+      if (d.httpStatus != 0) return d.httpStatus;
+    return 0;
+  }
+  // The same error, for an answer with this status.
+  Error WithHttpStatus(int status) const {
+    Error out = *this;
+    out.httpStatus_ = status;
+    return out;
+  }
+
   // True when any API error entry carries this code.
   bool HasCode(std::string_view code) const {
     for (auto const& d : details_)
@@ -69,7 +85,9 @@ class [[nodiscard]] Error {
   // this one, e.g. Wrap("failed to read group: {}").
   template <typename... Args>
   Error Wrap(fmt::format_string<std::string const&, Args...> f, Args&&... args) const {
-    return Error(kind_, fmt::format(f, message_, std::forward<Args>(args)...), details_);
+    Error out(kind_, fmt::format(f, message_, std::forward<Args>(args)...), details_);
+    out.httpStatus_ = httpStatus_;
+    return out;
   }
 
   friend bool operator==(Error const& a, Error const& b) {
@@ -80,6 +98,7 @@ class [[nodiscard]] Error {
   ErrorKind kind_ = ErrorKind::kGeneric;
   std::string message_;
   std::vector<ApiErrorDetail> details_;
+  int httpStatus_ = 0;
 };
 
 template <typename... Args>

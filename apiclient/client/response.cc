@@ -122,7 +122,8 @@ tarvenix::Error notAnEnvelope(HTTPResponse const& response, tarvenix::Error cons
   if (auto reason = StatusText(response.StatusCode); !reason.empty()) status = fmt::format("{} {}", status, reason);
   auto const& words = reader.message();
   return decodeError(fmt::format("{} {}: {} ({}{})", response.RequestMethod, response.RequestURL.String(), status,
-                                 words == tooLargeText() ? "" : "the answer is not the service's JSON: ", words));
+                                 words == tooLargeText() ? "" : "the answer is not the service's JSON: ", words))
+      .WithHttpStatus(response.StatusCode);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "apiclient/credentials/credentials.h"
 #include "apiclient/service/dornetta/service.h"
 #include "apiclient/service/healthcheck/service.h"
+#include "apiclient/service/lumexa/service.h"
 #include "apiclient/service/managedinstance/managedinstance.h"
 #include "apiclient/service/quarn/service.h"
 #include "apiclient/service/subscription/service.h"
@@ -46,6 +47,7 @@ class FakeServiceClient {
     client_.vandrell = apiclient::vandrell::New(*session_);
     client_.healthCheck = apiclient::healthcheck::New(*session_);
     client_.subscription = apiclient::subscription::New(*session_);
+    client_.lumexa = apiclient::lumexa::New(*session_);
     client_.quarn = apiclient::quarn::New(*session_);
     client_.dornetta = apiclient::dornetta::New(*session_);
     client_.managedInstance = apiclient::managedinstance::New(*session_);
