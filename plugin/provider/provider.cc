@@ -23,6 +23,7 @@ std::vector<ResourceEntry> const& resourceTable() {
   static std::vector<ResourceEntry> const table = {
       {"tarvenix_vandrell_aws", resourceTarvenixVandrellAWS},
       {"tarvenix_vandrell_aws_beanstalk", resourceTarvenixVandrellAWSBeanstalk},
+      {"tarvenix_vandrell_azure", resourceTarvenixVandrellAzure},
       {"tarvenix_subscription", resourceTarvenixSubscription},
       {"tarvenix_quarn_aws", resourceTarvenixQuarnAWS},
       {"tarvenix_quarn_aws_launch_spec", resourceTarvenixQuarnAWSLaunchSpec},

@@ -19,5 +19,6 @@ pluginsdk::schema::Resource resourceTarvenixQuarnECS();
 pluginsdk::schema::Resource resourceTarvenixQuarnECSLaunchSpec();
 pluginsdk::schema::Resource resourceTarvenixHealthCheck();
 pluginsdk::schema::Resource resourceTarvenixVandrellSuspendProcesses();
+pluginsdk::schema::Resource resourceTarvenixVandrellAzure();
 
 }  // namespace tarvenix::plugin::provider
