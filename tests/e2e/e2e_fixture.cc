@@ -46,6 +46,15 @@ std::vector<ResourceType> const& ResourceTypes() {
        .idPrefix = "sig-",
        .notFoundCode = "GROUP_DOESNT_EXIST",
        .mount = fake_api::MountAwsGroups},
+      {.type = "tarvenix_vandrell_azure",
+       .basePath = std::string(fake_api::kAzureGroupsPath),
+       .wrapperKey = "group",
+       .idPrefix = "sig-",
+       .notFoundCode = "GROUP_DOESNT_EXIST",
+       .stateFunctions = {"user_data", "shutdown_script", "custom_data",
+                          R"(network\[0\]\.additional_ip_configs\[[0-9]+\]\.private_ip_version)"},
+       .computedBlocks = {"login"},
+       .mount = fake_api::MountAzureGroups},
       {.type = "tarvenix_health_check",
        .basePath = "/healthCheck",
        .wrapperKey = "healthCheck",
@@ -114,6 +123,11 @@ ResourceType const& ResourceTypeOf(std::string_view type) {
   for (auto const& attr : type.stateFunctions)
     allowed.push_back(
         ::testing::ContainsRegex("^invalid plan: \\." + attr + ": planned value .* does not match config"));
+  for (auto const& attr : type.computedBlocks)
+    allowed.push_back(::testing::ContainsRegex(
+        "^invalid plan: \\." + attr +
+        ": (attribute representing nested block must not be unknown itself|block count in plan \\(1\\) disagrees "
+        "with count in config \\(0\\))"));
   return ::testing::Each(::testing::AnyOfArray(allowed));
 }
 

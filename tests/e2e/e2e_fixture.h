@@ -31,6 +31,7 @@
 #include "pluginsdk/value/value.h"
 #include "tests/plugin/test_support.h"
 #include "tests/testing/fake_api/aws_groups.h"
+#include "tests/testing/fake_api/azure_groups.h"
 #include "tests/testing/fake_api/fake_tarvenix.h"
 #include "tests/testing/fake_api/group_sub_paths.h"
 #include "tests/testing/host_core/provider.h"
@@ -74,6 +75,10 @@ struct ResourceType {
   std::string notFoundCode;
   // Attributes whose state function rewrites the configured value.
   std::vector<std::string> stateFunctions;
+  // Optional+Computed blocks, which the legacy SDK plans as an unknown block
+  // while there is none yet, and as the stored block once the configuration
+  // leaves it out.
+  std::vector<std::string> computedBlocks;
   // Not empty for a type that lives under a record of the collection and
   // takes that record's id: the path below the record ("/suspension").
   std::string subPath;
