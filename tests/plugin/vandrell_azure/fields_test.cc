@@ -239,6 +239,24 @@ TEST_F(VandrellAzureFields, ReadStoresTheServicesValues) {
   EXPECT_EQ(policy["action_type"], "");
 }
 
+// The configuration lines show the login password and the Rancher secret
+// key masked; the record itself keeps them for the request.
+TEST(VandrellAzureConfigurationLine, MasksCredentials) {
+  azure::Group group;
+  azure::LaunchSpecification spec;
+  spec.SetLogin(azure::Login{}.SetUserName("admin").SetPassword("Pa55-w0rd"));
+  azure::Compute compute;
+  compute.SetLaunchSpecification(std::move(spec));
+  group.SetCompute(std::move(compute));
+  group.SetIntegration(azure::Integration{}.SetRancher(azure::RancherIntegration{}.SetSecretKey("s3cret")));
+  auto line = ToJson(group);
+  ASSERT_TRUE(line) << line.error().message();
+  EXPECT_THAT(*line, ::testing::Not(::testing::HasSubstr("Pa55-w0rd")));
+  EXPECT_THAT(*line, ::testing::Not(::testing::HasSubstr("s3cret")));
+  EXPECT_THAT(*line, ::testing::HasSubstr("\"userName\": \"admin\""));
+  EXPECT_EQ(group.Compute->LaunchSpecification->Login->Password, "Pa55-w0rd");
+}
+
 TEST_F(VandrellAzureFields, UpdateSendsOnlyTheChangedAttribute) {
   std::string const stored = config(json::parse(R"({"id": "sig-1", "max_size": 2, "min_size": 1,
     "low_priority_sizes": ["a2"], "update_policy": []})"));
