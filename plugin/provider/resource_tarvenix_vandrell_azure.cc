@@ -2,6 +2,8 @@
 // read, update and delete handlers over the Azure group service, with the
 // roll after an update and its retry while the service refuses a roll below
 // the group's minimum. Import is by id.
+#include "plugin/provider/resource_tarvenix_vandrell_azure.h"
+
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -46,29 +48,15 @@ using commons::VandrellAzureTerraformResource;
 
 // The service's code for a group it does not hold.
 constexpr std::string_view kGroupDoesntExist = "GROUP_DOESNT_EXIST";
-// A roll the service cannot start yet: it would take the group below its minimum.
-constexpr std::string_view kCantRollCapacityBelowMinimum = "CANT_ROLL_CAPACITY_BELOW_MINIMUM";
 
 constexpr std::chrono::seconds kCreateTimeout{60};
 // How long the roll is tried, and how long a refused roll waits first.
 constexpr std::chrono::seconds kRollTimeout{300};
 constexpr std::chrono::seconds kRollRetryWait{60};
 
-// The field packages, in their order; all add to the one registry.
 VandrellAzureTerraformResource setupVandrellAzureResource() {
   commons::FieldsMap<commons::VandrellAzureWrapper> fields;
-  vandrell_azure::Setup(fields);
-  vandrell_azure_health_check::Setup(fields);
-  vandrell_azure_image::Setup(fields);
-  vandrell_azure_integrations::Setup(fields);
-  vandrell_azure_launch_configuration::Setup(fields);
-  vandrell_azure_load_balancer::Setup(fields);
-  vandrell_azure_login::Setup(fields);
-  vandrell_azure_network::Setup(fields);
-  vandrell_azure_strategy::Setup(fields);
-  vandrell_azure_vm_sizes::Setup(fields);
-  vandrell_azure_scheduled_task::Setup(fields);
-  vandrell_azure_scaling_policies::Setup(fields);
+  setupVandrellAzureFields(fields);
   return commons::NewVandrellAzureResource(std::move(fields));
 }
 
@@ -199,10 +187,7 @@ Status rollAzureGroup(schema::ResourceData& resourceData, azure::Service& svc) {
       commons::Logf("onRoll() -> Successfully rolled group [{}]", id);
       return std::nullopt;
     }
-    auto const belowMinimum = [](ApiErrorDetail const& d) {
-      return d.code.find(kCantRollCapacityBelowMinimum) != std::string::npos;
-    };
-    if (auto refused = commons::FirstEntryWhere(rolled.error(), belowMinimum)) {
+    if (auto refused = commons::RollBelowMinimumError(rolled.error())) {
       retry::Sleep(kRollRetryWait);
       return retry::RetryableError(std::move(*refused));
     }
@@ -273,6 +258,21 @@ Status resourceTarvenixVandrellAzureDelete(schema::ResourceData& resourceData, C
 }
 
 }  // namespace
+
+void setupVandrellAzureFields(commons::FieldsMap<commons::VandrellAzureWrapper>& fields) {
+  vandrell_azure::Setup(fields);
+  vandrell_azure_health_check::Setup(fields);
+  vandrell_azure_image::Setup(fields);
+  vandrell_azure_integrations::Setup(fields);
+  vandrell_azure_launch_configuration::Setup(fields);
+  vandrell_azure_load_balancer::Setup(fields);
+  vandrell_azure_login::Setup(fields);
+  vandrell_azure_network::Setup(fields);
+  vandrell_azure_strategy::Setup(fields);
+  vandrell_azure_vm_sizes::Setup(fields);
+  vandrell_azure_scheduled_task::Setup(fields);
+  vandrell_azure_scaling_policies::Setup(fields);
+}
 
 schema::Resource resourceTarvenixVandrellAzure() {
   return schema::Resource{

@@ -11,18 +11,7 @@
 
 #include "apiclient/service/vandrell/providers/azure/group.h"
 #include "plugin/commons/common_vandrell_azure.h"
-#include "plugin/vandrell_azure/fields.h"
-#include "plugin/vandrell_azure_health_check/fields.h"
-#include "plugin/vandrell_azure_image/fields.h"
-#include "plugin/vandrell_azure_integrations/fields.h"
-#include "plugin/vandrell_azure_launch_configuration/fields.h"
-#include "plugin/vandrell_azure_load_balancer/fields.h"
-#include "plugin/vandrell_azure_login/fields.h"
-#include "plugin/vandrell_azure_network/fields.h"
-#include "plugin/vandrell_azure_scaling_policies/fields.h"
-#include "plugin/vandrell_azure_scheduled_task/fields.h"
-#include "plugin/vandrell_azure_strategy/fields.h"
-#include "plugin/vandrell_azure_vm_sizes/fields.h"
+#include "plugin/provider/resource_tarvenix_vandrell_azure.h"
 #include "tests/plugin/fields_fixture.h"
 
 namespace tarvenix::plugin::commons {
@@ -32,21 +21,6 @@ namespace azure = apiclient::vandrell::azure;
 using json = nlohmann::json;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-
-void setupAll(FieldsMap<VandrellAzureWrapper>& fields) {
-  vandrell_azure::Setup(fields);
-  vandrell_azure_health_check::Setup(fields);
-  vandrell_azure_image::Setup(fields);
-  vandrell_azure_integrations::Setup(fields);
-  vandrell_azure_launch_configuration::Setup(fields);
-  vandrell_azure_load_balancer::Setup(fields);
-  vandrell_azure_login::Setup(fields);
-  vandrell_azure_network::Setup(fields);
-  vandrell_azure_strategy::Setup(fields);
-  vandrell_azure_vm_sizes::Setup(fields);
-  vandrell_azure_scheduled_task::Setup(fields);
-  vandrell_azure_scaling_policies::Setup(fields);
-}
 
 // What every configuration below requires.
 json const kRequired = json::parse(R"({"name": "web", "region": "eastus", "product": "Linux",
@@ -61,7 +35,7 @@ std::string config(json const& members = json::object()) {
 
 class VandrellAzureFields : public testing::FieldsFixture<VandrellAzureWrapper, VandrellAzureTerraformResource> {
  protected:
-  VandrellAzureFields() : FieldsFixture(&setupAll, &NewVandrellAzureResource) {}
+  VandrellAzureFields() : FieldsFixture(&provider::setupVandrellAzureFields, &NewVandrellAzureResource) {}
 
   GenericField<VandrellAzureWrapper> const& field(std::string const& name) {
     auto const* f = adapter_.GetField(name);
