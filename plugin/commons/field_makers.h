@@ -66,10 +66,7 @@ GenericField<W> UserDataField(std::string_view affinity, RecordPart<W, R> part, 
   return NewGenericField<W>({
       .resourceAffinity = affinity,
       .name = kName,
-      .schema = {.type = pluginsdk::schema::ValueType::kString,
-                 .optional = true,
-                 .stateFunc = Base64StateFunc,
-                 .diffSuppressFunc = SuppressEmptyDigestDiff},
+      .schema = ScriptSchema(),
       .onRead = [part, member](W& w, schema::ResourceData& d, Client const&) -> Status {
         R const* r = part.read(w);
         return SetOrFail(d, kName, ReadBackUserData(d, kName, r != nullptr ? (r->*member).value_or("") : ""));

@@ -20,13 +20,6 @@ constexpr char kShutdownScript[] = "shutdown_script";
 constexpr char kCustomData[] = "custom_data";
 constexpr char kIdentities[] = "managed_service_identities";
 
-schema::Schema scriptSchema() {
-  return {.type = schema::ValueType::kString,
-          .optional = true,
-          .stateFunc = commons::Base64StateFunc,
-          .diffSuppressFunc = commons::SuppressEmptyDigestDiff};
-}
-
 // What the service holds for a script of the launch specification ("" when
 // the answer has none).
 std::string serviceScript(W const& w, std::optional<std::string> Spec::*member) {
@@ -71,7 +64,7 @@ void Setup(commons::FieldsMap<W>& fields) {
   fields.Add(commons::NewGenericField<W>({
       .resourceAffinity = kAffinity,
       .name = kUserData,
-      .schema = scriptSchema(),
+      .schema = commons::ScriptSchema(),
       .onRead = [](W& w, schema::ResourceData& d, Client const&) -> Status {
         return commons::SetOrFail(d, kUserData, commons::ReadBackUserData(d, kUserData, serviceScript(w, &Spec::UserData)));
       },
@@ -81,7 +74,7 @@ void Setup(commons::FieldsMap<W>& fields) {
   fields.Add(commons::NewGenericField<W>({
       .resourceAffinity = kAffinity,
       .name = kShutdownScript,
-      .schema = scriptSchema(),
+      .schema = commons::ScriptSchema(),
       .onRead = [](W& w, schema::ResourceData& d, Client const&) -> Status {
         std::string const decoded = commons::Base64DecodeLenient(serviceScript(w, &Spec::ShutdownScript));
         return commons::SetOrFail(d, kShutdownScript, commons::Base64StateFunc(schema::Datum(decoded)));
@@ -119,7 +112,7 @@ void Setup(commons::FieldsMap<W>& fields) {
   fields.Add(commons::NewGenericField<W>({
       .resourceAffinity = kAffinity,
       .name = kCustomData,
-      .schema = scriptSchema(),
+      .schema = commons::ScriptSchema(),
       // Only a state without the value (an import) takes the service's, by
       // the user-data rule; a configured value stands as it is.
       .onRead = [](W& w, schema::ResourceData& d, Client const&) -> Status {
