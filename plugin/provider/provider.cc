@@ -22,6 +22,8 @@ struct ResourceEntry {
 std::vector<ResourceEntry> const& resourceTable() {
   static std::vector<ResourceEntry> const table = {
       {"tarvenix_vandrell_aws", resourceTarvenixVandrellAWS},
+      {"tarvenix_vandrell_gcp", resourceTarvenixVandrellGCP},
+      {"tarvenix_vandrell_gke", resourceTarvenixVandrellGKE},
       {"tarvenix_vandrell_aws_beanstalk", resourceTarvenixVandrellAWSBeanstalk},
       {"tarvenix_vandrell_azure", resourceTarvenixVandrellAzure},
       {"tarvenix_subscription", resourceTarvenixSubscription},
@@ -29,6 +31,7 @@ std::vector<ResourceEntry> const& resourceTable() {
       {"tarvenix_quarn_aws_launch_spec", resourceTarvenixQuarnAWSLaunchSpec},
       {"tarvenix_quarn_ecs", resourceTarvenixQuarnECS},
       {"tarvenix_quarn_ecs_launch_spec", resourceTarvenixQuarnECSLaunchSpec},
+      {"tarvenix_managed_instance_aws", resourceTarvenixMangedInstanceAWS},
       {"tarvenix_health_check", resourceTarvenixHealthCheck},
       {"tarvenix_vandrell_aws_suspension", resourceTarvenixVandrellSuspendProcesses},
   };

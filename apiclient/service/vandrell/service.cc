@@ -12,6 +12,7 @@ class ServiceOp final : public Service {
 
   std::shared_ptr<aws::Service> CloudProviderAWS() const override { return aws::New(Client); }
   std::shared_ptr<azure::Service> CloudProviderAzure() const override { return azure::New(Client); }
+  std::shared_ptr<gcp::Service> CloudProviderGCP() const override { return gcp::New(Client); }
 
  private:
   client::Client Client;

@@ -9,6 +9,7 @@
 #include "apiclient/config.h"
 #include "apiclient/service/vandrell/providers/aws/service.h"
 #include "apiclient/service/vandrell/providers/azure/service.h"
+#include "apiclient/service/vandrell/providers/gcp/service.h"
 #include "apiclient/session/session.h"
 
 namespace tarvenix::apiclient::vandrell {
@@ -18,11 +19,12 @@ class Service {
   virtual ~Service() = default;
 
   // A new AWS group service on the root's own client; cannot fail, cheap
-  // enough to call for every operation. The GCP group service
-  // (CloudProviderGCP) joins here once that family is built.
+  // enough to call for every operation.
   virtual std::shared_ptr<aws::Service> CloudProviderAWS() const = 0;
-  // A new Azure group service on the root's own client, as above.
+  // A new Azure group service on the root's own client, likewise.
   virtual std::shared_ptr<azure::Service> CloudProviderAzure() const = 0;
+  // A new GCP group service on the root's own client, likewise.
+  virtual std::shared_ptr<gcp::Service> CloudProviderGCP() const = 0;
 };
 
 // A root on a new configuration: empty, then the session's configuration and

@@ -24,10 +24,7 @@ template <class T>
 Status checkTimes(T const&) {
   return OkStatus();
 }
-Status checkTimes(Group const& g) {
-  if (auto st = client::CheckTime(g.CreatedAt); !st) return st;
-  return client::CheckTime(g.UpdatedAt);
-}
+Status checkTimes(Group const& g) { return client::CheckCreatedUpdated(g); }
 Status checkTimes(Instance const& i) { return client::CheckTime(i.CreatedAt); }
 Status checkTimes(SuspendProcesses const& p) {
   for (auto const& s : p.Suspensions) {
