@@ -18,6 +18,11 @@ std::optional<Error> InvalidInstanceProfileError(Error const& err) {
   });
 }
 
+std::optional<Error> RollBelowMinimumError(Error const& err) {
+  return FirstEntryWhere(
+      err, [](ApiErrorDetail const& d) { return d.code.find(kCantRollCapacityBelowMinimum) != std::string::npos; });
+}
+
 Status RetryWhileInstanceProfileRefused(std::chrono::seconds timeout, std::function<Status()> const& create) {
   namespace retry = pluginsdk::retry;
   return retry::Retry(timeout, [&]() -> retry::StepResult {

@@ -66,10 +66,7 @@ GenericField<W> ScriptField(std::string_view affinity, std::string_view name, Re
   return NewGenericField<W>({
       .resourceAffinity = affinity,
       .name = name,
-      .schema = {.type = pluginsdk::schema::ValueType::kString,
-                 .optional = true,
-                 .stateFunc = Base64StateFunc,
-                 .diffSuppressFunc = SuppressEmptyDigestDiff},
+      .schema = ScriptSchema(),
       .onRead = [key, part, member](W& w, schema::ResourceData& d, Client const&) -> Status {
         R const* r = part.read(w);
         return SetOrFail(d, key, ReadBackUserData(d, key, r != nullptr ? (r->*member).value_or("") : ""));

@@ -109,6 +109,13 @@ bool SuppressEmptyDigestDiff(std::string const&, std::string const& oldValue, st
   return (oldValue == kEmptySHA1 && newValue.empty()) || (oldValue.empty() && newValue == kEmptySHA1);
 }
 
+pluginsdk::schema::Schema ScriptSchema() {
+  return {.type = pluginsdk::schema::ValueType::kString,
+          .optional = true,
+          .stateFunc = Base64StateFunc,
+          .diffSuppressFunc = SuppressEmptyDigestDiff};
+}
+
 std::string ReadBackUserData(schema::ResourceData const& d, std::string const& attribute,
                              std::string_view serviceValue) {
   if (serviceValue.empty()) return "";

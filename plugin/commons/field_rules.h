@@ -20,6 +20,7 @@
 #include "common/result.h"
 #include "pluginsdk/schema/datum.h"
 #include "pluginsdk/schema/resource_data.h"
+#include "pluginsdk/schema/schema.h"
 
 namespace tarvenix::plugin::commons {
 
@@ -50,6 +51,11 @@ std::string Base64StateFunc(pluginsdk::schema::Datum const& value);
 // digest of empty input are the same.
 bool SuppressEmptyDigestDiff(std::string const& key, std::string const& oldValue, std::string const& newValue,
                              pluginsdk::schema::ResourceData const& d);
+
+// The schema of an optional user data or script attribute: kept as Base64
+// (Base64StateFunc), the digest of empty input the same as empty
+// (SuppressEmptyDigestDiff).
+pluginsdk::schema::Schema ScriptSchema();
 
 // What the read stores for a user data or script attribute, given the value
 // the service holds: when the attribute's current value is plain text, the

@@ -25,6 +25,7 @@ std::vector<ResourceEntry> const& resourceTable() {
       {"tarvenix_vandrell_gcp", resourceTarvenixVandrellGCP},
       {"tarvenix_vandrell_gke", resourceTarvenixVandrellGKE},
       {"tarvenix_vandrell_aws_beanstalk", resourceTarvenixVandrellAWSBeanstalk},
+      {"tarvenix_vandrell_azure", resourceTarvenixVandrellAzure},
       {"tarvenix_subscription", resourceTarvenixSubscription},
       {"tarvenix_dornetta_aws", resourceTarvenixDornettaAWS},
       {"tarvenix_quarn_aws", resourceTarvenixQuarnAWS},

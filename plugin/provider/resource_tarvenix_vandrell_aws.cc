@@ -49,8 +49,6 @@ using commons::VandrellTerraformResource;
 
 // The service's code for a group it does not hold.
 constexpr std::string_view kGroupDoesntExist = "GROUP_DOESNT_EXIST";
-// A roll the service cannot start yet: it would take the group below its minimum.
-constexpr std::string_view kCantRollCapacityBelowMinimum = "CANT_ROLL_CAPACITY_BELOW_MINIMUM";
 
 // A new instance profile takes a while to reach every region: the create
 // waits this long first, then retries while the profile is refused.
@@ -329,10 +327,7 @@ Status rollGroup(schema::ResourceData& resourceData, aws::Service& svc) {
       rolled = svc.Roll(Context::Background(), input);
     }
     if (!rolled) {
-      auto const belowMinimum = [](ApiErrorDetail const& d) {
-        return d.code.find(kCantRollCapacityBelowMinimum) != std::string::npos;
-      };
-      if (auto refused = commons::FirstEntryWhere(rolled.error(), belowMinimum)) {
+      if (auto refused = commons::RollBelowMinimumError(rolled.error())) {
         if (auto st = retry::Sleep(kRollRetryWait); !st) return retry::NonRetryableError(std::move(st).error());
         return retry::RetryableError(std::move(*refused));
       }

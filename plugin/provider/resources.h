@@ -32,5 +32,6 @@ pluginsdk::schema::Resource resourceTarvenixQuarnECSLaunchSpec();
 pluginsdk::schema::Resource resourceTarvenixMangedInstanceAWS();
 pluginsdk::schema::Resource resourceTarvenixHealthCheck();
 pluginsdk::schema::Resource resourceTarvenixVandrellSuspendProcesses();
+pluginsdk::schema::Resource resourceTarvenixVandrellAzure();
 
 }  // namespace tarvenix::plugin::provider

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "apiclient/util/stringutil/strings.h"
+#include "plugin/commons/task_numbers.h"
 #include "plugin/commons/vandrell_aws_parts.h"
 
 namespace tarvenix::plugin::vandrell_aws_scheduled_task {
@@ -20,11 +20,7 @@ constexpr std::string_view kAffinity = "Vandrell_AWS_Scheduled_Task";
 // The task type whose capacities are the stateful ones.
 constexpr std::string_view kStatefulUpdateCapacity = "statefulUpdateCapacity";
 
-// One integer member of a task, held as text by its sub-attribute.
-struct NumberPart {
-  char const* attribute;
-  std::optional<int64_t> aws::Task::*member;
-};
+using NumberPart = commons::TaskNumber<aws::Task>;
 
 // Sent for every task type, in this order.
 constexpr NumberPart kAnyTypeNumbers[] = {
@@ -46,20 +42,6 @@ constexpr NumberPart kStatefulNumbers[] = {
     {"max_capacity", &aws::Task::MaxCapacity},
 };
 
-// The setters record nothing for a present value, so the members are written
-// directly; the record's null list stays empty.
-Status storeNumbers(schema::Map const& block, std::span<NumberPart const> parts, aws::Task& task) {
-  for (auto const& part : parts) {
-    auto it = block.find(part.attribute);
-    std::string text = it == block.end() ? "" : it->second.StringOr();
-    if (text.empty()) continue;
-    int64_t value = 0;
-    if (auto st = apiclient::stringutil::ParseInt(text, value); !st) return st;
-    task.*part.member = value;
-  }
-  return {};
-}
-
 std::optional<std::string> nonEmpty(schema::Map const& block, char const* attribute) {
   auto it = block.find(attribute);
   if (it == block.end() || !it->second.IsString() || it->second.AsString().empty()) return std::nullopt;
@@ -74,9 +56,12 @@ Result<aws::Task> expandTask(schema::Map const& block) {
   if (auto v = nonEmpty(block, "frequency")) task.SetFrequency(std::move(*v));
   if (auto v = nonEmpty(block, "cron_expression")) task.SetCronExpression(std::move(*v));
   if (auto v = nonEmpty(block, "start_time")) task.SetStartTime(std::move(*v));
-  if (auto st = storeNumbers(block, kAnyTypeNumbers, task); !st) return std::move(st).error();
+  if (auto st = commons::StoreTaskNumbers(block, std::span<NumberPart const>(kAnyTypeNumbers), task); !st)
+    return std::move(st).error();
   bool const stateful = task.Type && *task.Type == kStatefulUpdateCapacity;
-  if (auto st = storeNumbers(block, stateful ? std::span<NumberPart const>(kStatefulNumbers) : kScaleNumbers, task);
+  if (auto st = commons::StoreTaskNumbers(
+          block, stateful ? std::span<NumberPart const>(kStatefulNumbers) : std::span<NumberPart const>(kScaleNumbers),
+          task);
       !st) {
     return std::move(st).error();
   }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +11,7 @@
 
 #include "apiclient/util/stringutil/strings.h"
 #include "plugin/commons/block_members.h"
+#include "plugin/commons/task_numbers.h"
 
 namespace tarvenix::plugin::vandrell_gcp_scheduled_task {
 namespace {
@@ -23,10 +25,7 @@ constexpr char kScheduledTask[] = "scheduled_task";
 
 // The capacities are texts of signed decimal numbers in the configuration
 // and numbers on the wire.
-struct NumberPart {
-  char const* attribute;
-  std::optional<int64_t> gcp::Task::*member;
-};
+using NumberPart = commons::TaskNumber<gcp::Task>;
 constexpr NumberPart kNumbers[] = {
     {"target_capacity", &gcp::Task::TargetCapacity},
     {"min_capacity", &gcp::Task::MinCapacity},
@@ -40,13 +39,8 @@ Result<std::vector<gcp::Task>> expandTasks(schema::Datum const& set) {
     task.SetIsEnabled(commons::BoolMember(block, "is_enabled"));
     if (auto v = commons::NonEmptyText(block, "task_type")) task.SetType(std::move(*v));
     if (auto v = commons::NonEmptyText(block, "cron_expression")) task.SetCronExpression(std::move(*v));
-    for (auto const& part : kNumbers) {
-      auto text = commons::NonEmptyText(block, part.attribute);
-      if (!text) continue;
-      int64_t value = 0;
-      if (auto st = apiclient::stringutil::ParseInt(*text, value); !st) return std::move(st).error();
-      task.*part.member = value;
-    }
+    if (auto st = commons::StoreTaskNumbers(block, std::span<NumberPart const>(kNumbers), task); !st)
+      return std::move(st).error();
     out.push_back(std::move(task));
   }
   return out;

@@ -31,6 +31,7 @@
 #include "pluginsdk/value/value.h"
 #include "tests/plugin/test_support.h"
 #include "tests/testing/fake_api/aws_groups.h"
+#include "tests/testing/fake_api/azure_groups.h"
 #include "tests/testing/fake_api/fake_tarvenix.h"
 #include "tests/testing/fake_api/group_sub_paths.h"
 #include "tests/testing/fake_api/quarn_gke.h"

@@ -31,14 +31,7 @@ Collection& MountAwsGroups(FakeApi& api, CollectionStore& store) {
   Collection& groups = store.Mount(base, "group", "sig-", {.notFoundCode = "GROUP_DOESNT_EXIST"});
   Collection* collection = &groups;
 
-  api.Route("POST", base, [collection](Call const& call) {
-    if (auto refused = refuseBodyId(call.body)) return *refused;
-    return collection->HandleCreate(call);
-  });
-  api.Route("PUT", base + "/{groupId}", [collection](Call const& call) {
-    if (auto refused = refuseBodyId(call.body)) return *refused;
-    return collection->HandleUpdate(call, call.Param("groupId"));
-  });
+  RouteGroupWrites(api, groups);
 
   api.Route("GET", base + "/{groupId}/instanceHealthiness", [collection](Call const& call) {
     auto group = collection->Get(call.Param("groupId"));
@@ -63,6 +56,18 @@ Collection& MountAwsGroups(FakeApi& api, CollectionStore& store) {
   api.Route("GET", base + "/{groupId}/roll/{rollId}", rollProgress);
   api.Route("GET", base + "/{groupId}/clusterRoll/{rollId}", rollProgress);
   return groups;
+}
+
+void RouteGroupWrites(FakeApi& api, Collection& groups) {
+  Collection* collection = &groups;
+  api.Route("POST", collection->BasePath(), [collection](Call const& call) {
+    if (auto refused = refuseBodyId(call.body)) return *refused;
+    return collection->HandleCreate(call);
+  });
+  api.Route("PUT", collection->BasePath() + "/{groupId}", [collection](Call const& call) {
+    if (auto refused = refuseBodyId(call.body)) return *refused;
+    return collection->HandleUpdate(call, call.Param("groupId"));
+  });
 }
 
 Reply InstanceHealthReply(std::vector<std::string> const& statuses) {

@@ -31,6 +31,11 @@ inline constexpr std::string_view kAwsGroupsPath = "/aws/ec2/group";
 // "GROUP_DOESNT_EXIST") and its sub-paths.
 Collection& MountAwsGroups(FakeApi& api, CollectionStore& store);
 
+// POST <base> and PUT <base>/{groupId} of a group collection, refusing a
+// group that holds an "id", as the service does: it names the group in the
+// path only.
+void RouteGroupWrites(FakeApi& api, Collection& groups);
+
 // An instance-healthiness answer: one instance per status, in order (an
 // empty status: an instance without one).
 Reply InstanceHealthReply(std::vector<std::string> const& statuses);

@@ -1,0 +1,46 @@
+// The numbers of scheduled tasks: text in the attribute's blocks, whole
+// numbers on the wire. Shared by every group family's `scheduled_task`.
+//
+//   constexpr commons::TaskNumber<aws::Task> kNumbers[] = {
+//       {"batch_size_percentage", &aws::Task::BatchSizePercentage}, ...};
+//   if (auto st = commons::StoreTaskNumbers(block, std::span(kNumbers), task); !st) return st;
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <utility>
+
+#include "common/result.h"
+#include "pluginsdk/schema/datum.h"
+
+namespace tarvenix::plugin::commons {
+
+// The number a task block holds as text under `attribute`: none for an
+// absent or empty text; a signed decimal integer (an optional "+" or "-",
+// digits, nothing else) within 64 bits; anything else fails with the
+// conversion's own error, which quotes the text ("parsing \" 3\": invalid
+// syntax", "... value out of range").
+Result<std::optional<int64_t>> TaskNumberOf(pluginsdk::schema::Map const& block, char const* attribute);
+
+// One integer member of a task record, held as text by its sub-attribute.
+template <typename Task>
+struct TaskNumber {
+  char const* attribute;
+  std::optional<int64_t> Task::*member;
+};
+
+// Stores each number of the block into its member, in the given order; the
+// first text that does not convert ends it with its error. The members are
+// written directly, so the record's null list stays empty.
+template <typename Task>
+Status StoreTaskNumbers(pluginsdk::schema::Map const& block, std::span<TaskNumber<Task> const> numbers, Task& task) {
+  for (auto const& number : numbers) {
+    auto value = TaskNumberOf(block, number.attribute);
+    if (!value) return std::move(value).error();
+    if (*value) task.*number.member = **value;
+  }
+  return {};
+}
+
+}  // namespace tarvenix::plugin::commons
