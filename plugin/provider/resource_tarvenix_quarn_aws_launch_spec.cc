@@ -18,7 +18,7 @@
 #include "plugin/commons/handler_steps.h"
 #include "plugin/provider/client.h"
 #include "plugin/provider/resources.h"
-#include "plugin/quarn_aws_launch_spec/fields_tarvenix_quarn_aws_launch_spec.h"
+#include "plugin/quarn_aws_launch_spec/fields.h"
 #include "pluginsdk/schema/resource_data.h"
 #include "pluginsdk/schema/schema.h"
 

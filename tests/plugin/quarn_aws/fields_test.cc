@@ -11,12 +11,12 @@
 
 #include "apiclient/service/quarn/providers/aws/quarn.h"
 #include "plugin/commons/common_quarn_aws.h"
-#include "plugin/quarn_aws/fields_tarvenix_quarn_aws.h"
-#include "plugin/quarn_aws_auto_scaling/fields_tarvenix_quarn_aws_auto_scaling.h"
-#include "plugin/quarn_aws_instance_types/fields_tarvenix_quarn_aws_instance_types.h"
-#include "plugin/quarn_aws_launch_configuration/fields_tarvenix_quarn_aws_launch_configuration.h"
-#include "plugin/quarn_aws_scheduling/fields_tarvenix_quarn_aws_scheduling.h"
-#include "plugin/quarn_aws_strategy/fields_tarvenix_quarn_aws_strategy.h"
+#include "plugin/quarn_aws/fields.h"
+#include "plugin/quarn_aws_auto_scaling/fields.h"
+#include "plugin/quarn_aws_instance_types/fields.h"
+#include "plugin/quarn_aws_launch_configuration/fields.h"
+#include "plugin/quarn_aws_scheduling/fields.h"
+#include "plugin/quarn_aws_strategy/fields.h"
 #include "tests/plugin/fields_fixture.h"
 
 namespace tarvenix::plugin::quarn_aws {

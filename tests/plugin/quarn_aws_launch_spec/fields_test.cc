@@ -1,7 +1,7 @@
 // The fields of `tarvenix_quarn_aws_launch_spec` through its adapter: the
 // launch spec that a configuration makes (as it goes on the wire), the
 // partial launch spec of an update, and the state that one read back gives.
-#include "plugin/quarn_aws_launch_spec/fields_tarvenix_quarn_aws_launch_spec.h"
+#include "plugin/quarn_aws_launch_spec/fields.h"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "plugin/quarn_aws/fields_tarvenix_quarn_aws.h"
+#include "plugin/quarn_aws/fields.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "plugin/quarn_aws_launch_configuration/fields_tarvenix_quarn_aws_launch_configuration.h"
+#include "plugin/quarn_aws_launch_configuration/fields.h"
 
 #include <cstdint>
 #include <optional>

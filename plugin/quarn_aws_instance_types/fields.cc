@@ -1,4 +1,4 @@
-#include "plugin/quarn_aws_instance_types/fields_tarvenix_quarn_aws_instance_types.h"
+#include "plugin/quarn_aws_instance_types/fields.h"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "plugin/quarn_aws_launch_spec/fields_tarvenix_quarn_aws_launch_spec.h"
+#include "plugin/quarn_aws_launch_spec/fields.h"
 
 #include <optional>
 #include <string>
