@@ -457,6 +457,47 @@ Value NormalizeNullValues(Value const& dst, Value const& src, bool apply) {
   return dst;
 }
 
+Value KeepPriorEmptyCollections(Value const& read, Value const& prior) {
+  Type const& ty = read.type();
+  if (read.IsUnknown() || prior.IsUnknown() || !(ty == prior.type())) return read;
+  if (ty.IsCollection()) {
+    auto emptyOrNull = [](Value const& v) { return v.IsNull() || v.Length() == 0; };
+    if (emptyOrNull(read) && emptyOrNull(prior)) return prior;
+  }
+  if (read.IsNull() || prior.IsNull()) return read;
+  switch (ty.kind()) {
+    case Kind::kObject:
+    case Kind::kMap: {
+      std::map<std::string, Value> out = mapping(read);
+      auto const& before = mapping(prior);
+      for (auto& [key, v] : out)
+        if (auto it = before.find(key); it != before.end()) v = KeepPriorEmptyCollections(v, it->second);
+      return ty.kind() == Kind::kObject ? Value::Object(ty.Attributes(), std::move(out))
+                                        : Value::Map(ty.Element(), std::move(out));
+    }
+    case Kind::kList: {
+      if (read.Length() != prior.Length()) return read;
+      std::vector<Value> out = read.Elements();
+      auto const& before = prior.Elements();
+      for (size_t i = 0; i < out.size(); ++i) out[i] = KeepPriorEmptyCollections(out[i], before[i]);
+      return Value::List(ty.Element(), std::move(out));
+    }
+    case Kind::kSet: {
+      // An element takes the form of the prior element it equals but for
+      // that difference.
+      std::vector<Value> out = read.Elements();
+      for (auto& e : out)
+        for (auto const& p : prior.Elements())
+          if (Value kept = KeepPriorEmptyCollections(e, p); kept == p) {
+            e = std::move(kept);
+            break;
+          }
+      return Value::Set(ty.Element(), std::move(out));
+    }
+    default: return read;
+  }
+}
+
 Value SetUnknowns(Value const& v, CoreBlock const& block) {
   if (v.IsUnknown()) return v;
   Type ty = block.ImpliedType();

@@ -196,6 +196,10 @@ fake_api::Collection& AcceptanceTest::mount(CollectionMount const& c) {
 }
 
 void AcceptanceTest::write(std::string_view resources) {
+  write(resources, fmt::format("  token   = \"{}\"\n  account = \"{}\"\n", kToken, kAccount));
+}
+
+void AcceptanceTest::write(std::string_view resources, std::string_view providerBody) {
   writeFile(workDir() / "main.tf", fmt::format(R"(terraform {{
   required_providers {{
     tarvenix = {{
@@ -206,13 +210,11 @@ void AcceptanceTest::write(std::string_view resources) {
 }}
 
 provider "tarvenix" {{
-  token   = "{}"
-  account = "{}"
-}}
+{}}}
 
 {}
 )",
-                                               kPluginVersion, kToken, kAccount, resources));
+                                               kPluginVersion, providerBody, resources));
 }
 
 Outcome AcceptanceTest::terraform(std::vector<std::string> args, std::chrono::milliseconds timeout) {
@@ -300,6 +302,8 @@ void ResourceLifecycle::RunLifecycle() {
   auto const id = stateAttribute(c.address, "id");
   ASSERT_TRUE(id && id->starts_with(own.idPrefix)) << stateShow(c.address);
   EXPECT_TRUE(store.Get(*id).has_value()) << "the service does not hold " << *id;
+  EXPECT_TRUE(expectExit({"plan", "-refresh-only", "-detailed-exitcode"}, 0))
+      << "the refresh after the create finds a change";
   EXPECT_TRUE(expectExit({"plan", "-detailed-exitcode"}, 0)) << "the plan after the create is not empty";
 
   auto const itemPath = own.basePath + "/" + *id;
@@ -312,6 +316,8 @@ void ResourceLifecycle::RunLifecycle() {
     ASSERT_EQ(puts.size(), 1u);
     EXPECT_EQ(puts[0].Json(), json({{own.wrapperKey, json::parse(step.wantBody)}}));
     EXPECT_EQ(stateAttribute(c.address, "id"), id);
+    EXPECT_TRUE(expectExit({"plan", "-refresh-only", "-detailed-exitcode"}, 0))
+        << "the refresh after the update finds a change";
     EXPECT_TRUE(expectExit({"plan", "-detailed-exitcode"}, 0)) << "the plan after the update is not empty";
   }
 

@@ -16,9 +16,11 @@
 //                 R"({"capacity": {"target": 3}})"}},
 //    .import = ImportMode::kById}
 //
-// RunLifecycle then runs init, apply (one POST), a plan that must change
-// nothing (`plan -detailed-exitcode` exits 0), each update (exactly one PUT
-// of the row's partial record, then an empty plan), `state rm` and import by
+// RunLifecycle then runs init, apply (one POST), a refresh that finds no
+// change (`plan -refresh-only -detailed-exitcode` exits 0), a plan that must
+// change nothing (`plan -detailed-exitcode` exits 0), each update (exactly
+// one PUT of the row's partial record, then the same refresh and an empty
+// plan), `state rm` and import by
 // id (or the refused import) and an empty plan, and destroy. Cases of their
 // own derive from AcceptanceTest: mount() what the case serves, write() the
 // resources, terraform() each command, then read state() and requests().
@@ -83,6 +85,9 @@ class AcceptanceTest : public ::testing::Test {
 
   // main.tf: the terraform and provider blocks, then `resources`.
   void write(std::string_view resources);
+  // The same with `providerBody` inside the provider block in place of the
+  // case's token and account.
+  void write(std::string_view resources, std::string_view providerBody);
   // Runs terraform with these arguments in the working directory
   // ("-no-color" and "-input=false" are added where the command takes them).
   Outcome terraform(std::vector<std::string> args, std::chrono::milliseconds timeout = std::chrono::seconds(90));

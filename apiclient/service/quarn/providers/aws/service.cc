@@ -17,13 +17,7 @@ constexpr std::string_view kClusterPath = "/quarn/aws/k8s/cluster";
 constexpr std::string_view kRollsPath = "/quarn/aws/k8s/cluster/{clusterId}/roll";
 constexpr std::string_view kRollPath = "/quarn/aws/k8s/cluster/{clusterId}/roll/{rollId}";
 
-// ---- Times set by the service -----------------------------------------------
-
-template <class R>
-Status checkCreatedAndUpdated(R const& record) {
-  if (auto st = client::CheckTime(record.CreatedAt); !st) return st;
-  return client::CheckTime(record.UpdatedAt);
-}
+// ---- Times set by the service (records with both times: CheckTimes) --------
 
 Status checkCreated(Instance const& instance) { return client::CheckTime(instance.CreatedAt); }
 
@@ -65,11 +59,11 @@ class ServiceOp final : public Service {
  public:
   explicit ServiceOp(client::Client apiClient)
       : Client(apiClient),
-        clusters_(apiClient, kClusterPath, "clusterId", &checkCreatedAndUpdated<Cluster>),
-        launchSpecs_(apiClient, "/quarn/aws/k8s/launchSpec", "launchSpecId", &checkCreatedAndUpdated<LaunchSpec>),
-        ecsClusters_(apiClient, "/quarn/aws/ecs/cluster", "clusterId", &checkCreatedAndUpdated<ECSCluster>),
+        clusters_(apiClient, kClusterPath, "clusterId", &CheckTimes<Cluster>),
+        launchSpecs_(apiClient, "/quarn/aws/k8s/launchSpec", "launchSpecId", &CheckTimes<LaunchSpec>),
+        ecsClusters_(apiClient, "/quarn/aws/ecs/cluster", "clusterId", &CheckTimes<ECSCluster>),
         ecsLaunchSpecs_(std::move(apiClient), "/quarn/aws/ecs/launchSpec", "launchSpecId",
-                        &checkCreatedAndUpdated<ECSLaunchSpec>) {}
+                        &CheckTimes<ECSLaunchSpec>) {}
 
   // ---- Kubernetes clusters ----
 
@@ -78,7 +72,7 @@ class ServiceOp final : public Service {
   }
 
   Result<CreateClusterOutput> CreateCluster(client::Context const& ctx, CreateClusterInput const& input) override {
-    return into(clusters_.Create(ctx, input), &CreateClusterOutput::Cluster);
+    return into(clusters_.CreateUnchecked(ctx, input), &CreateClusterOutput::Cluster);
   }
 
   Result<ReadClusterOutput> ReadCluster(client::Context const& ctx, ReadClusterInput const& input) override {
@@ -99,18 +93,18 @@ class ServiceOp final : public Service {
   Result<ListRollsOutput> ListRolls(client::Context const& ctx, ListRollsInput const& input) override {
     auto path = client::ExpandPath(kRollsPath, {{"clusterId", input.ClusterID}});
     if (!path) return path.error();
-    return into(items(ctx, client::NewRequest(client::kMethodGet, *path), &checkCreatedAndUpdated<RollStatus>),
+    return into(items(ctx, client::NewRequest(client::kMethodGet, *path), &CheckTimes<RollStatus>),
                 &ListRollsOutput::Rolls);
   }
 
   Result<CreateRollOutput> CreateRoll(client::Context const& ctx, CreateRollInput const& input) override {
-    return into(postRoll(ctx, kRollsPath, input, &checkCreatedAndUpdated<RollStatus>), &CreateRollOutput::Roll);
+    return into(postRoll(ctx, kRollsPath, input, &CheckTimes<RollStatus>), &CreateRollOutput::Roll);
   }
 
   Result<ReadRollOutput> ReadRoll(client::Context const& ctx, ReadRollInput const& input) override {
     auto path = client::ExpandPath(kRollPath, {{"clusterId", input.ClusterID}, {"rollId", input.RollID}});
     if (!path) return path.error();
-    return into(first(items(ctx, client::NewRequest(client::kMethodGet, *path), &checkCreatedAndUpdated<RollStatus>)),
+    return into(first(items(ctx, client::NewRequest(client::kMethodGet, *path), &CheckTimes<RollStatus>)),
                 &ReadRollOutput::Roll);
   }
 
@@ -126,7 +120,7 @@ class ServiceOp final : public Service {
     body.Roll->ClusterID.reset();
     body.Roll->ID.reset();
     return into(first(items(ctx, client::NewRequest(client::kMethodPut, *path, std::move(body)),
-                            &checkCreatedAndUpdated<RollStatus>)),
+                            &CheckTimes<RollStatus>)),
                 &UpdateRollOutput::Roll);
   }
 
@@ -177,7 +171,7 @@ class ServiceOp final : public Service {
 
   Result<CreateLaunchSpecOutput> CreateLaunchSpec(client::Context const& ctx,
                                                   CreateLaunchSpecInput const& input) override {
-    return into(launchSpecs_.Create(ctx, input), &CreateLaunchSpecOutput::LaunchSpec);
+    return into(launchSpecs_.CreateUnchecked(ctx, input), &CreateLaunchSpecOutput::LaunchSpec);
   }
 
   Result<ReadLaunchSpecOutput> ReadLaunchSpec(client::Context const& ctx, ReadLaunchSpecInput const& input) override {
@@ -204,7 +198,7 @@ class ServiceOp final : public Service {
 
   Result<CreateECSClusterOutput> CreateECSCluster(client::Context const& ctx,
                                                   CreateECSClusterInput const& input) override {
-    return into(ecsClusters_.Create(ctx, input), &CreateECSClusterOutput::Cluster);
+    return into(ecsClusters_.CreateUnchecked(ctx, input), &CreateECSClusterOutput::Cluster);
   }
 
   Result<ReadECSClusterOutput> ReadECSCluster(client::Context const& ctx, ReadECSClusterInput const& input) override {
@@ -237,7 +231,7 @@ class ServiceOp final : public Service {
 
   Result<CreateECSLaunchSpecOutput> CreateECSLaunchSpec(client::Context const& ctx,
                                                         CreateECSLaunchSpecInput const& input) override {
-    return into(ecsLaunchSpecs_.Create(ctx, input), &CreateECSLaunchSpecOutput::LaunchSpec);
+    return into(ecsLaunchSpecs_.CreateUnchecked(ctx, input), &CreateECSLaunchSpecOutput::LaunchSpec);
   }
 
   Result<ReadECSLaunchSpecOutput> ReadECSLaunchSpec(client::Context const& ctx,
