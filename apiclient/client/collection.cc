@@ -4,6 +4,13 @@
 
 namespace tarvenix::apiclient::client {
 
+Params Filters(std::initializer_list<std::pair<std::string_view, std::optional<std::string> const&>> members) {
+  Params query;
+  for (auto const& [key, value] : members)
+    if (value) query[std::string(key)] = {*value};
+  return query;
+}
+
 CollectionBase::CollectionBase(Client apiClient, std::string_view path, std::string_view idVariable)
     : client_(std::move(apiClient)),
       path_(path),

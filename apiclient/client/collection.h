@@ -17,6 +17,7 @@
 // A collection is immutable: it may serve any number of threads.
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,10 @@
 
 namespace tarvenix::apiclient::client {
 
+// The query of a list filtered by the members that are present, one value
+// each ("" sent as an empty value); absent members are left out.
+Params Filters(std::initializer_list<std::pair<std::string_view, std::optional<std::string> const&>> members);
+
 // What does not depend on the record type (collection.cc).
 class CollectionBase {
  public:
@@ -44,6 +49,16 @@ class CollectionBase {
   Result<HTTPResponse> Send(Context const& ctx, Request const& request) const;
   // Deletes one record; whatever a 200 answer's body holds is not read.
   Status Delete(Context const& ctx, std::optional<std::string> const& id) const;
+  // Updates one record (the id goes into the path, the body is sent as
+  // given); whatever a 200 answer's body holds is not read.
+  template <class Body>
+  Status Put(Context const& ctx, std::optional<std::string> const& id, Body body) const {
+    auto path = ItemPath(id);
+    if (!path) return path.error();
+    auto response = Send(ctx, NewRequest(kMethodPut, *path, std::move(body)));
+    if (!response) return response.error();
+    return OkStatus();
+  }
 
  private:
   Client client_;

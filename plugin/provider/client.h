@@ -24,6 +24,9 @@ class Service;
 namespace subscription {
 class Service;
 }  // namespace subscription
+namespace lumexa {
+class Service;
+}  // namespace lumexa
 namespace quarn {
 class Service;
 }  // namespace quarn
@@ -39,6 +42,9 @@ struct Client final : pluginsdk::schema::Meta {
   std::shared_ptr<apiclient::vandrell::Service> vandrell;
   std::shared_ptr<apiclient::healthcheck::Service> healthCheck;
   std::shared_ptr<apiclient::subscription::Service> subscription;
+  // The load balancer: balancers, listeners, routing rules, targets, target
+  // sets and deployments.
+  std::shared_ptr<apiclient::lumexa::Service> lumexa;
   // The container-cluster root: AWS (Kubernetes and ECS; later GKE) cluster
   // services.
   std::shared_ptr<apiclient::quarn::Service> quarn;

@@ -14,6 +14,7 @@
 #include "apiclient/log/log.h"
 #include "apiclient/service/healthcheck/service.h"
 #include "apiclient/service/quarn/service.h"
+#include "apiclient/service/lumexa/service.h"
 #include "apiclient/service/subscription/service.h"
 #include "apiclient/service/vandrell/service.h"
 #include "apiclient/util/useragent/useragent.h"
@@ -135,12 +136,13 @@ Result<std::shared_ptr<Client const>> Config::Client() const {
   auto const& session = **sess;
 
   auto client = std::make_shared<provider::Client>();
-  // In this order: group root, health check, subscription, container-cluster
-  // root; the load balancer and EMR cluster scaler (before the cluster root)
+  // In this order: group root, health check, subscription, load balancer,
+  // container-cluster root; the EMR cluster scaler (before the cluster root)
   // and the managed instance (after it) join as their API families land.
   client->vandrell = apiclient::vandrell::New(session);
   client->healthCheck = apiclient::healthcheck::New(session);
   client->subscription = apiclient::subscription::New(session);
+  client->lumexa = apiclient::lumexa::New(session);
   client->quarn = apiclient::quarn::New(session);
 
   commons::LogLine("[INFO] Tarvenix client configured");

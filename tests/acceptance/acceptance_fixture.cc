@@ -289,6 +289,32 @@ std::string LifecycleName(::testing::TestParamInfo<LifecycleCase> const& info) {
 
 void PrintTo(LifecycleCase const& c, std::ostream* os) { *os << c.name; }
 
+// ---- the shared fault table --------------------------------------------------------
+
+std::vector<FaultCase>& FaultCases() {
+  static std::vector<FaultCase> rows;
+  return rows;
+}
+
+LifecycleTable::LifecycleTable(std::vector<LifecycleCase> rows) : cases(std::move(rows)) {
+  for (auto const& c : cases) {
+    if (!c.faults || c.collections.empty()) continue;
+    auto const& own = c.collections.front();
+    FaultCases().push_back({.name = c.name,
+                            .address = c.address,
+                            .collections = c.collections,
+                            .create = c.create,
+                            .createPath = own.basePath,
+                            .itemPath = own.basePath + "/{id}"});
+  }
+}
+
+FaultRows::FaultRows(std::vector<FaultCase> rows) {
+  for (auto& row : rows) FaultCases().push_back(std::move(row));
+}
+
+void PrintTo(FaultCase const& c, std::ostream* os) { *os << c.name; }
+
 void ResourceLifecycle::RunLifecycle() {
   auto const& c = GetParam();
   ASSERT_FALSE(c.collections.empty()) << "a lifecycle case serves at least its own collection";

@@ -5,7 +5,10 @@
 // without one every case is skipped.
 //
 // Adding a resource type: add a row to the lifecycle table of its family,
-// one LifecycleCase (see lifecycle_test.cc):
+// one LifecycleCase in TARVENIX_LIFECYCLE_TABLE (see lifecycle_test.cc); the
+// row joins the shared fault table of api_faults_test.cc as well (failed
+// create, failed reads, failed delete). A type without a lifecycle row
+// registers its fault row through FaultRows.
 //
 //   {.name = "VandrellAws",
 //    .address = "tarvenix_vandrell_aws.main",
@@ -20,8 +23,8 @@
 // change (`plan -refresh-only -detailed-exitcode` exits 0), a plan that must
 // change nothing (`plan -detailed-exitcode` exits 0), each update (exactly
 // one PUT of the row's partial record, then the same refresh and an empty
-// plan), `state rm` and import by
-// id (or the refused import) and an empty plan, and destroy. Cases of their
+// plan), `state rm` and import by id (or the refused import) and an empty
+// plan, and destroy. Cases of their
 // own derive from AcceptanceTest: mount() what the case serves, write() the
 // resources, terraform() each command, then read state() and requests().
 // Every case ends with the standard checks (checkRun() in TearDown): the
@@ -33,6 +36,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -146,6 +150,9 @@ struct LifecycleCase {
   std::vector<UpdateStep> updates;
   ImportMode import = ImportMode::kById;
   std::string refusal;  // kRefused: the diagnostic's text
+  // The row also runs through the shared fault table (api_faults_test.cc);
+  // false for a second row of a type that already has one there.
+  bool faults = true;
 };
 
 class ResourceLifecycle : public AcceptanceTest, public ::testing::WithParamInterface<LifecycleCase> {
@@ -157,5 +164,50 @@ class ResourceLifecycle : public AcceptanceTest, public ::testing::WithParamInte
 // The test's name in ctest: the case's name.
 std::string LifecycleName(::testing::TestParamInfo<LifecycleCase> const& info);
 void PrintTo(LifecycleCase const& c, std::ostream* os);
+
+// ---- the shared fault table -------------------------------------------------------
+
+// One resource type in the fault table: what it needs served, a configuration
+// that creates it, and the paths its create, read and delete go to. Every
+// lifecycle row gives one (see LifecycleTable); a type without a lifecycle
+// row registers its own through FaultRows.
+struct FaultCase {
+  std::string name;
+  std::string address;
+  std::vector<CollectionMount> collections;            // mounted first
+  std::function<void(fake_api::FakeTarvenix&)> serve;  // anything else the create needs
+  std::string create;
+  std::string createPath;  // the create's POST
+  std::string itemPath;    // the read's GET and the delete's DELETE; "{id}" stands for the resource's id
+  // A 200 create answer without the record fails the create.
+  bool createNeedsRecord = true;
+};
+
+// Every registered fault row. Rows register during static initialisation,
+// so the table is complete by the time the tests are set up.
+std::vector<FaultCase>& FaultCases();
+
+// A family's lifecycle rows (declare them with TARVENIX_LIFECYCLE_TABLE):
+// each runs through ResourceLifecycle and, unless its `faults` is false,
+// through the fault table as well.
+struct LifecycleTable {
+  explicit LifecycleTable(std::vector<LifecycleCase> rows);
+  std::vector<LifecycleCase> cases;
+};
+
+// Fault rows of types that have no lifecycle row.
+struct FaultRows {
+  explicit FaultRows(std::vector<FaultCase> rows);
+};
+
+void PrintTo(FaultCase const& c, std::ostream* os);
+
+// TARVENIX_LIFECYCLE_TABLE(Family, LifecycleCase{...}, ...): the family's
+// lifecycle rows, instantiated as Family/ResourceLifecycle.* and registered
+// in the fault table. Use it inside namespace tarvenix::acceptance.
+#define TARVENIX_LIFECYCLE_TABLE(family, ...)                                                           \
+  ::tarvenix::acceptance::LifecycleTable const family##LifecycleRows{{__VA_ARGS__}};                   \
+  INSTANTIATE_TEST_SUITE_P(family, ResourceLifecycle,                                                  \
+                           ::testing::ValuesIn(family##LifecycleRows.cases), ::tarvenix::acceptance::LifecycleName)
 
 }  // namespace tarvenix::acceptance

@@ -1,7 +1,9 @@
 // What a user sees when the service fails: a clear diagnostic, no crashed
 // plugin, and nothing lost: a create that did not happen leaves nothing in
 // the state, a resource that could not be read or deleted stays in it with
-// its id.
+// its id. The health check's cases check each message in full; the table at
+// the end runs the same faults over every resource type.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -164,6 +166,125 @@ TEST_F(HealthCheckFaults, SlowReadStillPlans) {
   ASSERT_FALSE(reads.empty());
   EXPECT_TRUE(reads.back().scripted) << "the plan did not get the slow answer";
 }
+
+// ---- every resource type -------------------------------------------------------
+
+constexpr char kGatewayPage[] = "<html><body><h1>502 Bad Gateway</h1><p>nginx</p></body></html>";
+
+// A read that fails, and a text of the diagnostic it must give whatever the
+// type ("{url}": the item's URL without its query).
+struct TypeReadFault {
+  std::string name;
+  Reply reply;
+  std::string want;
+};
+
+std::vector<TypeReadFault> typeReadFaults() {
+  return {
+      {"TruncatedJson",
+       Reply::Raw(200, R"({"request":{"id":"r-1"},"response":{"items":[{"id":"x-)", "application/json"), ""},
+      {"HtmlPage500", Reply::Raw(500, "<html><body><h1>500 Internal Server Error</h1></body></html>"),
+       "500 Internal Server Error"},
+      {"DroppedConnection", Reply::Drop(), "{url}"},
+      {"Unauthorized", Reply::ApiErrors(401, {{"UNAUTHORIZED", "The token is not valid", ""}}), "401"},
+  };
+}
+
+class TypeFaults : public AcceptanceTest, public ::testing::WithParamInterface<FaultCase> {
+ protected:
+  void SetUp() override {
+    AcceptanceTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    auto const& c = GetParam();
+    for (auto const& m : c.collections) mount(m);
+    if (c.serve) c.serve(fake());
+    write(c.create);
+    ASSERT_TRUE(init());
+  }
+
+  std::string itemPath(std::string const& id) const {
+    std::string path = GetParam().itemPath;
+    path.replace(path.find("{id}"), 4, id);
+    return path;
+  }
+
+  // Applies the configuration; the resource's id, "" on failure.
+  std::string create() {
+    auto applied = terraform({"apply"});
+    EXPECT_EQ(applied.ExitCode(), 0) << applied.Text();
+    return stateAttribute(GetParam().address, "id").value_or("");
+  }
+
+  bool inState() {
+    auto const listed = stateList();
+    return std::find(listed.begin(), listed.end(), GetParam().address) != listed.end();
+  }
+
+  void expectKept(std::string const& id) {
+    EXPECT_TRUE(inState()) << GetParam().address << " left the state";
+    EXPECT_EQ(stateAttribute(GetParam().address, "id"), id);
+  }
+};
+
+// Nothing is stored for a create that failed, and the next apply creates the
+// resource once the service answers.
+TEST_P(TypeFaults, FailedCreateKeepsNothing) {
+  auto const& c = GetParam();
+  fake().Api().Script("POST", c.createPath, 1, Reply::Raw(502, kGatewayPage));
+  auto applied = terraform({"apply"});
+  EXPECT_EQ(applied.ExitCode(), 1) << applied.Text();
+  EXPECT_THAT(applied.Flat(), HasSubstr("502 Bad Gateway")) << applied.Text();
+  EXPECT_THAT(applied.result.Output(), Not(HasSubstr("<h1>")));
+  EXPECT_FALSE(inState());
+
+  if (c.createNeedsRecord) {
+    fake().Api().Script("POST", c.createPath, 1, Reply::Ok(json::array()));
+    applied = terraform({"apply"});
+    EXPECT_EQ(applied.ExitCode(), 1) << applied.Text();
+    EXPECT_THAT(applied.Flat(), HasSubstr("the service answered without the created")) << applied.Text();
+    EXPECT_FALSE(inState());
+  }
+
+  EXPECT_FALSE(create().empty());
+  EXPECT_TRUE(expectExit({"plan", "-detailed-exitcode"}, 0));
+}
+
+// Each failed read fails the plan with its reason and keeps the resource; once
+// the service answers again, nothing has changed.
+TEST_P(TypeFaults, FailedReadFailsThePlanAndKeepsTheResource) {
+  std::string const id = create();
+  ASSERT_FALSE(id.empty());
+  auto const url = "https://api.tarvenix.io" + itemPath(id);
+  for (auto const& fault : typeReadFaults()) {
+    SCOPED_TRACE(fault.name);
+    fake().Api().Script("GET", itemPath(id), 1, fault.reply);
+    auto planned = terraform({"plan", "-detailed-exitcode"});
+    EXPECT_EQ(planned.ExitCode(), 1) << planned.Text();
+    EXPECT_THAT(planned.Flat(), HasSubstr(fmt::format(fmt::runtime(fault.want), fmt::arg("url", url))))
+        << planned.Text();
+    EXPECT_THAT(planned.result.Output(), Not(HasSubstr("<h1>")));
+    expectKept(id);
+    fake().Api().ClearScripts();
+  }
+  EXPECT_TRUE(expectExit({"plan", "-detailed-exitcode"}, 0));
+}
+
+// A failed delete keeps the resource; the next destroy removes it.
+TEST_P(TypeFaults, FailedDeleteKeepsTheResource) {
+  std::string const id = create();
+  ASSERT_FALSE(id.empty());
+  fake().Api().Script("DELETE", itemPath(id), 1,
+                      Reply::Raw(503, "<html><body>503 Service Temporarily Unavailable</body></html>"));
+  auto destroyed = terraform({"destroy"});
+  EXPECT_EQ(destroyed.ExitCode(), 1) << destroyed.Text();
+  EXPECT_THAT(destroyed.Flat(), HasSubstr("503 Service Unavailable")) << destroyed.Text();
+  expectKept(id);
+  EXPECT_TRUE(expectExit({"destroy"}, 0));
+  EXPECT_FALSE(inState());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryType, TypeFaults, ::testing::ValuesIn(FaultCases()),
+                         [](auto const& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace tarvenix::acceptance

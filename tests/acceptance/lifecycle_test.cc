@@ -97,10 +97,9 @@ TEST_F(SubscriptionDeletedOutside, PlanProposesToCreateItAgain) {
   EXPECT_THAT(store.All(), IsEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    HealthChecksAndSubscriptions, ResourceLifecycle,
-    ::testing::Values(
-        LifecycleCase{
+TARVENIX_LIFECYCLE_TABLE(
+    HealthChecksAndSubscriptions,
+    LifecycleCase{
             .name = "HealthCheck",
             .address = "tarvenix_health_check.main",
             .collections = {{.basePath = "/healthCheck",
@@ -123,8 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
                         {"FormatRemoved", subscription("https://hooks.example/other", ""),
                          R"({"eventFormat": null})"}},
             .import = ImportMode::kRefused,
-            .refusal = "resource tarvenix_subscription doesn't support import"}),
-    LifecycleName);
+            .refusal = "resource tarvenix_subscription doesn't support import"});
 
 }  // namespace
 }  // namespace tarvenix::acceptance

@@ -82,9 +82,9 @@ std::string named(char const* block, std::string const& name) {
   return text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    QuarnAws, ResourceLifecycle,
-    ::testing::Values(LifecycleCase{.name = "QuarnAws",
+TARVENIX_LIFECYCLE_TABLE(
+    QuarnAws,
+    LifecycleCase{.name = "QuarnAws",
                                     .address = "tarvenix_quarn_aws.main",
                                     .collections = {{.basePath = "/quarn/aws/k8s/cluster",
                                                      .wrapperKey = "cluster",
@@ -104,8 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                                            .options = {.notFoundCode = "CANT_GET_QUARN_LAUNCH_SPEC"}}},
                           .create = named(kLaunchSpec, "gpu"),
                           .updates = {{"Name", named(kLaunchSpec, "gpu-2"), R"({"name": "gpu-2", "autoScale": {}})"}},
-                          .import = ImportMode::kById}),
-    LifecycleName);
+                          .import = ImportMode::kById});
 
 }  // namespace
 }  // namespace tarvenix::acceptance

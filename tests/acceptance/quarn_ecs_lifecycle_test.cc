@@ -62,10 +62,9 @@ std::string ecsLaunchSpec(std::string const& name) {
 )";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    QuarnECS, ResourceLifecycle,
-    ::testing::Values(
-        LifecycleCase{
+TARVENIX_LIFECYCLE_TABLE(
+    QuarnECS,
+    LifecycleCase{
             .name = "QuarnEcs",
             .address = "tarvenix_quarn_ecs.main",
             .collections = {{.basePath = "/quarn/aws/ecs/cluster",
@@ -86,8 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                              .options = {.notFoundCode = "CANT_GET_QUARN_ECS_LAUNCH_SPEC"}}},
             .create = ecsLaunchSpec("ls"),
             .updates = {{"Name", ecsLaunchSpec("ls-2"), R"({"autoScale": {}, "name": "ls-2"})"}},
-            .import = ImportMode::kById}),
-    LifecycleName);
+            .import = ImportMode::kById});
 
 }  // namespace
 }  // namespace tarvenix::acceptance

@@ -59,9 +59,9 @@ constexpr char kGroup[] = R"(resource "tarvenix_vandrell_aws" "main" {
 }
 )";
 
-INSTANTIATE_TEST_SUITE_P(
-    VandrellGroupParts, ResourceLifecycle,
-    ::testing::Values(LifecycleCase{
+TARVENIX_LIFECYCLE_TABLE(
+    VandrellGroupParts,
+    LifecycleCase{
         .name = "VandrellAwsWithPolicyTaskAndIntegration",
         .address = "tarvenix_vandrell_aws.main",
         .collections = {{.basePath = "/aws/ec2/group",
@@ -74,8 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
                          "compute": {"instanceTypes": {}, "launchSpecification": {"loadBalancersConfig": {}}},
                          "scheduling": {"tasks": [{"taskType": "scale", "cronExpression": "0 9 * * *",
                                                    "scaleTargetCapacity": 2, "isEnabled": true}]}})"}},
-        .import = ImportMode::kById}),
-    LifecycleName);
+        .import = ImportMode::kById,
+        .faults = false});
 
 class GroupSubResources : public AcceptanceTest {
  protected:
@@ -107,16 +107,21 @@ constexpr char kBeanstalk[] = R"(resource "tarvenix_vandrell_aws_beanstalk" "mai
 }
 )";
 
-// After the import the environment, the maintenance step and the deployment
-// preferences, which the service never reports, plan as a change; the apply
-// that follows sends the preferences alone and the plan after it is empty.
-TEST_F(GroupSubResources, BeanstalkEnvironmentTakenOverUpdatedImportedAndDestroyed) {
-  auto beanstalk = fake_api::FakeBeanstalk::Mount(fake().Api(), fake().Store(), std::string(fake_api::kAwsGroupsPath));
+// The environment "e-1" that kBeanstalk takes over.
+void serveWebEnvironment(fake_api::FakeTarvenix& fake) {
+  auto beanstalk = fake_api::FakeBeanstalk::Mount(fake.Api(), fake.Store(), std::string(fake_api::kAwsGroupsPath));
   beanstalk->AddEnvironment({.id = "e-1",
                              .name = "web-env",
                              .region = "us-west-2",
                              .group = json::parse(R"({"name": "web-env", "region": "us-west-2",
                                "compute": {"instanceTypes": {"ondemand": "m5.large"}, "subnetIds": ["subnet-1"]}})")});
+}
+
+// After the import the environment, the maintenance step and the deployment
+// preferences, which the service never reports, plan as a change; the apply
+// that follows sends the preferences alone and the plan after it is empty.
+TEST_F(GroupSubResources, BeanstalkEnvironmentTakenOverUpdatedImportedAndDestroyed) {
+  serveWebEnvironment(fake());
   std::string const address = "tarvenix_vandrell_aws_beanstalk.main";
   write(fill(kBeanstalk, {{"%MAX%", "4"}}));
   ASSERT_TRUE(init());
@@ -192,6 +197,31 @@ TEST_F(GroupSubResources, SuspensionCreatedUpdatedImportedAndDestroyed) {
   EXPECT_THAT(suspensions->Names("sig-0000c001"), IsEmpty());
   EXPECT_TRUE(groups_->Get("sig-0000c001").has_value()) << "the group stays";
 }
+
+// The Beanstalk group and the suspension in the shared fault table.
+FaultRows const groupSubResourceFaults({
+    {.name = "VandrellAwsBeanstalk",
+     .address = "tarvenix_vandrell_aws_beanstalk.main",
+     .serve =
+         [](fake_api::FakeTarvenix& fake) {
+           fake_api::MountAwsGroups(fake.Api(), fake.Store());
+           serveWebEnvironment(fake);
+         },
+     .create = fill(kBeanstalk, {{"%MAX%", "4"}}),
+     .createPath = std::string(fake_api::kAwsGroupsPath),
+     .itemPath = std::string(fake_api::kAwsGroupsPath) + "/{id}"},
+    {.name = "VandrellAwsSuspension",
+     .address = "tarvenix_vandrell_aws_suspension.main",
+     .serve =
+         [](fake_api::FakeTarvenix& fake) {
+           fake_api::MountAwsGroups(fake.Api(), fake.Store()).Insert({{"id", "sig-0000c001"}, {"name", "web"}});
+           fake_api::FakeSuspensions::Mount(fake.Api(), fake.Store(), std::string(fake_api::kAwsGroupsPath));
+         },
+     .create = suspension({"AZRebalance"}),
+     .createPath = std::string(fake_api::kAwsGroupsPath) + "/sig-0000c001/suspension",
+     .itemPath = std::string(fake_api::kAwsGroupsPath) + "/{id}/suspension",
+     .createNeedsRecord = false},
+});
 
 }  // namespace
 }  // namespace tarvenix::acceptance

@@ -40,9 +40,9 @@ std::string group(std::string const& description) {
   return text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    VandrellGroups, ResourceLifecycle,
-    ::testing::Values(LifecycleCase{
+TARVENIX_LIFECYCLE_TABLE(
+    VandrellGroups,
+    LifecycleCase{
         .name = "VandrellAws",
         .address = "tarvenix_vandrell_aws.main",
         .collections = {{.basePath = "/aws/ec2/group",
@@ -54,8 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
                      R"({"description": "web tier, second", "capacity": {}, "scaling": {}, "scheduling": {},
                          "thirdPartiesIntegration": {}, "strategy": {"persistence": {}},
                          "compute": {"instanceTypes": {}, "launchSpecification": {"loadBalancersConfig": {}}}})"}},
-        .import = ImportMode::kById}),
-    LifecycleName);
+        .import = ImportMode::kById});
 
 }  // namespace
 }  // namespace tarvenix::acceptance

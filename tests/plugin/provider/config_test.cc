@@ -144,6 +144,7 @@ TEST_F(ConfigTest, ClientIsBuiltOnlyWithCredentials) {
     EXPECT_NE((*client)->vandrell, nullptr);
     EXPECT_NE((*client)->healthCheck, nullptr);
     EXPECT_NE((*client)->subscription, nullptr);
+    EXPECT_NE((*client)->lumexa, nullptr);
     EXPECT_NE((*client)->quarn, nullptr);
     auto entries = log.Entries();
     ASSERT_GE(entries.size(), 2u);
