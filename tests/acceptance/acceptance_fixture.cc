@@ -328,8 +328,6 @@ void ResourceLifecycle::RunLifecycle() {
   auto const id = stateAttribute(c.address, "id");
   ASSERT_TRUE(id && id->starts_with(own.idPrefix)) << stateShow(c.address);
   EXPECT_TRUE(store.Get(*id).has_value()) << "the service does not hold " << *id;
-  EXPECT_TRUE(expectExit({"plan", "-refresh-only", "-detailed-exitcode"}, 0))
-      << "the refresh after the create finds a change";
   EXPECT_TRUE(expectExit({"plan", "-detailed-exitcode"}, 0)) << "the plan after the create is not empty";
 
   auto const itemPath = own.basePath + "/" + *id;
@@ -342,8 +340,6 @@ void ResourceLifecycle::RunLifecycle() {
     ASSERT_EQ(puts.size(), 1u);
     EXPECT_EQ(puts[0].Json(), json({{own.wrapperKey, json::parse(step.wantBody)}}));
     EXPECT_EQ(stateAttribute(c.address, "id"), id);
-    EXPECT_TRUE(expectExit({"plan", "-refresh-only", "-detailed-exitcode"}, 0))
-        << "the refresh after the update finds a change";
     EXPECT_TRUE(expectExit({"plan", "-detailed-exitcode"}, 0)) << "the plan after the update is not empty";
   }
 

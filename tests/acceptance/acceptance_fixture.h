@@ -19,12 +19,10 @@
 //                 R"({"capacity": {"target": 3}})"}},
 //    .import = ImportMode::kById}
 //
-// RunLifecycle then runs init, apply (one POST), a refresh that finds no
-// change (`plan -refresh-only -detailed-exitcode` exits 0), a plan that must
-// change nothing (`plan -detailed-exitcode` exits 0), each update (exactly
-// one PUT of the row's partial record, then the same refresh and an empty
-// plan), `state rm` and import by id (or the refused import) and an empty
-// plan, and destroy. Cases of their
+// RunLifecycle then runs init, apply (one POST), a plan that must change
+// nothing (`plan -detailed-exitcode` exits 0), each update (exactly one PUT
+// of the row's partial record, then an empty plan), `state rm` and import by
+// id (or the refused import) and an empty plan, and destroy. Cases of their
 // own derive from AcceptanceTest: mount() what the case serves, write() the
 // resources, terraform() each command, then read state() and requests().
 // Every case ends with the standard checks (checkRun() in TearDown): the

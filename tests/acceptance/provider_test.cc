@@ -25,7 +25,9 @@ TEST_F(ProviderCredentials, PlanWithoutCredentialsNamesThemOnTheErrorLine) {
   // On one line as printed, not folded: an empty summary would leave "Error: " alone.
   EXPECT_THAT(planned.result.Output(), HasSubstr("Error: No valid credentials found for Tarvenix Provider."))
       << planned.Text();
-  EXPECT_THAT(planned.Flat(), HasSubstr("Tarvenix Provider. Please see ")) << planned.Text();
+  // The rest of the message is the detail below it.
+  EXPECT_THAT(planned.Flat(), HasSubstr("Please see https://registry.terraform.io/providers/tarvenix/tarvenix"))
+      << planned.Text();
   EXPECT_TRUE(requests().empty()) << "the plan reached the service";
 }
 
