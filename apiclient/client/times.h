@@ -19,4 +19,12 @@ bool IsRFC3339(std::string_view text);
 // error naming the text.
 Status CheckTime(std::optional<std::string> const& value);
 
+// The creation and update times of a record the service answered with
+// (members CreatedAt and UpdatedAt), in that order.
+template <class R>
+Status CheckCreatedUpdated(R const& record) {
+  if (auto st = CheckTime(record.CreatedAt); !st) return st;
+  return CheckTime(record.UpdatedAt);
+}
+
 }  // namespace tarvenix::apiclient::client

@@ -55,35 +55,42 @@ GenericField<W> RequiredTextField(std::string_view affinity, std::string_view na
   });
 }
 
-// `user_data`: kept and sent as Base64; a plan from empty to the digest of
-// empty input, or back, shows no difference. The read stores the service's
-// value by the user-data rule; create sends a non-empty value; update sends an
-// emptied one as null.
+// A user data or script attribute under `name`: kept and sent as Base64; a
+// plan from empty to the digest of empty input, or back, shows no difference.
+// The read stores the service's value by the user-data rule; create sends a
+// non-empty value; update sends an emptied one as null.
 template <typename W, typename R>
-GenericField<W> UserDataField(std::string_view affinity, RecordPart<W, R> part, std::optional<std::string> R::*member,
-                              Setter<R, std::string> setter) {
-  static constexpr char kName[] = "user_data";
+GenericField<W> ScriptField(std::string_view affinity, std::string_view name, RecordPart<W, R> part,
+                            std::optional<std::string> R::*member, Setter<R, std::string> setter) {
+  std::string key(name);
   return NewGenericField<W>({
       .resourceAffinity = affinity,
-      .name = kName,
+      .name = name,
       .schema = {.type = pluginsdk::schema::ValueType::kString,
                  .optional = true,
                  .stateFunc = Base64StateFunc,
                  .diffSuppressFunc = SuppressEmptyDigestDiff},
-      .onRead = [part, member](W& w, schema::ResourceData& d, Client const&) -> Status {
+      .onRead = [key, part, member](W& w, schema::ResourceData& d, Client const&) -> Status {
         R const* r = part.read(w);
-        return SetOrFail(d, kName, ReadBackUserData(d, kName, r != nullptr ? (r->*member).value_or("") : ""));
+        return SetOrFail(d, key, ReadBackUserData(d, key, r != nullptr ? (r->*member).value_or("") : ""));
       },
-      .onCreate = [part, setter](W& w, schema::ResourceData& d, Client const&) -> Status {
-        if (auto v = d.GetStringIfSet(kName)) (part.fill(w).*setter)(Base64Encode(*v));
+      .onCreate = [key, part, setter](W& w, schema::ResourceData& d, Client const&) -> Status {
+        if (auto v = d.GetStringIfSet(key)) (part.fill(w).*setter)(Base64Encode(*v));
         return {};
       },
-      .onUpdate = [part, setter](W& w, schema::ResourceData& d, Client const&) -> Status {
-        auto v = d.GetStringIfSet(kName);
+      .onUpdate = [key, part, setter](W& w, schema::ResourceData& d, Client const&) -> Status {
+        auto v = d.GetStringIfSet(key);
         (part.fill(w).*setter)(v ? std::optional<std::string>(Base64Encode(*v)) : std::nullopt);
         return {};
       },
   });
+}
+
+// `user_data`, by the rule above.
+template <typename W, typename R>
+GenericField<W> UserDataField(std::string_view affinity, RecordPart<W, R> part, std::optional<std::string> R::*member,
+                              Setter<R, std::string> setter) {
+  return ScriptField(affinity, "user_data", std::move(part), member, setter);
 }
 
 // `iam_instance_profile`: an instance-profile ARN goes out as the profile's

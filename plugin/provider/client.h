@@ -30,6 +30,9 @@ class Service;
 namespace quarn {
 class Service;
 }  // namespace quarn
+namespace managedinstance {
+class Service;
+}  // namespace managedinstance
 }  // namespace tarvenix::apiclient
 
 namespace tarvenix::plugin::provider {
@@ -48,6 +51,8 @@ struct Client final : pluginsdk::schema::Meta {
   // The container-cluster root: AWS (Kubernetes and ECS; later GKE) cluster
   // services.
   std::shared_ptr<apiclient::quarn::Service> quarn;
+  // The managed-instance root: the AWS managed-instance service.
+  std::shared_ptr<apiclient::managedinstance::Service> managedInstance;
 };
 
 }  // namespace tarvenix::plugin::provider

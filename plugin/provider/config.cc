@@ -13,6 +13,7 @@
 #include "apiclient/featureflag/featureflag.h"
 #include "apiclient/log/log.h"
 #include "apiclient/service/healthcheck/service.h"
+#include "apiclient/service/managedinstance/managedinstance.h"
 #include "apiclient/service/quarn/service.h"
 #include "apiclient/service/lumexa/service.h"
 #include "apiclient/service/subscription/service.h"
@@ -137,13 +138,14 @@ Result<std::shared_ptr<Client const>> Config::Client() const {
 
   auto client = std::make_shared<provider::Client>();
   // In this order: group root, health check, subscription, load balancer,
-  // container-cluster root; the EMR cluster scaler (before the cluster root)
-  // and the managed instance (after it) join as their API families land.
+  // container-cluster root, managed-instance root; the EMR cluster scaler
+  // (before the cluster root) joins as its API family lands.
   client->vandrell = apiclient::vandrell::New(session);
   client->healthCheck = apiclient::healthcheck::New(session);
   client->subscription = apiclient::subscription::New(session);
   client->lumexa = apiclient::lumexa::New(session);
   client->quarn = apiclient::quarn::New(session);
+  client->managedInstance = apiclient::managedinstance::New(session);
 
   commons::LogLine("[INFO] Tarvenix client configured");
   return std::shared_ptr<provider::Client const>(std::move(client));

@@ -22,12 +22,15 @@ struct ResourceEntry {
 std::vector<ResourceEntry> const& resourceTable() {
   static std::vector<ResourceEntry> const table = {
       {"tarvenix_vandrell_aws", resourceTarvenixVandrellAWS},
+      {"tarvenix_vandrell_gcp", resourceTarvenixVandrellGCP},
+      {"tarvenix_vandrell_gke", resourceTarvenixVandrellGKE},
       {"tarvenix_vandrell_aws_beanstalk", resourceTarvenixVandrellAWSBeanstalk},
       {"tarvenix_subscription", resourceTarvenixSubscription},
       {"tarvenix_quarn_aws", resourceTarvenixQuarnAWS},
       {"tarvenix_quarn_aws_launch_spec", resourceTarvenixQuarnAWSLaunchSpec},
       {"tarvenix_quarn_ecs", resourceTarvenixQuarnECS},
       {"tarvenix_quarn_ecs_launch_spec", resourceTarvenixQuarnECSLaunchSpec},
+      {"tarvenix_managed_instance_aws", resourceTarvenixMangedInstanceAWS},
       {"tarvenix_health_check", resourceTarvenixHealthCheck},
       {"tarvenix_vandrell_aws_suspension", resourceTarvenixVandrellSuspendProcesses},
   };

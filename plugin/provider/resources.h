@@ -12,11 +12,14 @@ namespace tarvenix::plugin::provider {
 
 pluginsdk::schema::Resource resourceTarvenixVandrellAWS();
 pluginsdk::schema::Resource resourceTarvenixVandrellAWSBeanstalk();
+pluginsdk::schema::Resource resourceTarvenixVandrellGCP();
+pluginsdk::schema::Resource resourceTarvenixVandrellGKE();
 pluginsdk::schema::Resource resourceTarvenixSubscription();
 pluginsdk::schema::Resource resourceTarvenixQuarnAWS();
 pluginsdk::schema::Resource resourceTarvenixQuarnAWSLaunchSpec();
 pluginsdk::schema::Resource resourceTarvenixQuarnECS();
 pluginsdk::schema::Resource resourceTarvenixQuarnECSLaunchSpec();
+pluginsdk::schema::Resource resourceTarvenixMangedInstanceAWS();
 pluginsdk::schema::Resource resourceTarvenixHealthCheck();
 pluginsdk::schema::Resource resourceTarvenixVandrellSuspendProcesses();
 

@@ -4,10 +4,12 @@
 // import and destroy pass the host's own checks, with no change planned right
 // after an apply. Driven by the host-core workspace, against the fake API.
 #include <algorithm>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -45,10 +47,45 @@ struct ResourceCase {
   std::string parent;
   // A Beanstalk environment the configurations name, put in place first.
   std::optional<fake_api::BeanstalkEnvironment> environment;
+  // For a type with a required argument that is never read back: after the
+  // import one apply stores it (sending nothing), then nothing changes.
+  bool applyAfterImport = false;
 
   ResourceType const& resource() const { return ResourceTypeOf(type); }
   std::string const& importedConfig() const { return imported.empty() ? full : imported; }
 };
+
+// The managed instance with every argument and block.
+constexpr char kManagedInstanceFull[] = R"({"name":"mi","description":"d","region":"us-west-2","product":"Linux/UNIX",
+                   "life_cycle":"spot","orientation":"balanced","draining_timeout":120,"fall_back_to_od":true,
+                   "utilize_reserved_instances":true,"revert_to_spot":[{"perform_at":"timeWindow"}],
+                   "optimization_windows":["Mon:03:00-Wed:02:30"],"block_devices_mode":"reattach",
+                   "persist_private_ip":true,"persist_root_device":true,"persist_block_devices":true,
+                   "health_check_type":"EC2","auto_healing":true,"grace_period":180,"unhealthy_duration":60,
+                   "subnet_ids":["subnet-1","subnet-2"],"vpc_id":"vpc-1","elastic_ip":"eipalloc-1",
+                   "private_ip":"10.0.0.5",
+                   "integration_route53":[{"domains":[{"hosted_zone_id":"z-1","tarvenix_acct_id":"act-1",
+                                                       "record_set_type":"a",
+                                                       "record_sets":[{"name":"mi.example.com","use_public_ip":true,
+                                                                       "use_public_dns":false}]}]}],
+                   "load_balancers":[{"name":"","arn":"arn:aws:elasticloadbalancing:us-west-2:123456789012:tg/a",
+                                      "balancer_id":"","target_set_id":"","az_awareness":false,"auto_weight":false,
+                                      "type":"TARGET_GROUP"}],
+                   "scheduled_task":[{"is_enabled":true,"task_type":"pause","frequency":"","cron_expression":"0 1 * * *",
+                                      "start_time":""}],
+                   "network_interface":[{"device_index":"0","associate_public_ip_address":true,
+                                         "associate_ipv6_address":false}],
+                   "ebs_optimized":true,"enable_monitoring":true,"placement_tenancy":"default",
+                   "security_group_ids":["sg-1"],"image_id":"ami-1","key_pair":"kp","user_data":"echo hi",
+                   "shutdown_script":"echo bye","cpu_credits":"standard","tags":[{"key":"team","value":"core"}],
+                   "instance_types":["t3.micro","t3.small"],"preferred_type":"t3.small"})";
+
+// A configuration without the named members.
+std::string withoutMembers(std::string_view config, std::initializer_list<char const*> names) {
+  auto c = nlohmann::json::parse(config);
+  for (auto const* name : names) c.erase(name);
+  return c.dump();
+}
 
 std::vector<ResourceCase> const& resourceCases() {
   static std::vector<ResourceCase> const cases = {
@@ -250,6 +287,67 @@ std::vector<ResourceCase> const& resourceCases() {
                       "strategy":[{"spot_percentage":0}]})"},
       // The maintenance step, the environment and the Beanstalk blocks are
       // never read back, so the import is compared with the rest.
+      // `full` leaves out what the service never returns (subnets, disks,
+      // accelerators, backend services, network interfaces, integrations)
+      // and the deprecated zones; computed members of set blocks are given.
+      {.type = "tarvenix_vandrell_gcp",
+       .minimal = R"({"name":"web","desired_capacity":1})",
+       .full = R"({"name":"web","description":"web tier","max_size":4,"min_size":1,"desired_capacity":2,
+                   "auto_healing":true,"health_check_grace_period":300,"health_check_type":"HTTP",
+                   "unhealthy_duration":120,"instance_types_ondemand":"n1-standard-1",
+                   "instance_types_preemptible":["n1-standard-1"],"instance_types_custom":[{"memory_gib":16,"vcpu":4}],
+                   "labels":[{"key":"env","value":"prod"}],"metadata":[{"key":"team","value":"ops"}],
+                   "tags":["http"],"startup_script":"echo up","shutdown_script":"echo bye",
+                   "service_account":"svc@example.iam","ip_forwarding":true,
+                   "scaling_up_policy":[{"policy_name":"up","metric_name":"cpu","namespace":"compute",
+                     "unit":"percent","threshold":80,"action_type":"adjustment","adjustment":1,"operator":"gte",
+                     "evaluation_periods":2,"period":300,"cooldown":60,"source":"stackdriver","statistic":"average",
+                     "dimensions":[{"name":"zone","value":"a"}]}],
+                   "scaling_down_policy":[{"policy_name":"down","metric_name":"cpu","namespace":"compute",
+                     "unit":"percent","threshold":20,"operator":"lte","evaluation_periods":2,"period":300,
+                     "cooldown":60,"source":"stackdriver","statistic":"average","adjustment":0}],
+                   "scheduled_task":[{"task_type":"setCapacity","cron_expression":"0 1 * * *","target_capacity":"3",
+                     "min_capacity":"1","max_capacity":"5"}],
+                   "draining_timeout":120,"fallback_to_ondemand":true,"ondemand_count":1,
+                   "preemptible_percentage":80})",
+       .changed = R"({"name":"web-2","description":"web tier, second","max_size":6,"min_size":2,"desired_capacity":3,
+                      "auto_healing":false,"health_check_grace_period":600,"health_check_type":"TCP",
+                      "unhealthy_duration":60,"instance_types_ondemand":"n1-standard-2",
+                      "instance_types_preemptible":["n1-standard-2"],"instance_types_custom":[{"memory_gib":32,"vcpu":8}],
+                      "labels":[{"key":"env","value":"staging"}],"metadata":[{"key":"team","value":"dev"}],
+                      "tags":["https"],"startup_script":"echo again","shutdown_script":"echo later",
+                      "service_account":"svc2@example.iam","ip_forwarding":false,
+                      "scaling_up_policy":[{"policy_name":"up","metric_name":"cpu","namespace":"compute",
+                        "unit":"percent","threshold":90,"action_type":"adjustment","adjustment":2,"operator":"gte",
+                        "evaluation_periods":3,"period":300,"cooldown":60,"source":"stackdriver","statistic":"average",
+                        "dimensions":[{"name":"zone","value":"b"}]}],
+                      "scaling_down_policy":[{"policy_name":"down","metric_name":"cpu","namespace":"compute",
+                        "unit":"percent","threshold":10,"operator":"lte","evaluation_periods":2,"period":300,
+                        "cooldown":60,"source":"stackdriver","statistic":"average","adjustment":0}],
+                      "scheduled_task":[{"task_type":"setCapacity","cron_expression":"0 2 * * *",
+                        "target_capacity":"4","min_capacity":"2","max_capacity":"6","is_enabled":false}],
+                      "draining_timeout":300,"fallback_to_ondemand":false,"ondemand_count":2,
+                      "preemptible_percentage":50})"},
+      // Made from a GKE cluster named in its integration; the cluster's zone
+      // is never read back. `full` leaves out what is never read.
+      {.type = "tarvenix_vandrell_gke",
+       .minimal = R"({"cluster_zone_name":"us-central1-a","name":"gke","desired_capacity":1,
+                      "integration_gke":[{"cluster_id":"c-1"}]})",
+       .full = R"({"cluster_zone_name":"us-central1-a","name":"gke","desired_capacity":2,"min_size":1,"max_size":4,
+                   "instance_types_ondemand":"n1-standard-1","instance_types_preemptible":["n1-standard-1"],
+                   "preemptible_percentage":50,"draining_timeout":60,"fallback_to_ondemand":true,"ondemand_count":1,
+                   "labels":[{"key":"env","value":"prod"}],"tags":["gke"],"service_account":"svc@example.iam",
+                   "startup_script":"echo up","shutdown_script":"echo bye","ip_forwarding":true,
+                   "integration_gke":[{"cluster_id":"c-1","auto_update":true,"autoscale_is_enabled":true}]})",
+       .changed = R"({"cluster_zone_name":"us-central1-a","name":"gke-2","desired_capacity":3,"min_size":2,
+                      "max_size":5,"instance_types_ondemand":"n1-standard-2",
+                      "instance_types_preemptible":["n1-standard-2"],"preemptible_percentage":60,
+                      "draining_timeout":120,"fallback_to_ondemand":true,"ondemand_count":2,
+                      "labels":[{"key":"env","value":"staging"}],"tags":["gke-2"],
+                      "service_account":"svc2@example.iam","startup_script":"echo again",
+                      "shutdown_script":"echo later","ip_forwarding":true,"node_image":"cos",
+                      "integration_gke":[{"cluster_id":"c-1","auto_update":false,"autoscale_is_enabled":true}]})",
+       .applyAfterImport = true},
       {.type = "tarvenix_vandrell_aws_beanstalk",
        .minimal = R"({"name":"web","region":"us-west-2","product":"Linux/UNIX","min_size":0,"max_size":2,
                       "desired_capacity":1,"instance_types_spot":["m5.large"],"beanstalk_environment_id":"e-conform"})",
@@ -337,6 +435,39 @@ std::vector<ResourceCase> const& resourceCases() {
                       "autoscale_headrooms":[{"num_of_units":4}],
                       "block_device_mappings":[{"device_name":"/dev/xvda",
                                                 "ebs":[{"volume_size":80,"volume_type":"io1","iops":1000}]}]})"},
+      // Route 53 records and load balancers are never read back, so the import
+      // is compared with the rest. The instance profile would make the create
+      // wait 5 s: only `changed` sets it. The product cannot change.
+      {.type = "tarvenix_managed_instance_aws",
+       .minimal = R"({"name":"mi","product":"Linux/UNIX","subnet_ids":["subnet-1"],"vpc_id":"vpc-1",
+                      "instance_types":["t3.micro"],"image_id":"ami-1","persist_block_devices":true})",
+       .full = kManagedInstanceFull,
+       .changed = R"({"name":"mi-2","description":"d2","region":"us-east-1","product":"Linux/UNIX",
+                      "life_cycle":"on_demand","orientation":"costOriented","draining_timeout":0,
+                      "fall_back_to_od":false,"utilize_reserved_instances":false,
+                      "revert_to_spot":[{"perform_at":"always"}],"optimization_windows":["Tue:03:00-Wed:02:30"],
+                      "block_devices_mode":"onLaunch","persist_private_ip":false,"persist_root_device":false,
+                      "persist_block_devices":false,"health_check_type":"K8S_NODE","auto_healing":false,
+                      "grace_period":300,"unhealthy_duration":120,"subnet_ids":["subnet-3"],"vpc_id":"vpc-2",
+                      "elastic_ip":"eipalloc-2","private_ip":"10.0.0.6",
+                      "integration_route53":[{"domains":[{"hosted_zone_id":"z-2","tarvenix_acct_id":"act-1",
+                                                          "record_set_type":"cname",
+                                                          "record_sets":[{"name":"mi2.example.com",
+                                                                          "use_public_ip":false,
+                                                                          "use_public_dns":true}]}]}],
+                      "load_balancers":[{"name":"lb-2","arn":"","balancer_id":"lb-1","target_set_id":"ts-1",
+                                         "az_awareness":true,"auto_weight":true,"type":"MULTAI_TARGET_SET"}],
+                      "scheduled_task":[{"is_enabled":false,"task_type":"resume","frequency":"hourly",
+                                         "cron_expression":"","start_time":"2030-01-01T00:00:00Z"}],
+                      "network_interface":[{"device_index":"1","associate_public_ip_address":false,
+                                            "associate_ipv6_address":true}],
+                      "ebs_optimized":false,"enable_monitoring":false,"placement_tenancy":"dedicated",
+                      "security_group_ids":["sg-2","sg-3"],"image_id":"ami-2","key_pair":"kp2",
+                      "user_data":"ZWNobyBoaQ==","shutdown_script":"echo later",
+                      "iam_instance_profile":"arn:aws:iam::123456789012:instance-profile/mi","cpu_credits":"unlimited",
+                      "tags":[{"key":"team","value":"edge"}],"instance_types":["t3.large"],
+                      "preferred_type":"t3.large"})",
+       .imported = withoutMembers(kManagedInstanceFull, {"integration_route53", "load_balancers"})},
   };
   return cases;
 }
@@ -567,7 +698,11 @@ TEST_F(Conformance, ValidationNeedsNoConfigurationAndTakesUnknowns) {
       auto got = fresh->ValidateResourceTypeConfig(
           {.typeName = c.type, .config = dv(unknownConfig(block, wholeBlocks), block.ImpliedType())});
       ASSERT_TRUE(got) << got.error().message();
-      EXPECT_THAT(got->diagnostics, IsEmpty()) << host::Outcome{.diagnostics = got->diagnostics}.Text();
+      // A deprecated argument, configured (unknown), warns of its deprecation, nothing else.
+      for (auto const& d : got->diagnostics) {
+        EXPECT_TRUE(d.severity == tf::Severity::kWarning && d.summary.find("[DEPRECATED]") != std::string::npos)
+            << host::Outcome{.diagnostics = got->diagnostics}.Text();
+      }
     }
   }
 }
@@ -855,6 +990,7 @@ TEST_P(EveryResource, ImportThenNoChanges) {
     return;
   }
   ASSERT_FALSE(imported.HasErrors()) << imported.Text();
+  if (c.applyAfterImport) ASSERT_FALSE(apply(c.type, "main", c.importedConfig()).HasErrors());
   EXPECT_TRUE(expectNoChanges(c.type, "main", c.importedConfig()));
 }
 

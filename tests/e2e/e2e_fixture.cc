@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "tests/testing/fake_api/aws_groups.h"
+#include "tests/testing/fake_api/gcp_groups.h"
 #include "tests/testing/fake_api/quarn_clusters.h"
 #include "tests/testing/host_core/gostring.h"
 
@@ -40,6 +41,20 @@ std::vector<ResourceType> const& ResourceTypes() {
        .notFoundCode = "GROUP_DOESNT_EXIST",
        .stateFunctions = {"user_data", "shutdown_script"},
        .mount = fake_api::MountAwsGroups},
+      {.type = "tarvenix_vandrell_gcp",
+       .basePath = std::string(fake_api::kGcpGroupsPath),
+       .wrapperKey = "group",
+       .idPrefix = "sig-",
+       .notFoundCode = "GROUP_DOESNT_EXIST",
+       .stateFunctions = {"shutdown_script"},
+       .mount = fake_api::MountGcpGroups},
+      {.type = "tarvenix_vandrell_gke",
+       .basePath = std::string(fake_api::kGcpGroupsPath),
+       .wrapperKey = "group",
+       .idPrefix = "sig-",
+       .notFoundCode = "GROUP_DOESNT_EXIST",
+       .stateFunctions = {"shutdown_script"},
+       .mount = fake_api::MountGcpGroups},
       {.type = "tarvenix_vandrell_aws_beanstalk",
        .basePath = std::string(fake_api::kAwsGroupsPath),
        .wrapperKey = "group",
@@ -90,6 +105,12 @@ std::vector<ResourceType> const& ResourceTypes() {
        .idPrefix = "ols-",
        .notFoundCode = "CANT_GET_QUARN_ECS_LAUNCH_SPEC",
        .stateFunctions = {"user_data"}},
+      {.type = "tarvenix_managed_instance_aws",
+       .basePath = "/aws/ec2/managedInstance",
+       .wrapperKey = "managedInstance",
+       .idPrefix = "smi-",
+       .notFoundCode = "MANAGED_INSTANCE_DOESNT_EXIST",
+       .stateFunctions = {"user_data", "shutdown_script"}},
   };
   return types;
 }

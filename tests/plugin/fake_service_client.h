@@ -1,5 +1,5 @@
 // The provider's client record for handler tests: the group root, the
-// health-check, subscription and container-cluster services on a plain-HTTP
+// health-check, subscription, container-cluster and managed-instance services on a plain-HTTP
 // fake API on loopback, with static credentials ("tok-1", "act-1"); and the
 // check, shared by the resources' handler tests, of what a read makes of the
 // service's answers.
@@ -16,6 +16,7 @@
 #include "apiclient/config.h"
 #include "apiclient/credentials/credentials.h"
 #include "apiclient/service/healthcheck/service.h"
+#include "apiclient/service/managedinstance/managedinstance.h"
 #include "apiclient/service/quarn/service.h"
 #include "apiclient/service/subscription/service.h"
 #include "apiclient/service/vandrell/service.h"
@@ -45,6 +46,7 @@ class FakeServiceClient {
     client_.healthCheck = apiclient::healthcheck::New(*session_);
     client_.subscription = apiclient::subscription::New(*session_);
     client_.quarn = apiclient::quarn::New(*session_);
+    client_.managedInstance = apiclient::managedinstance::New(*session_);
   }
 
   bool ok() const { return api_ != nullptr; }

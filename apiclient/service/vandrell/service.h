@@ -8,6 +8,7 @@
 #include "apiclient/client/client.h"
 #include "apiclient/config.h"
 #include "apiclient/service/vandrell/providers/aws/service.h"
+#include "apiclient/service/vandrell/providers/gcp/service.h"
 #include "apiclient/session/session.h"
 
 namespace tarvenix::apiclient::vandrell {
@@ -17,10 +18,11 @@ class Service {
   virtual ~Service() = default;
 
   // A new AWS group service on the root's own client; cannot fail, cheap
-  // enough to call for every operation. The Azure and GCP group services
-  // (CloudProviderAzure, CloudProviderGCP) join here once those families are
-  // built.
+  // enough to call for every operation. The Azure group service
+  // (CloudProviderAzure) joins here once that family is built.
   virtual std::shared_ptr<aws::Service> CloudProviderAWS() const = 0;
+  // A new GCP group service on the root's own client, likewise.
+  virtual std::shared_ptr<gcp::Service> CloudProviderGCP() const = 0;
 };
 
 // A root on a new configuration: empty, then the session's configuration and

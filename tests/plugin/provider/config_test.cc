@@ -146,6 +146,7 @@ TEST_F(ConfigTest, ClientIsBuiltOnlyWithCredentials) {
     EXPECT_NE((*client)->subscription, nullptr);
     EXPECT_NE((*client)->lumexa, nullptr);
     EXPECT_NE((*client)->quarn, nullptr);
+    EXPECT_NE((*client)->managedInstance, nullptr);
     auto entries = log.Entries();
     ASSERT_GE(entries.size(), 2u);
     EXPECT_EQ(entries.front(), "[INFO] Configuring a new Tarvenix client");

@@ -18,8 +18,7 @@ namespace tarvenix::apiclient::quarn::aws {
 // 3339 text.
 template <class R>
 Status CheckTimes(R const& record) {
-  if (auto st = client::CheckTime(record.CreatedAt); !st) return st;
-  return client::CheckTime(record.UpdatedAt);
+  return client::CheckCreatedUpdated(record);
 }
 
 // Every operation sends one request, without retry; only a 200 answer

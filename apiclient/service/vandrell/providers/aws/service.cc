@@ -24,7 +24,7 @@ template <class T>
 Status checkTimes(T const&) {
   return OkStatus();
 }
-Status checkTimes(Group const& g) { return CheckTimes(g); }
+Status checkTimes(Group const& g) { return client::CheckCreatedUpdated(g); }
 Status checkTimes(Instance const& i) { return client::CheckTime(i.CreatedAt); }
 Status checkTimes(SuspendProcesses const& p) {
   for (auto const& s : p.Suspensions) {
@@ -322,10 +322,7 @@ class ServiceOp final : public Service {
 
 }  // namespace
 
-Status CheckTimes(Group const& group) {
-  if (auto st = client::CheckTime(group.CreatedAt); !st) return st;
-  return client::CheckTime(group.UpdatedAt);
-}
+Status CheckTimes(Group const& group) { return client::CheckCreatedUpdated(group); }
 
 std::shared_ptr<Service> New(client::Client apiClient) { return std::make_shared<ServiceOp>(std::move(apiClient)); }
 

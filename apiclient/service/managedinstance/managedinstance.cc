@@ -1,0 +1,25 @@
+#include "apiclient/service/managedinstance/managedinstance.h"
+
+#include <utility>
+
+namespace tarvenix::apiclient::managedinstance {
+namespace {
+
+class ServiceOp final : public Service {
+ public:
+  explicit ServiceOp(client::Client apiClient) : Client(std::move(apiClient)) {}
+
+  std::shared_ptr<aws::Service> CloudProviderAWS() const override { return aws::New(Client); }
+
+ private:
+  client::Client Client;
+};
+
+}  // namespace
+
+std::unique_ptr<Service> New(session::Session const& session,
+                             std::span<std::shared_ptr<apiclient::Config const> const> configs) {
+  return std::make_unique<ServiceOp>(client::NewMerged(session.Config, configs));
+}
+
+}  // namespace tarvenix::apiclient::managedinstance

@@ -1,0 +1,30 @@
+#include "plugin/commons/managed_instance_aws_compute/fields.h"
+
+#include <string_view>
+
+#include "plugin/commons/managed_instance_aws_parts.h"
+
+namespace tarvenix::plugin::managed_instance_aws_compute {
+namespace {
+
+using apiclient::managedinstance::aws::Compute;
+
+constexpr std::string_view kAffinity = "Managed_Instance_AWS_Compute";
+
+schema::Schema optionalText() { return {.type = schema::ValueType::kString, .optional = true}; }
+
+}  // namespace
+
+void Setup(commons::FieldsMap<commons::MangedInstanceAWSWrapper>& fields) {
+  fields.Add(commons::MITexts(kAffinity, "subnet_ids",
+                              {.type = schema::ValueType::kList, .required = true, .elem = schema::ValueType::kString},
+                              commons::MIComputePart(), &Compute::SubnetIDs, &Compute::SetSubnetIDs));
+  fields.Add(commons::RequiredTextField(kAffinity, "vpc_id", commons::MIComputePart(), &Compute::VpcID,
+                                        &Compute::SetVpcId));
+  fields.Add(commons::MIText(kAffinity, "elastic_ip", optionalText(), commons::MIComputePart(), &Compute::ElasticIP,
+                             &Compute::SetElasticIP, commons::OnRemoval::kSendNothing));
+  fields.Add(commons::MIText(kAffinity, "private_ip", optionalText(), commons::MIComputePart(), &Compute::PrivateIP,
+                             &Compute::SetPrivateIP, commons::OnRemoval::kSendNothing));
+}
+
+}  // namespace tarvenix::plugin::managed_instance_aws_compute

@@ -1,0 +1,12 @@
+// The scheduled tasks of a managed instance, copied to and from its `scheduling`.
+#pragma once
+
+#include "plugin/commons/common_managed_instance_aws.h"
+#include "plugin/commons/common_tarvenix_resource.h"
+
+namespace tarvenix::plugin::managed_instance_scheduling {
+
+// Registers the package's attributes.
+void Setup(commons::FieldsMap<commons::MangedInstanceAWSWrapper>& fields);
+
+}  // namespace tarvenix::plugin::managed_instance_scheduling

@@ -1,0 +1,12 @@
+// The network interfaces of a managed instance's launch specification.
+#pragma once
+
+#include "plugin/commons/common_managed_instance_aws.h"
+#include "plugin/commons/common_tarvenix_resource.h"
+
+namespace tarvenix::plugin::managed_instances_aws_compute_launchspecification_networkinterfaces {
+
+// Registers the package's attributes.
+void Setup(commons::FieldsMap<commons::MangedInstanceAWSWrapper>& fields);
+
+}  // namespace tarvenix::plugin::managed_instances_aws_compute_launchspecification_networkinterfaces
