@@ -411,7 +411,7 @@ ReadResourceResponse GRPCProviderServer::ReadResource(ReadResourceRequest const&
   auto newStateVal = ValueFromFlatmap(newState->attributes, info->type);
   if (failed(newStateVal, resp.diagnostics)) return resp;
   Value out = NormalizeNullValues(*newStateVal, *stateVal, false);
-  out = KeepPriorEmptyCollections(out, *stateVal);
+  out = KeepPriorEmptyCollections(out, *stateVal, info->block);
   out = CopyTimeoutValues(out, *stateVal);
   resp.newState = encode(out, info->type);
   return resp;

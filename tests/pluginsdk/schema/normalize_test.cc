@@ -74,10 +74,16 @@ TEST(NormalizeNullValues, AsTheLegacySDK) {
 // A read keeps the prior state's null (or empty) form of a collection that
 // the remote side answers empty (or not at all), through nested blocks.
 TEST(KeepPriorEmptyCollections, OnlyBetweenNullAndEmpty) {
-  Type t = Type::Object({{"list", Type::List(Type::String())},
-                         {"map", Type::Map(Type::String())},
-                         {"block", Type::List(Type::Object({{"ids", Type::List(Type::String())}}))},
-                         {"set", Type::Set(Type::Object({{"x", Type::String()}, {"ids", Type::List(Type::String())}}))}});
+  CoreBlock block;
+  block.attributes = {
+      {"list", {.type = Type::List(Type::String()), .optional = true}},
+      {"map", {.type = Type::Map(Type::String()), .optional = true}},
+      {"block", {.type = Type::List(Type::Object({{"ids", Type::List(Type::String())}})), .optional = true}},
+      {"set",
+       {.type = Type::Set(Type::Object({{"x", Type::String()}, {"ids", Type::List(Type::String())}})), .optional = true}},
+      {"computed", {.type = Type::List(Type::String()), .optional = true, .computed = true}},
+  };
+  Type t = block.ImpliedType();
   struct Case {
     std::string name, prior, read, want;
   };
@@ -90,10 +96,12 @@ TEST(KeepPriorEmptyCollections, OnlyBetweenNullAndEmpty) {
        R"({"set":[{"x":"a","ids":[]},{"x":"b","ids":["1"]}]})", R"({"set":[{"x":"a","ids":null},{"x":"b","ids":["1"]}]})"},
       {"OtherSetElementsStay", R"({"set":[{"x":"a","ids":null}]})", R"({"set":[{"x":"c","ids":[]}]})",
        R"({"set":[{"x":"c","ids":[]}]})"},
+      // What the service computes is taken as it answers.
+      {"ComputedTakesTheRead", R"({"computed":null})", R"({"computed":[]})", R"({"computed":[]})"},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
-    Value got = KeepPriorEmptyCollections(FromJSON(c.read, t), FromJSON(c.prior, t));
+    Value got = KeepPriorEmptyCollections(FromJSON(c.read, t), FromJSON(c.prior, t), block);
     EXPECT_EQ(Text(got), Text(FromJSON(c.want, t)));
   }
 }
