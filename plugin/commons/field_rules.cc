@@ -130,6 +130,11 @@ int64_t HashKV(schema::Datum const& item) {
   return pluginsdk::hashcode::String(KVHashText(item["key"].StringOr(), item["value"].StringOr()));
 }
 
+int64_t HashTaint(schema::Datum const& item) {
+  return pluginsdk::hashcode::String(
+      KVHashText(KVHashText(item["key"].StringOr(), item["value"].StringOr()), item["effect"].StringOr()));
+}
+
 std::vector<std::string> ExpandSubnetIDs(schema::Datum const& list) {
   std::vector<std::string> out;
   for (auto const& item : list.ListOr()) {

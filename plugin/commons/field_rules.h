@@ -112,6 +112,9 @@ int64_t HashKV(pluginsdk::schema::Datum const& item);
 // The hash text of one key and value, for hashes that cover more parts.
 std::string KVHashText(std::string_view key, std::string_view value);
 
+// The set hash of a taint block: key, value and effect, each unambiguous.
+int64_t HashTaint(pluginsdk::schema::Datum const& item);
+
 // The non-empty texts of a list, in order; other elements are dropped.
 std::vector<std::string> ExpandSubnetIDs(pluginsdk::schema::Datum const& list);
 
@@ -151,6 +154,42 @@ Result<std::vector<Record>> ExpandKeyValues(pluginsdk::schema::Datum const& set,
 template <typename Tag>
 Result<std::vector<Tag>> ExpandTags(pluginsdk::schema::Datum const& set, std::string_view label = "tag attributes") {
   return ExpandKeyValues<Tag>(set, label);
+}
+
+// The taint records of a `taints` set, in the set's order: key and value as
+// ExpandKV reads them ("invalid taint attributes: key missing" ...), then
+// "invalid taint attributes: effect missing".
+template <typename Taint>
+Result<std::vector<Taint>> ExpandTaints(pluginsdk::schema::Datum const& set) {
+  std::vector<Taint> taints;
+  for (auto const& item : set.ListOr()) {
+    if (!item.IsMap()) continue;
+    auto kv = ExpandKV(item.AsMap(), "taint attributes");
+    if (!kv) return std::move(kv).error();
+    auto effect = item.AsMap().find("effect");
+    if (effect == item.AsMap().end()) return Error("invalid taint attributes: effect missing");
+    Taint taint;
+    taint.SetKey(std::move(kv->first));
+    taint.SetValue(std::move(kv->second));
+    taint.SetEffect(effect->second.StringOr());
+    taints.push_back(std::move(taint));
+  }
+  return taints;
+}
+
+// One block per taint record, an absent part as "".
+template <typename Taint>
+pluginsdk::schema::List FlattenTaints(std::vector<Taint> const& taints) {
+  pluginsdk::schema::List out;
+  out.reserve(taints.size());
+  for (auto const& taint : taints) {
+    out.emplace_back(pluginsdk::schema::Map{
+        {"key", taint.Key.value_or("")},
+        {"value", taint.Value.value_or("")},
+        {"effect", taint.Effect.value_or("")},
+    });
+  }
+  return out;
 }
 
 // One block per key/value record (tags and the like), an absent key or value as "".

@@ -7,7 +7,6 @@
 
 #include "plugin/commons/block_device_mappings.h"
 #include "plugin/commons/field_rules.h"
-#include "pluginsdk/hashcode/hashcode.h"
 #include "pluginsdk/validation/validation.h"
 
 namespace tarvenix::plugin::quarn_aws_launch_spec {
@@ -127,33 +126,10 @@ Status readInstanceProfile(W& w, schema::ResourceData& d, Client const&) {
 // ---- labels, tags, taints -----------------------------------------------------------
 
 Result<std::vector<aws::Taint>> expandTaints(schema::Datum const& set) {
-  std::vector<aws::Taint> taints;
-  for (auto const& item : set.ListOr()) {
-    if (!item.IsMap()) continue;
-    auto kv = commons::ExpandKV(item.AsMap(), "taint attributes");
-    if (!kv) return std::move(kv).error();
-    auto effect = item.AsMap().find("effect");
-    if (effect == item.AsMap().end()) return Error("invalid taint attributes: effect missing");
-    aws::Taint taint;
-    taint.SetKey(std::move(kv->first));
-    taint.SetValue(std::move(kv->second));
-    taint.SetEffect(effect->second.StringOr());
-    taints.push_back(std::move(taint));
-  }
-  return taints;
+  return commons::ExpandTaints<aws::Taint>(set);
 }
 
-schema::List flattenTaints(std::vector<aws::Taint> const& taints) {
-  schema::List out;
-  for (auto const& taint : taints) {
-    out.emplace_back(schema::Map{
-        {"key", taint.Key.value_or("")},
-        {"value", taint.Value.value_or("")},
-        {"effect", taint.Effect.value_or("")},
-    });
-  }
-  return out;
-}
+schema::List flattenTaints(std::vector<aws::Taint> const& taints) { return commons::FlattenTaints(taints); }
 
 // A key/value list field: created when set (an expander's error fails the
 // walk), null on update when every block is gone, replaced on read only when
@@ -416,10 +392,7 @@ Status updateRootVolumeSize(W& w, schema::ResourceData& d, Client const&) {
 
 }  // namespace
 
-int64_t hashTaint(schema::Datum const& taint) {
-  return pluginsdk::hashcode::String(commons::KVHashText(
-      commons::KVHashText(taint["key"].StringOr(), taint["value"].StringOr()), taint["effect"].StringOr()));
-}
+int64_t hashTaint(schema::Datum const& taint) { return commons::HashTaint(taint); }
 
 std::vector<aws::BlockDeviceMapping> expandBlockDeviceMappings(schema::List const& mappings) {
   return commons::ExpandBlockDeviceMappings<aws::BlockDeviceMapping>(mappings);

@@ -303,6 +303,7 @@ LifecycleTable::LifecycleTable(std::vector<LifecycleCase> rows) : cases(std::mov
     FaultCases().push_back({.name = c.name,
                             .address = c.address,
                             .collections = c.collections,
+                            .serve = c.serve,
                             .create = c.create,
                             .createPath = own.basePath,
                             .itemPath = own.basePath + "/{id}"});
@@ -319,27 +320,39 @@ void ResourceLifecycle::RunLifecycle() {
   auto const& c = GetParam();
   ASSERT_FALSE(c.collections.empty()) << "a lifecycle case serves at least its own collection";
   for (auto const& m : c.collections) mount(m);
+  if (c.serve) c.serve(fake());
   auto const& own = c.collections.front();
   auto& store = *fake().Store().Find(own.basePath);
   write(c.create);
   ASSERT_TRUE(init());
   ASSERT_TRUE(expectExit({"apply"}, 0));
   EXPECT_EQ(requestsTo("POST", own.basePath).size(), 1u);
-  auto const id = stateAttribute(c.address, "id");
+  auto id = stateAttribute(c.address, "id");
   ASSERT_TRUE(id && id->starts_with(own.idPrefix)) << stateShow(c.address);
   EXPECT_TRUE(store.Get(*id).has_value()) << "the service does not hold " << *id;
   EXPECT_TRUE(expectExit({"plan", "-detailed-exitcode"}, 0)) << "the plan after the create is not empty";
 
-  auto const itemPath = own.basePath + "/" + *id;
+  auto itemPath = own.basePath + "/" + *id;
   for (auto const& step : c.updates) {
     SCOPED_TRACE(step.name);
     write(step.config);
     fake().Api().ClearRequests();
     ASSERT_TRUE(expectExit({"apply"}, 0));
-    auto puts = requestsTo("PUT", itemPath);
-    ASSERT_EQ(puts.size(), 1u);
-    EXPECT_EQ(puts[0].Json(), json({{own.wrapperKey, json::parse(step.wantBody)}}));
-    EXPECT_EQ(stateAttribute(c.address, "id"), id);
+    if (step.replaces) {
+      EXPECT_THAT(requestsTo("PUT", itemPath), IsEmpty());
+      EXPECT_EQ(requestsTo("DELETE", itemPath).size(), 1u);
+      EXPECT_EQ(requestsTo("POST", own.basePath).size(), 1u);
+      auto const replacement = stateAttribute(c.address, "id");
+      ASSERT_TRUE(replacement && replacement->starts_with(own.idPrefix) && replacement != id)
+          << stateShow(c.address);
+      id = replacement;
+      itemPath = own.basePath + "/" + *id;
+    } else {
+      auto puts = requestsTo("PUT", itemPath);
+      ASSERT_EQ(puts.size(), 1u);
+      EXPECT_EQ(puts[0].Json(), json({{own.wrapperKey, json::parse(step.wantBody)}}));
+      EXPECT_EQ(stateAttribute(c.address, "id"), id);
+    }
     EXPECT_TRUE(expectExit({"plan", "-detailed-exitcode"}, 0)) << "the plan after the update is not empty";
   }
 
@@ -348,7 +361,7 @@ void ResourceLifecycle::RunLifecycle() {
   ASSERT_TRUE(expectExit({"state", "rm", c.address}, 0));
   EXPECT_THAT(stateList(), IsEmpty());
   if (c.import == ImportMode::kById) {
-    ASSERT_TRUE(expectExit({"import", c.address, *id}, 0));
+    ASSERT_TRUE(expectExit({"import", c.address, *id + c.importSuffix}, 0));
     EXPECT_EQ(stateAttribute(c.address, "id"), id);
   } else {
     auto imported = terraform({"import", c.address, *id});

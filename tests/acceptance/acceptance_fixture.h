@@ -137,6 +137,9 @@ struct UpdateStep {
   std::string name;
   std::string config;    // the whole resource block(s), as `create`
   std::string wantBody;  // JSON: the one PUT's record, without the wrapper key
+  // Instead of a PUT, the change replaces the resource: one DELETE of it and
+  // one POST of a new one, whose id the later steps use.
+  bool replaces = false;
 };
 
 struct LifecycleCase {
@@ -151,6 +154,12 @@ struct LifecycleCase {
   // The row also runs through the shared fault table (api_faults_test.cc);
   // false for a second row of a type that already has one there.
   bool faults = true;
+  // Run once the collections are mounted: what else the case serves (such as
+  // what an import of the service proposes from); the fault table's row
+  // serves it too.
+  std::function<void(fake_api::FakeTarvenix&)> serve;
+  // kById imports "<id><importSuffix>".
+  std::string importSuffix;
 };
 
 class ResourceLifecycle : public AcceptanceTest, public ::testing::WithParamInterface<LifecycleCase> {

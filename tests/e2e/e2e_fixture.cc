@@ -6,6 +6,7 @@
 #include "tests/testing/fake_api/aws_groups.h"
 #include "tests/testing/fake_api/gcp_groups.h"
 #include "tests/testing/fake_api/quarn_clusters.h"
+#include "tests/testing/fake_api/quarn_gke.h"
 #include "tests/testing/host_core/gostring.h"
 
 namespace tarvenix::e2e {
@@ -105,6 +106,22 @@ std::vector<ResourceType> const& ResourceTypes() {
        .idPrefix = "ols-",
        .notFoundCode = "CANT_GET_QUARN_ECS_LAUNCH_SPEC",
        .stateFunctions = {"user_data"}},
+      {.type = "tarvenix_quarn_gke_import",
+       .basePath = fake_api::kQuarnGKEClustersPath,
+       .wrapperKey = "cluster",
+       .idPrefix = "qgc-",
+       .notFoundCode = "CLUSTER_DOESNT_EXIST",
+       .computedBlocks = {"autoscaler", "scheduled_task"}},
+      {.type = "tarvenix_quarn_gke_launch_spec",
+       .basePath = fake_api::kQuarnGKELaunchSpecsPath,
+       .wrapperKey = "launchSpec",
+       .idPrefix = "qgls-",
+       .notFoundCode = "CANT_GET_QUARN_LAUNCH_SPEC"},
+      {.type = "tarvenix_quarn_gke_launch_spec_import",
+       .basePath = fake_api::kQuarnGKELaunchSpecsPath,
+       .wrapperKey = "launchSpec",
+       .idPrefix = "qgls-",
+       .notFoundCode = "CANT_GET_QUARN_LAUNCH_SPEC"},
       {.type = "tarvenix_managed_instance_aws",
        .basePath = "/aws/ec2/managedInstance",
        .wrapperKey = "managedInstance",
@@ -135,6 +152,10 @@ ResourceType const& ResourceTypeOf(std::string_view type) {
   for (auto const& attr : type.stateFunctions)
     allowed.push_back(
         ::testing::ContainsRegex("^invalid plan: \\." + attr + ": planned value .* does not match config"));
+  for (auto const& attr : type.computedBlocks)
+    allowed.push_back(::testing::ContainsRegex(
+        "^invalid plan: \\." + attr +
+        ": (attribute representing nested block must not be unknown itself|block count in plan \\(1\\) disagrees)"));
   return ::testing::Each(::testing::AnyOfArray(allowed));
 }
 
@@ -185,6 +206,7 @@ void PluginTest::SetUp() {
   }
   suspensions_ = fake_api::FakeSuspensions::Mount(fake_->Api(), fake_->Store(), std::string(fake_api::kAwsGroupsPath));
   beanstalk_ = fake_api::FakeBeanstalk::Mount(fake_->Api(), fake_->Store(), std::string(fake_api::kAwsGroupsPath));
+  gke_ = fake_api::FakeGKE::Mount(fake_->Api());
   process_ = startAnother();
   ASSERT_TRUE(process_);
   provider_ = std::make_unique<host::HostedProvider>(*process_);
@@ -197,6 +219,7 @@ void PluginTest::TearDown() {
   process_.reset();
   suspensions_.reset();
   beanstalk_.reset();
+  gke_.reset();
   fake_.reset();
 }
 

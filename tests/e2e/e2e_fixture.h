@@ -33,6 +33,7 @@
 #include "tests/testing/fake_api/aws_groups.h"
 #include "tests/testing/fake_api/fake_tarvenix.h"
 #include "tests/testing/fake_api/group_sub_paths.h"
+#include "tests/testing/fake_api/quarn_gke.h"
 #include "tests/testing/host_core/provider.h"
 #include "tests/testing/host_core/workspace.h"
 #include "tests/testing/test_host/test_host.h"
@@ -74,6 +75,10 @@ struct ResourceType {
   std::string notFoundCode;
   // Attributes whose state function rewrites the configured value.
   std::vector<std::string> stateFunctions;
+  // Optional and computed blocks: left out of the configuration, the legacy
+  // SDK plans each as unknown (or as the block it holds), which the host
+  // tolerates from such a provider.
+  std::vector<std::string> computedBlocks;
   // Not empty for a type that lives under a record of the collection and
   // takes that record's id: the path below the record ("/suspension").
   std::string subPath;
@@ -130,6 +135,8 @@ class PluginTest : public ::testing::Test {
   // The AWS groups' suspended processes and Beanstalk environments.
   fake_api::FakeSuspensions& suspensions() { return *suspensions_; }
   fake_api::FakeBeanstalk& beanstalk() { return *beanstalk_; }
+  // The GKE clusters and node pools the GKE imports propose records for.
+  fake_api::FakeGKE& gke() { return *gke_; }
   // Another plugin process with the same environment, not configured.
   std::unique_ptr<TestHost> startAnother() const;
   // "METHOD path" of each request the fake API received so far.
@@ -163,6 +170,7 @@ class PluginTest : public ::testing::Test {
   std::map<std::string, fake_api::Collection*> collections_;
   std::shared_ptr<fake_api::FakeSuspensions> suspensions_;
   std::shared_ptr<fake_api::FakeBeanstalk> beanstalk_;
+  std::shared_ptr<fake_api::FakeGKE> gke_;
   std::unique_ptr<TestHost> process_;
   std::unique_ptr<host::HostedProvider> provider_;
   std::unique_ptr<host::Workspace> workspace_;

@@ -11,6 +11,7 @@ class ServiceOp final : public Service {
   explicit ServiceOp(client::Client apiClient) : Client(std::move(apiClient)) {}
 
   std::shared_ptr<aws::Service> CloudProviderAWS() const override { return aws::New(Client); }
+  std::shared_ptr<gcp::Service> CloudProviderGCP() const override { return gcp::New(Client); }
 
  private:
   client::Client Client;

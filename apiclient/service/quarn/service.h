@@ -8,6 +8,7 @@
 #include "apiclient/client/client.h"
 #include "apiclient/config.h"
 #include "apiclient/service/quarn/providers/aws/service.h"
+#include "apiclient/service/quarn/providers/gcp/service.h"
 #include "apiclient/session/session.h"
 
 namespace tarvenix::apiclient::quarn {
@@ -17,9 +18,10 @@ class Service {
   virtual ~Service() = default;
 
   // A new AWS cluster service on the root's own client; cannot fail, cheap
-  // enough to call for every operation. The GKE cluster service
-  // (CloudProviderGCP) joins here once that family is built.
+  // enough to call for every operation.
   virtual std::shared_ptr<aws::Service> CloudProviderAWS() const = 0;
+  // The same for the GKE cluster service.
+  virtual std::shared_ptr<gcp::Service> CloudProviderGCP() const = 0;
 };
 
 // A root on a new configuration: empty, then the session's configuration and

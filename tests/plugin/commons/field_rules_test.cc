@@ -143,6 +143,16 @@ TEST(KeyValueHash, TheTextNamesWhereTheKeyEnds) {
   EXPECT_GE(HashKV(schema::Datum("not a block")), 0);
 }
 
+TEST(TaintHash, TheEffectCountsAndNoPartRunsIntoAnother) {
+  auto taint = [](std::string k, std::string v, std::string e) {
+    return schema::Datum(schema::Map{{"key", k}, {"value", v}, {"effect", e}});
+  };
+  EXPECT_NE(HashTaint(taint("a", "b", "NoSchedule")), HashTaint(taint("a", "b", "NoExecute")));
+  EXPECT_NE(HashTaint(taint("a-", "b", "c")), HashTaint(taint("a", "-b", "c")));
+  EXPECT_NE(HashTaint(taint("a", "b-", "c")), HashTaint(taint("a", "b", "-c")));
+  EXPECT_EQ(HashTaint(taint("a", "b", "c")), HashTaint(taint("a", "b", "c")));
+}
+
 TEST(Tags, ExpandAndFlatten) {
   auto block = [](schema::Map m) { return schema::Datum(std::move(m)); };
   auto tags = ExpandTags<Tag>(schema::List{block({{"key", "a"}, {"value", ""}}), schema::Datum(7),

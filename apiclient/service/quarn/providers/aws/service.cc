@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "apiclient/client/collection.h"
+#include "apiclient/client/record_operations.h"
 #include "apiclient/client/path.h"
 #include "apiclient/client/times.h"
 
@@ -30,29 +31,6 @@ client::Params quarnIdQuery(std::optional<std::string> const& quarnId) {
   return {{"quarnId", {*quarnId}}};
 }
 
-// The id of the input's record goes into the path; the body is a copy of the
-// input whose record lacks it (cleared by plain assignment, so it is neither
-// sent nor sent as null). Without a record there is no id, and the update is
-// refused before anything is sent.
-template <class R, class Input>
-Result<std::optional<R>> updateRecord(client::Context const& ctx, client::Collection<R> const& records,
-                                      Input const& input, std::optional<R> Input::*member) {
-  std::optional<std::string> id;
-  if (input.*member) id = (input.*member)->ID;
-  Input body = input;
-  if (body.*member) (body.*member)->ID.reset();
-  return records.Update(ctx, id, std::move(body));
-}
-
-// An operation's output holding what the call gave, or the call's error.
-template <class Out, class M>
-Result<Out> into(Result<M> got, M Out::*member) {
-  if (!got) return got.error();
-  Out out;
-  out.*member = std::move(*got);
-  return out;
-}
-
 // ---- The service ------------------------------------------------------------
 
 class ServiceOp final : public Service {
@@ -68,19 +46,19 @@ class ServiceOp final : public Service {
   // ---- Kubernetes clusters ----
 
   Result<ListClustersOutput> ListClusters(client::Context const& ctx, ListClustersInput const&) override {
-    return into(clusters_.List(ctx), &ListClustersOutput::Clusters);
+    return client::Into(clusters_.List(ctx), &ListClustersOutput::Clusters);
   }
 
   Result<CreateClusterOutput> CreateCluster(client::Context const& ctx, CreateClusterInput const& input) override {
-    return into(clusters_.CreateUnchecked(ctx, input), &CreateClusterOutput::Cluster);
+    return client::Into(clusters_.CreateUnchecked(ctx, input), &CreateClusterOutput::Cluster);
   }
 
   Result<ReadClusterOutput> ReadCluster(client::Context const& ctx, ReadClusterInput const& input) override {
-    return into(clusters_.Read(ctx, input.ClusterID), &ReadClusterOutput::Cluster);
+    return client::Into(clusters_.Read(ctx, input.ClusterID), &ReadClusterOutput::Cluster);
   }
 
   Result<UpdateClusterOutput> UpdateCluster(client::Context const& ctx, UpdateClusterInput const& input) override {
-    return into(updateRecord(ctx, clusters_, input, &UpdateClusterInput::Cluster), &UpdateClusterOutput::Cluster);
+    return client::Into(client::UpdateRecord(ctx, clusters_, input, &UpdateClusterInput::Cluster), &UpdateClusterOutput::Cluster);
   }
 
   Result<DeleteClusterOutput> DeleteCluster(client::Context const& ctx, DeleteClusterInput const& input) override {
@@ -93,18 +71,18 @@ class ServiceOp final : public Service {
   Result<ListRollsOutput> ListRolls(client::Context const& ctx, ListRollsInput const& input) override {
     auto path = client::ExpandPath(kRollsPath, {{"clusterId", input.ClusterID}});
     if (!path) return path.error();
-    return into(items(ctx, client::NewRequest(client::kMethodGet, *path), &CheckTimes<RollStatus>),
+    return client::Into(items(ctx, client::NewRequest(client::kMethodGet, *path), &CheckTimes<RollStatus>),
                 &ListRollsOutput::Rolls);
   }
 
   Result<CreateRollOutput> CreateRoll(client::Context const& ctx, CreateRollInput const& input) override {
-    return into(postRoll(ctx, kRollsPath, input, &CheckTimes<RollStatus>), &CreateRollOutput::Roll);
+    return client::Into(postRoll(ctx, kRollsPath, input, &CheckTimes<RollStatus>), &CreateRollOutput::Roll);
   }
 
   Result<ReadRollOutput> ReadRoll(client::Context const& ctx, ReadRollInput const& input) override {
     auto path = client::ExpandPath(kRollPath, {{"clusterId", input.ClusterID}, {"rollId", input.RollID}});
     if (!path) return path.error();
-    return into(first(items(ctx, client::NewRequest(client::kMethodGet, *path), &CheckTimes<RollStatus>)),
+    return client::Into(first(items(ctx, client::NewRequest(client::kMethodGet, *path), &CheckTimes<RollStatus>)),
                 &ReadRollOutput::Roll);
   }
 
@@ -119,13 +97,13 @@ class ServiceOp final : public Service {
     UpdateRollInput body = input;
     body.Roll->ClusterID.reset();
     body.Roll->ID.reset();
-    return into(first(items(ctx, client::NewRequest(client::kMethodPut, *path, std::move(body)),
+    return client::Into(first(items(ctx, client::NewRequest(client::kMethodPut, *path, std::move(body)),
                             &CheckTimes<RollStatus>)),
                 &UpdateRollOutput::Roll);
   }
 
   Result<RollClusterOutput> Roll(client::Context const& ctx, RollClusterInput const& input) override {
-    return into(postRoll<RollClusterStatus>(ctx, kRollsPath, input), &RollClusterOutput::RollClusterStatus);
+    return client::Into(postRoll<RollClusterStatus>(ctx, kRollsPath, input), &RollClusterOutput::RollClusterStatus);
   }
 
   // ---- Nodes and right-sizing ----
@@ -134,7 +112,7 @@ class ServiceOp final : public Service {
                                                           ListClusterInstancesInput const& input) override {
     auto path = client::ExpandPath("/quarn/aws/k8s/cluster/{clusterId}/instances", {{"clusterId", input.ClusterID}});
     if (!path) return path.error();
-    return into(items(ctx, client::NewRequest(client::kMethodGet, *path), &checkCreated),
+    return client::Into(items(ctx, client::NewRequest(client::kMethodGet, *path), &checkCreated),
                 &ListClusterInstancesOutput::Instances);
   }
 
@@ -159,28 +137,28 @@ class ServiceOp final : public Service {
     // id goes both in the path and in the body.
     auto request = client::NewRequest(client::kMethodGet, *path, input);
     if (input.Namespace) request.Params["namespace"] = {*input.Namespace};
-    return into(items<ResourceSuggestion>(ctx, request), &ListResourceSuggestionsOutput::Suggestions);
+    return client::Into(items<ResourceSuggestion>(ctx, request), &ListResourceSuggestionsOutput::Suggestions);
   }
 
   // ---- Kubernetes launch specs ----
 
   Result<ListLaunchSpecsOutput> ListLaunchSpecs(client::Context const& ctx,
                                                 ListLaunchSpecsInput const& input) override {
-    return into(launchSpecs_.List(ctx, quarnIdQuery(input.QuarnID)), &ListLaunchSpecsOutput::LaunchSpecs);
+    return client::Into(launchSpecs_.List(ctx, quarnIdQuery(input.QuarnID)), &ListLaunchSpecsOutput::LaunchSpecs);
   }
 
   Result<CreateLaunchSpecOutput> CreateLaunchSpec(client::Context const& ctx,
                                                   CreateLaunchSpecInput const& input) override {
-    return into(launchSpecs_.CreateUnchecked(ctx, input), &CreateLaunchSpecOutput::LaunchSpec);
+    return client::Into(launchSpecs_.CreateUnchecked(ctx, input), &CreateLaunchSpecOutput::LaunchSpec);
   }
 
   Result<ReadLaunchSpecOutput> ReadLaunchSpec(client::Context const& ctx, ReadLaunchSpecInput const& input) override {
-    return into(launchSpecs_.Read(ctx, input.LaunchSpecID), &ReadLaunchSpecOutput::LaunchSpec);
+    return client::Into(launchSpecs_.Read(ctx, input.LaunchSpecID), &ReadLaunchSpecOutput::LaunchSpec);
   }
 
   Result<UpdateLaunchSpecOutput> UpdateLaunchSpec(client::Context const& ctx,
                                                   UpdateLaunchSpecInput const& input) override {
-    return into(updateRecord(ctx, launchSpecs_, input, &UpdateLaunchSpecInput::LaunchSpec),
+    return client::Into(client::UpdateRecord(ctx, launchSpecs_, input, &UpdateLaunchSpecInput::LaunchSpec),
                 &UpdateLaunchSpecOutput::LaunchSpec);
   }
 
@@ -193,21 +171,21 @@ class ServiceOp final : public Service {
   // ---- ECS clusters ----
 
   Result<ListECSClustersOutput> ListECSClusters(client::Context const& ctx, ListECSClustersInput const&) override {
-    return into(ecsClusters_.List(ctx), &ListECSClustersOutput::Clusters);
+    return client::Into(ecsClusters_.List(ctx), &ListECSClustersOutput::Clusters);
   }
 
   Result<CreateECSClusterOutput> CreateECSCluster(client::Context const& ctx,
                                                   CreateECSClusterInput const& input) override {
-    return into(ecsClusters_.CreateUnchecked(ctx, input), &CreateECSClusterOutput::Cluster);
+    return client::Into(ecsClusters_.CreateUnchecked(ctx, input), &CreateECSClusterOutput::Cluster);
   }
 
   Result<ReadECSClusterOutput> ReadECSCluster(client::Context const& ctx, ReadECSClusterInput const& input) override {
-    return into(ecsClusters_.Read(ctx, input.ClusterID), &ReadECSClusterOutput::Cluster);
+    return client::Into(ecsClusters_.Read(ctx, input.ClusterID), &ReadECSClusterOutput::Cluster);
   }
 
   Result<UpdateECSClusterOutput> UpdateECSCluster(client::Context const& ctx,
                                                   UpdateECSClusterInput const& input) override {
-    return into(updateRecord(ctx, ecsClusters_, input, &UpdateECSClusterInput::Cluster),
+    return client::Into(client::UpdateRecord(ctx, ecsClusters_, input, &UpdateECSClusterInput::Cluster),
                 &UpdateECSClusterOutput::Cluster);
   }
 
@@ -218,7 +196,7 @@ class ServiceOp final : public Service {
   }
 
   Result<ECSRollClusterOutput> RollECS(client::Context const& ctx, ECSRollClusterInput const& input) override {
-    return into(postRoll<ECSRollClusterStatus>(ctx, "/quarn/aws/ecs/cluster/{clusterId}/roll", input),
+    return client::Into(postRoll<ECSRollClusterStatus>(ctx, "/quarn/aws/ecs/cluster/{clusterId}/roll", input),
                 &ECSRollClusterOutput::RollClusterStatus);
   }
 
@@ -226,22 +204,22 @@ class ServiceOp final : public Service {
 
   Result<ListECSLaunchSpecsOutput> ListECSLaunchSpecs(client::Context const& ctx,
                                                       ListECSLaunchSpecsInput const& input) override {
-    return into(ecsLaunchSpecs_.List(ctx, quarnIdQuery(input.QuarnID)), &ListECSLaunchSpecsOutput::LaunchSpecs);
+    return client::Into(ecsLaunchSpecs_.List(ctx, quarnIdQuery(input.QuarnID)), &ListECSLaunchSpecsOutput::LaunchSpecs);
   }
 
   Result<CreateECSLaunchSpecOutput> CreateECSLaunchSpec(client::Context const& ctx,
                                                         CreateECSLaunchSpecInput const& input) override {
-    return into(ecsLaunchSpecs_.CreateUnchecked(ctx, input), &CreateECSLaunchSpecOutput::LaunchSpec);
+    return client::Into(ecsLaunchSpecs_.CreateUnchecked(ctx, input), &CreateECSLaunchSpecOutput::LaunchSpec);
   }
 
   Result<ReadECSLaunchSpecOutput> ReadECSLaunchSpec(client::Context const& ctx,
                                                     ReadECSLaunchSpecInput const& input) override {
-    return into(ecsLaunchSpecs_.Read(ctx, input.LaunchSpecID), &ReadECSLaunchSpecOutput::LaunchSpec);
+    return client::Into(ecsLaunchSpecs_.Read(ctx, input.LaunchSpecID), &ReadECSLaunchSpecOutput::LaunchSpec);
   }
 
   Result<UpdateECSLaunchSpecOutput> UpdateECSLaunchSpec(client::Context const& ctx,
                                                         UpdateECSLaunchSpecInput const& input) override {
-    return into(updateRecord(ctx, ecsLaunchSpecs_, input, &UpdateECSLaunchSpecInput::LaunchSpec),
+    return client::Into(client::UpdateRecord(ctx, ecsLaunchSpecs_, input, &UpdateECSLaunchSpecInput::LaunchSpec),
                 &UpdateECSLaunchSpecOutput::LaunchSpec);
   }
 
