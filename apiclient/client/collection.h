@@ -89,6 +89,16 @@ class Collection : public CollectionBase {
     return first(records(ctx, NewRequest(kMethodPost, Path(), std::move(body))));
   }
 
+  // A create whose record is handed back without the check: the service made
+  // it whatever the check says, so the caller keeps its id first and runs
+  // the check next.
+  template <class Body>
+  Result<std::optional<R>> CreateUnchecked(Context const& ctx, Body body) const {
+    auto response = Send(ctx, NewRequest(kMethodPost, Path(), std::move(body)));
+    if (!response) return response.error();
+    return first(DecodeItems<R>(*response));
+  }
+
   Result<std::optional<R>> Read(Context const& ctx, std::optional<std::string> const& id) const {
     auto path = ItemPath(id);
     if (!path) return path.error();

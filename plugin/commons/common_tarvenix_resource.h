@@ -109,6 +109,14 @@ template <class W>
 using onFieldCreate = std::function<Status(W& resourceObject, schema::ResourceData& resourceData, Client const& meta)>;
 template <class W>
 using onFieldUpdate = std::function<Status(W& resourceObject, schema::ResourceData& resourceData, Client const& meta)>;
+// The callback of a field that has nothing to do at that step (an attribute
+// the handlers read themselves, or one never read back): the field still
+// takes its turn, and its "onCreate() -> ..." or "onRead() -> ..." line is
+// logged like every other field's.
+template <class W>
+Status NothingToDo(W&, schema::ResourceData&, Client const&) {
+  return {};
+}
 // True when the attribute counts as changed.
 using hasFieldChange = std::function<bool(schema::ResourceData const& resourceData, Client const& meta)>;
 

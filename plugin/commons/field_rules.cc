@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <re2/re2.h>
 
+#include "plugin/commons/common_tarvenix_resource.h"
 #include "pluginsdk/hashcode/hashcode.h"
 
 namespace tarvenix::plugin::commons {
@@ -147,6 +148,11 @@ std::vector<std::string> ExpandSubnetIDs(schema::Datum const& list) {
     if (item.IsString() && !item.AsString().empty()) out.push_back(item.AsString());
   }
   return out;
+}
+
+Status ReadTextList(schema::ResourceData& d, std::string const& key, std::vector<std::string> const& service) {
+  if (ExpandSubnetIDs(schema::Datum(d.GetList(key))) == service) return {};
+  return SetOrFail(d, key, service);
 }
 
 Result<std::pair<std::string, std::string>> ExpandKV(schema::Map const& block, std::string_view label) {

@@ -98,6 +98,16 @@ std::string FlattenInstanceProfile(std::optional<Profile> const& profile) {
   return "";
 }
 
+// ---- texts the service keeps -----------------------------------------------------
+
+// The attribute of a text that is sent only when set, so that a removed one
+// leaves the service's value in place: Optional and Computed, so that the
+// removal plans nothing and the state holds what the service keeps (were it
+// only Optional, every plan would show the removal again).
+inline pluginsdk::schema::Schema ServiceKeptText() {
+  return {.type = pluginsdk::schema::ValueType::kString, .optional = true, .computed = true};
+}
+
 // ---- key/value sets ----------------------------------------------------------------
 
 // The set hash of a key/value block. The text hashed starts with the key's
@@ -113,6 +123,12 @@ int64_t HashTaint(pluginsdk::schema::Datum const& item);
 
 // The non-empty texts of a list, in order; other elements are dropped.
 std::vector<std::string> ExpandSubnetIDs(pluginsdk::schema::Datum const& list);
+
+// What a read stores for a list of texts whose empty entries are never sent
+// (ExpandSubnetIDs): the held list stays when it differs from the service's
+// only by empty texts, so that they plan nothing; else the service's list.
+Status ReadTextList(pluginsdk::schema::ResourceData& d, std::string const& key,
+                    std::vector<std::string> const& service);
 
 // One key/value block of a set, checked for its parts: "invalid <label>: key
 // missing" or "... value missing".

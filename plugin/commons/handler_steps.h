@@ -46,6 +46,22 @@ Result<std::string> CreatedID(std::optional<Record> const& created, std::string_
   return *created->ID;
 }
 
+// Stores the id of the record a create answered with (CreatedID's failures
+// store nothing), then runs the record's check, such as that of the times the
+// service set. A record that fails the check was made all the same: its id
+// stays, so that the host keeps (and taints) the resource and the next apply
+// does not create it twice; the check's error, after `failure`, fails the
+// create.
+template <typename Record>
+Status StoreCreatedID(pluginsdk::schema::ResourceData& resourceData, std::optional<Record> const& created,
+                      std::string_view failure, std::string_view object, Status (*check)(Record const&)) {
+  auto id = CreatedID(created, failure, object);
+  if (!id) return std::move(id).error();
+  resourceData.SetId(*id);
+  if (auto st = check(*created); !st) return Errorf("{}{}", failure, st.error().message());
+  return {};
+}
+
 // True when a read failed because the service holds no such object: its error
 // list carries the code.
 bool IsNotFound(Error const& err, std::string_view notFoundCode);

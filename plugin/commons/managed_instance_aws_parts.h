@@ -217,9 +217,7 @@ GenericField<MIW> MITexts(std::string_view affinity, std::string_view name, plug
       .name = name,
       .schema = std::move(schema),
       .onRead = [key, part, member](MIW& w, schema::ResourceData& d, Client const&) -> Status {
-        auto list = AnsweredValue(part, w, member);
-        if (ExpandSubnetIDs(d.Get(key)) == list) return {};
-        return SetOrFail(d, key, list);
+        return ReadTextList(d, key, AnsweredValue(part, w, member));
       },
       .onCreate = write,
       .onUpdate = write,

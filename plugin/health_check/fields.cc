@@ -215,7 +215,9 @@ schema::Map flattenCheck(Check const& check, schema::Map const& held) {
     out[kTimeout] = heldInt(kTimeout);
     out[kTimeOut] = heldInt(kTimeOut);
   } else if (heldInt(kTimeout) <= 0 && heldInt(kTimeOut) > 0) {
-    out[kTimeout] = int64_t{0};
+    // The service's timeout came from `time_out`; `timeout` keeps the held
+    // value that was not sent, as the counts do.
+    out[kTimeout] = heldInt(kTimeout);
     out[kTimeOut] = timeout;
   } else {
     out[kTimeout] = timeout;

@@ -19,12 +19,12 @@
 #include "plugin/commons/handler_steps.h"
 #include "plugin/provider/client.h"
 #include "plugin/provider/resources.h"
-#include "plugin/quarn_aws/fields_tarvenix_quarn_aws.h"
-#include "plugin/quarn_aws_auto_scaling/fields_tarvenix_quarn_aws_auto_scaling.h"
-#include "plugin/quarn_aws_instance_types/fields_tarvenix_quarn_aws_instance_types.h"
-#include "plugin/quarn_aws_launch_configuration/fields_tarvenix_quarn_aws_launch_configuration.h"
-#include "plugin/quarn_aws_scheduling/fields_tarvenix_quarn_aws_scheduling.h"
-#include "plugin/quarn_aws_strategy/fields_tarvenix_quarn_aws_strategy.h"
+#include "plugin/quarn_aws/fields.h"
+#include "plugin/quarn_aws_auto_scaling/fields.h"
+#include "plugin/quarn_aws_instance_types/fields.h"
+#include "plugin/quarn_aws_launch_configuration/fields.h"
+#include "plugin/quarn_aws_scheduling/fields.h"
+#include "plugin/quarn_aws_strategy/fields.h"
 #include "pluginsdk/retry/retry.h"
 #include "pluginsdk/schema/resource_data.h"
 #include "pluginsdk/schema/schema.h"
@@ -73,8 +73,8 @@ apiclient::client::Context background() { return apiclient::client::Context::Bac
 
 Status resourceTarvenixClusterAWSRead(schema::ResourceData& resourceData, Client const& meta);
 
-// Sends the create, retrying the instance-profile refusal; the new id.
-Result<std::string> createAWSCluster(schema::ResourceData const& resourceData, aws::Cluster cluster,
+// Sends the create, retrying the instance-profile refusal; the created record.
+Result<std::optional<aws::Cluster>> createAWSCluster(schema::ResourceData const& resourceData, aws::Cluster cluster,
                                      Client const& meta) {
   if (auto st = commons::LogConfiguration("Cluster create", cluster); !st) return std::move(st).error();
   auto svc = service(meta);
@@ -91,16 +91,19 @@ Result<std::string> createAWSCluster(schema::ResourceData const& resourceData, a
     return {};
   });
   if (!sent) return sent.error().Wrap("[ERROR] failed to create cluster: {}");
-  return commons::CreatedID(created, "[ERROR] failed to create cluster: ", "cluster");
+  return created;
 }
 
 Status resourceTarvenixClusterAWSCreate(schema::ResourceData& resourceData, Client const& meta) {
   commons::Logf("onCreate() -> {} -> started...", resourceName());
   auto cluster = quarnAWSResource().OnCreate(resourceData, meta);
   if (!cluster) return std::move(cluster).error();
-  auto id = createAWSCluster(resourceData, std::move(*cluster), meta);
-  if (!id) return std::move(id).error();
-  resourceData.SetId(*id);
+  auto created = createAWSCluster(resourceData, std::move(*cluster), meta);
+  if (!created) return std::move(created).error();
+  if (auto st = commons::StoreCreatedID(resourceData, *created, "[ERROR] failed to create cluster: ", "cluster",
+                                        &aws::CheckTimes<aws::Cluster>);
+      !st)
+    return st;
   commons::Logf("===> Cluster created successfully: {} <===", resourceData.Id());
   return resourceTarvenixClusterAWSRead(resourceData, meta);
 }

@@ -18,7 +18,7 @@
 #include "plugin/commons/handler_steps.h"
 #include "plugin/provider/client.h"
 #include "plugin/provider/resources.h"
-#include "plugin/quarn_aws_launch_spec/fields_tarvenix_quarn_aws_launch_spec.h"
+#include "plugin/quarn_aws_launch_spec/fields.h"
 #include "pluginsdk/schema/resource_data.h"
 #include "pluginsdk/schema/schema.h"
 
@@ -58,8 +58,9 @@ apiclient::client::Context background() { return apiclient::client::Context::Bac
 
 Status resourceTarvenixQuarnAWSLaunchSpecRead(schema::ResourceData& resourceData, Client const& meta);
 
-// Sends the create at once, retrying the instance-profile refusal; the new id.
-Result<std::string> createLaunchSpec(aws::LaunchSpec launchSpec, Client const& meta) {
+// Sends the create at once, retrying the instance-profile refusal; the
+// created record.
+Result<std::optional<aws::LaunchSpec>> createLaunchSpec(aws::LaunchSpec launchSpec, Client const& meta) {
   if (auto st = commons::LogConfiguration("LaunchSpec create", launchSpec); !st) return std::move(st).error();
   auto svc = service(meta);
   if (!svc) return std::move(svc).error();
@@ -72,16 +73,19 @@ Result<std::string> createLaunchSpec(aws::LaunchSpec launchSpec, Client const& m
     return {};
   });
   if (!sent) return sent.error().Wrap("[ERROR] failed to create launchSpec: {}");
-  return commons::CreatedID(created, "[ERROR] failed to create launchSpec: ", "launch spec");
+  return created;
 }
 
 Status resourceTarvenixQuarnAWSLaunchSpecCreate(schema::ResourceData& resourceData, Client const& meta) {
   commons::Logf("onCreate() -> {} -> started...", resourceName());
   auto launchSpec = quarnAWSLaunchSpecResource().OnCreate(resourceData, meta);
   if (!launchSpec) return std::move(launchSpec).error();
-  auto id = createLaunchSpec(std::move(*launchSpec), meta);
-  if (!id) return std::move(id).error();
-  resourceData.SetId(*id);
+  auto created = createLaunchSpec(std::move(*launchSpec), meta);
+  if (!created) return std::move(created).error();
+  if (auto st = commons::StoreCreatedID(resourceData, *created, "[ERROR] failed to create launchSpec: ",
+                                        "launch spec", &aws::CheckTimes<aws::LaunchSpec>);
+      !st)
+    return st;
   return resourceTarvenixQuarnAWSLaunchSpecRead(resourceData, meta);
 }
 

@@ -75,8 +75,8 @@ apiclient::client::Context background() { return apiclient::client::Context::Bac
 Status resourceTarvenixClusterECSRead(schema::ResourceData& resourceData, Client const& meta);
 
 // Sends the create once: an instance-profile refusal ends it like any other
-// error, with the refusing entry alone. The new id.
-Result<std::string> createECSCluster(schema::ResourceData const& resourceData, aws::ECSCluster cluster,
+// error, with the refusing entry alone. The created record.
+Result<std::optional<aws::ECSCluster>> createECSCluster(schema::ResourceData const& resourceData, aws::ECSCluster cluster,
                                      Client const& meta) {
   if (auto st = commons::LogConfiguration("Cluster create", cluster); !st) return std::move(st).error();
   auto svc = service(meta);
@@ -93,16 +93,19 @@ Result<std::string> createECSCluster(schema::ResourceData const& resourceData, a
     return {};
   });
   if (!sent) return sent.error().Wrap("[ERROR] failed to create cluster: {}");
-  return commons::CreatedID(created, kCreateFailed, "cluster");
+  return created;
 }
 
 Status resourceTarvenixClusterECSCreate(schema::ResourceData& resourceData, Client const& meta) {
   commons::Logf("onCreate() -> {} -> started...", resourceName());
   auto cluster = quarnECSResource().OnCreate(resourceData, meta);
   if (!cluster) return std::move(cluster).error();
-  auto id = createECSCluster(resourceData, std::move(*cluster), meta);
-  if (!id) return std::move(id).error();
-  resourceData.SetId(*id);
+  auto created = createECSCluster(resourceData, std::move(*cluster), meta);
+  if (!created) return std::move(created).error();
+  if (auto st = commons::StoreCreatedID(resourceData, *created, kCreateFailed, "cluster",
+                                        &aws::CheckTimes<aws::ECSCluster>);
+      !st)
+    return st;
   commons::Logf("===> Cluster created successfully: {} <===", resourceData.Id());
   return resourceTarvenixClusterECSRead(resourceData, meta);
 }

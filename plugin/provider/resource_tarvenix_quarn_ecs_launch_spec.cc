@@ -56,8 +56,8 @@ apiclient::client::Context background() { return apiclient::client::Context::Bac
 Status resourceTarvenixQuarnECSLaunchSpecRead(schema::ResourceData& resourceData, Client const& meta);
 
 // Sends the create once: an instance-profile refusal ends it like any other
-// error, with the refusing entry alone. The new id.
-Result<std::string> createECSLaunchSpec(aws::ECSLaunchSpec launchSpec, Client const& meta) {
+// error, with the refusing entry alone. The created record.
+Result<std::optional<aws::ECSLaunchSpec>> createECSLaunchSpec(aws::ECSLaunchSpec launchSpec, Client const& meta) {
   if (auto st = commons::LogConfiguration("LaunchSpec create", launchSpec); !st) return std::move(st).error();
   auto svc = service(meta);
   if (!svc) return std::move(svc).error();
@@ -71,7 +71,7 @@ Result<std::string> createECSLaunchSpec(aws::ECSLaunchSpec launchSpec, Client co
     return {};
   });
   if (!sent) return sent.error().Wrap("[ERROR] failed to create launchSpec: {}");
-  return commons::CreatedID(created, kCreateFailed, "launch spec");
+  return created;
 }
 
 // Logs no success line of its own: the read's line follows.
@@ -79,9 +79,12 @@ Status resourceTarvenixQuarnECSLaunchSpecCreate(schema::ResourceData& resourceDa
   commons::Logf("onCreate() -> {} -> started...", resourceName());
   auto launchSpec = quarnECSLaunchSpecResource().OnCreate(resourceData, meta);
   if (!launchSpec) return std::move(launchSpec).error();
-  auto id = createECSLaunchSpec(std::move(*launchSpec), meta);
-  if (!id) return std::move(id).error();
-  resourceData.SetId(*id);
+  auto created = createECSLaunchSpec(std::move(*launchSpec), meta);
+  if (!created) return std::move(created).error();
+  if (auto st = commons::StoreCreatedID(resourceData, *created, kCreateFailed, "launch spec",
+                                        &aws::CheckTimes<aws::ECSLaunchSpec>);
+      !st)
+    return st;
   return resourceTarvenixQuarnECSLaunchSpecRead(resourceData, meta);
 }
 

@@ -10,6 +10,7 @@
 #include "common/result.h"
 #include "plugin/commons/common_subscription.h"
 #include "plugin/commons/common_tarvenix_resource.h"
+#include "plugin/commons/handler_steps.h"
 #include "plugin/provider/client.h"
 #include "plugin/provider/resources.h"
 #include "plugin/subscription/fields.h"
@@ -22,6 +23,9 @@ namespace {
 namespace subscription = apiclient::subscription;
 namespace schema = pluginsdk::schema;
 using commons::SubscriptionTerraformResource;
+
+// The service's code for an id it does not hold.
+constexpr std::string_view kSubscriptionDoesntExist = "SUBSCRIPTION_DOESNT_EXIST";
 
 SubscriptionTerraformResource setupSubscription() {
   commons::FieldsMap<subscription::Subscription> fields;
@@ -72,14 +76,18 @@ Status resourceTarvenixSubscriptionCreate(schema::ResourceData& resourceData, Cl
   return resourceTarvenixSubscriptionRead(resourceData, meta);
 }
 
-// The service has no code for a subscription it does not hold, so every
-// error fails the read and the resource stays.
+// A subscription the service no longer holds is dropped from the state, so
+// that the next plan creates it again; every other error fails the read.
 Status resourceTarvenixSubscriptionRead(schema::ResourceData& resourceData, Client const& meta) {
   commons::Logf("onRead() -> {} -> started for {}...", resourceName(), resourceData.Id());
   auto svc = service(meta);
   if (!svc) return std::move(svc).error();
   auto read = (*svc)->Read(apiclient::client::Context::Background(),
                            subscription::ReadSubscriptionInput{.SubscriptionID = resourceData.Id()});
+  if (!read && commons::IsNotFound(read.error(), kSubscriptionDoesntExist)) {
+    resourceData.SetId("");
+    return {};
+  }
   if (!read) return read.error().Wrap("[ERROR] Failed to read subscription: {}");
   if (!read->Subscription) {
     resourceData.SetId("");

@@ -24,6 +24,7 @@
 #include "plugin/commons/common_tarvenix_resource.h"
 #include "plugin/commons/common_vandrell_aws.h"
 #include "plugin/commons/datum_json.h"
+#include "plugin/commons/handler_steps.h"
 #include "plugin/provider/resources.h"
 #include "plugin/vandrell_aws/fields.h"
 #include "plugin/vandrell_aws_block_devices/fields.h"
@@ -127,8 +128,9 @@ Error rollWaitFailed(Error const& err) { return err.Wrap("[ERROR] Timed out when
 
 Status resourceTarvenixVandrellAWSRead(schema::ResourceData& resourceData, Client const& meta);
 
-// Sends the create, retrying while the instance profile is refused; the new id.
-Result<std::string> createGroup(schema::ResourceData& resourceData, aws::Group group, Client const& meta) {
+// Sends the create, retrying while the instance profile is refused; the new id
+// goes into the resource data.
+Status createGroup(schema::ResourceData& resourceData, aws::Group group, Client const& meta) {
   auto json = commons::ToJson(group);
   if (!json) return std::move(json).error();
   commons::Logf("===> Group create configuration: {}", *json);
@@ -138,7 +140,7 @@ Result<std::string> createGroup(schema::ResourceData& resourceData, aws::Group g
   if (resourceData.GetStringIfSet("iam_instance_profile"))
     if (auto st = retry::Sleep(kInstanceProfileWait); !st) return std::move(st).error();
 
-  return sendGroupCreate(**svc, std::move(group), "[ERROR] failed to create group: ");
+  return sendGroupCreate(**svc, std::move(group), resourceData, "[ERROR] failed to create group: ");
 }
 
 // Waits until `capacity` instances of the group report "HEALTHY", for at
@@ -178,15 +180,14 @@ Status resourceTarvenixVandrellAWSCreate(schema::ResourceData& resourceData, Cli
       return Error("[ERROR] Your target healthy capacity must be less than or equal to your desired capcity");
   }
 
-  auto id = createGroup(resourceData, std::move(*group), meta);
-  if (!id) return std::move(id).error();
-  resourceData.SetId(*id);
+  if (auto st = createGroup(resourceData, std::move(*group), meta); !st) return st;
+  std::string const id = resourceData.Id();
 
   if (waitFor) {
     if (auto timeout = resourceData.GetIntIfPresent("wait_for_capacity_timeout")) {
       auto svc = service(meta);
       if (!svc) return std::move(svc).error();
-      if (auto st = awaitReady(*id, *timeout, *waitFor, **svc); !st)
+      if (auto st = awaitReady(id, *timeout, *waitFor, **svc); !st)
         return st.error().Wrap("[ERROR] Timed out when creating group: {}");
     }
   }
@@ -281,7 +282,8 @@ Status awaitReadyRoll(std::string const& groupID, schema::Map const& rollConfig,
     if (!out)
       return retry::NonRetryableError(
           out.error().Wrap("call to roll status of group {1} failed: {0}", apiclient::log::Quote(groupID)));
-    int64_t progress = 0;
+    // A percentage, with a fraction when batches do not divide evenly.
+    double progress = 0;
     if (!out->RollGroupStatus.empty() && out->RollGroupStatus.front().Progress)
       progress = out->RollGroupStatus.front().Progress->Value.value_or(0);
     if (progress < wait.percentage) {
@@ -395,7 +397,8 @@ Status resourceTarvenixVandrellAWSDelete(schema::ResourceData& resourceData, Cli
 
 }  // namespace
 
-Result<std::string> sendGroupCreate(aws::Service& svc, aws::Group group, std::string_view failure) {
+Status sendGroupCreate(aws::Service& svc, aws::Group group, schema::ResourceData& resourceData,
+                       std::string_view failure) {
   aws::CreateGroupInput const input{.Group = std::move(group)};
   std::optional<aws::CreateGroupOutput> output;
   auto created = commons::RetryWhileInstanceProfileRefused(kCreateTimeout, [&]() -> Status {
@@ -405,13 +408,8 @@ Result<std::string> sendGroupCreate(aws::Service& svc, aws::Group group, std::st
     return {};
   });
   if (!created) return created.error().Wrap("{1}{0}", std::string(failure));
-
-  // Without the created group there is no id to keep, and a resource without
-  // an id would be taken for one that was never made.
-  if (!output || !output->Group) return Errorf("{}the service answered without the created group", failure);
-  auto const& id = output->Group->ID;
-  if (!id || id->empty()) return Errorf("{}the service answered with a group without an id", failure);
-  return *id;
+  return commons::StoreCreatedID(resourceData, output ? output->Group : std::nullopt, failure, "group",
+                                 &aws::CheckTimes);
 }
 
 Result<std::optional<aws::Group>> readGroup(aws::Service& svc, schema::ResourceData& resourceData,

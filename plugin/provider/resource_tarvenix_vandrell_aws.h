@@ -2,7 +2,7 @@
 // manages one (the group itself, and the group taken over from a Beanstalk
 // environment):
 //
-//   auto id = sendGroupCreate(*svc, std::move(group), "[ERROR] failed to create group: ");
+//   if (auto st = sendGroupCreate(*svc, std::move(group), d, "[ERROR] failed to create group: "); !st) return st;
 //   auto group = readGroup(*svc, d, "failed to read group: ");   // none: gone
 //   group.SetId(d.Id());
 //   if (auto st = updateGroup(std::move(group), d, meta); !st) return st;
@@ -22,11 +22,12 @@ namespace tarvenix::plugin::provider {
 
 // Sends the group's create, trying again for up to 60 s while the service
 // refuses an instance profile it cannot see yet (the refusing entry is the
-// last error then); any other refusal is final. The new group's id. A
-// failure, and an answer without the created group or its id, is told as
-// `failure` followed by the reason.
-Result<std::string> sendGroupCreate(apiclient::vandrell::aws::Service& svc, apiclient::vandrell::aws::Group group,
-                                    std::string_view failure);
+// last error then); any other refusal is final. The new group's id goes
+// into the resource data at once, and stays there when the group's times
+// then fail their check. A failure, and an answer without the created group
+// or its id, is told as `failure` followed by the reason.
+Status sendGroupCreate(apiclient::vandrell::aws::Service& svc, apiclient::vandrell::aws::Group group,
+                       pluginsdk::schema::ResourceData& resourceData, std::string_view failure);
 
 // Reads the group of the resource id. None, with the id cleared so that the
 // host drops the resource, when the service holds no such group (its code

@@ -101,15 +101,16 @@ Result<std::optional<aws::Group>> importBeanstalkGroup(schema::ResourceData& res
   return std::move(imported->Group);
 }
 
-// Sends the create, retrying while the instance profile is refused; the new id.
-Result<std::string> createBeanstalkGroup(aws::Group group, Client const& meta) {
+// Sends the create, retrying while the instance profile is refused; the new id
+// goes into the resource data.
+Status createBeanstalkGroup(aws::Group group, schema::ResourceData& resourceData, Client const& meta) {
   auto json = commons::ToJson(group);
   if (!json) return std::move(json).error();
   commons::Logf("===> Group create configuration: {}", *json);
 
   auto svc = service(meta);
   if (!svc) return std::move(svc).error();
-  return sendGroupCreate(**svc, std::move(group), "BEANSTALK:Create failed to create group: ");
+  return sendGroupCreate(**svc, std::move(group), resourceData, "BEANSTALK:Create failed to create group: ");
 }
 
 Status resourceTarvenixAWSBeanstalkGroupCreate(schema::ResourceData& resourceData, Client const& meta) {
@@ -119,9 +120,7 @@ Status resourceTarvenixAWSBeanstalkGroupCreate(schema::ResourceData& resourceDat
   if (!*imported) return Error("[ERROR] Failed to import group. Does the Beanstalk environment exist?");
   auto group = beanstalkResource().OnCreate(std::move(**imported), resourceData, meta);
   if (!group) return std::move(group).error();
-  auto id = createBeanstalkGroup(std::move(*group), meta);
-  if (!id) return std::move(id).error();
-  resourceData.SetId(*id);
+  if (auto st = createBeanstalkGroup(std::move(*group), resourceData, meta); !st) return st;
   commons::Logf("===> AWSBeanstalkGroup created successfully: {} <===", resourceData.Id());
   return resourceTarvenixAWSBeanstalkGroupRead(resourceData, meta);
 }

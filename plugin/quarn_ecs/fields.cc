@@ -57,10 +57,7 @@ Status readSubnetIDs(W& w, schema::ResourceData& d, Client const&) {
   auto const& compute = w.GetECSCluster().Compute;
   std::vector<std::string> subnets;
   if (compute && compute->SubnetIDs) subnets = *compute->SubnetIDs;
-  // Empty texts of the configuration are never sent: a held list that differs
-  // from the service's only by them stays as it is, so that they plan nothing.
-  if (commons::ExpandSubnetIDs(schema::Datum(d.GetList("subnet_ids"))) == subnets) return {};
-  return commons::SetOrFail(d, "subnet_ids", subnets);
+  return commons::ReadTextList(d, "subnet_ids", subnets);
 }
 
 // An emptied list sends nothing, on update too.

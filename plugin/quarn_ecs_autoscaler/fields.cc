@@ -62,6 +62,8 @@ std::optional<aws::ECSAutoScalerHeadroom> expandHeadroom(schema::Datum const& li
   if (!list.IsList() || list.AsList().empty()) return std::nullopt;
   aws::ECSAutoScalerHeadroom headroom;
   auto const& block = firstBlock(list);
+  // An empty block (`headroom {}`) sends an empty headroom, not three zeros.
+  if (!block.IsMap()) return headroom;
   if (int64_t v = block["cpu_per_unit"].IntOr(); v >= 0) headroom.SetCPUPerUnit(v);
   if (int64_t v = block["memory_per_unit"].IntOr(); v >= 0) headroom.SetMemoryPerUnit(v);
   if (int64_t v = block["num_of_units"].IntOr(); v >= 0) headroom.SetNumOfUnits(v);

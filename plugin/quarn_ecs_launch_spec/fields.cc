@@ -30,7 +30,7 @@ schema::Schema intAttr(bool required) {
 
 schema::Resource kvBlock() { return schema::Resource{.schema = {{"key", stringAttr(true)}, {"value", stringAttr(true)}}}; }
 
-// ---- image_id: a removed image sends nothing --------------------------------------
+// ---- image_id: a removed image sends nothing, the service keeps its own ------------
 
 Status setImageID(W& w, schema::ResourceData& d, Client const&) {
   if (auto image = d.GetStringIfSet("image_id")) w.GetLaunchSpec().SetImageId(std::move(*image));
@@ -142,7 +142,7 @@ void Setup(commons::FieldsMap<W>& fields) {
   fields.Add(commons::NewGenericField<W>({
       .resourceAffinity = kAffinity,
       .name = "image_id",
-      .schema = stringAttr(false),
+      .schema = commons::ServiceKeptText(),
       .onRead = [](W& w, schema::ResourceData& d, Client const&) -> Status {
         return commons::SetOrFail(d, "image_id", w.GetLaunchSpec().ImageID.value_or(""));
       },

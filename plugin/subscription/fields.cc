@@ -52,15 +52,20 @@ Status createFormat(W& s, schema::ResourceData& d, Client const&) {
 }
 
 // An emptied format is sent as null: an empty object would be left out of
-// the request, and the service would keep the format it has.
+// the request, and the service would keep the format it has. A removed key
+// is sent as null within the format, since the service merges the object it
+// is sent into the one it holds.
 Status updateFormat(W& s, schema::ResourceData& d, Client const&) {
-  auto v = d.Get("format");
+  auto [before, v] = d.GetChange("format");
   if (!v.IsMap()) return {};
   if (v.AsMap().empty()) {
     s.SetFormat(std::nullopt);
-  } else {
-    s.SetFormat(expandFormat(v.AsMap()));
+    return {};
   }
+  EventFormat format = expandFormat(v.AsMap());
+  if (before.IsMap())
+    for (auto const& [key, old] : before.AsMap()) format.try_emplace(key, nullptr);
+  s.SetFormat(std::move(format));
   return {};
 }
 

@@ -195,7 +195,7 @@ void addScalarFields(commons::FieldsMap<W>& fields) {
   }));
   fields.Add(scalarField<std::string>({
       .name = "region",
-      .schema = text(),
+      .schema = commons::ServiceKeptText(),
       .qualifying = nonEmptyText("region"),
       .store = [](W& w, std::optional<std::string> v) { w.GetVandrell().SetRegion(std::move(v)); },
       .read = [](aws::Group const& g) -> schema::Datum { return g.Region; },
@@ -203,8 +203,6 @@ void addScalarFields(commons::FieldsMap<W>& fields) {
 }
 
 // ---- placement, addresses and tags --------------------------------------------------
-
-Status nothingToRead(W&, schema::ResourceData&, Client const&) { return {}; }
 
 Status setSubnetIDs(W& w, schema::ResourceData& d, Client const&) {
   if (auto list = d.GetListIfSet("subnet_ids")) compute(w).SetSubnetIDs(commons::ExpandSubnetIDs(*list));
@@ -299,7 +297,7 @@ void addPlacementFields(commons::FieldsMap<W>& fields) {
       .resourceAffinity = kAffinity,
       .name = "availability_zones",
       .schema = textList(),
-      .onRead = nothingToRead,
+      .onRead = commons::NothingToDo<W>,
       .onCreate = setAvailabilityZones,
       .onUpdate = setAvailabilityZones,
   }));
@@ -307,7 +305,7 @@ void addPlacementFields(commons::FieldsMap<W>& fields) {
       .resourceAffinity = kAffinity,
       .name = "preferred_availability_zones",
       .schema = textList(),
-      .onRead = nothingToRead,
+      .onRead = commons::NothingToDo<W>,
       .onCreate = createList("preferred_availability_zones", commons::ExpandSubnetIDs, storePreferredZones),
       .onUpdate = updateListOrNull("preferred_availability_zones", commons::ExpandSubnetIDs, storePreferredZones),
   }));

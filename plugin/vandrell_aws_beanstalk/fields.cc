@@ -136,6 +136,9 @@ commons::GenericField<W> environmentField(char const* name) {
       .resourceAffinity = kAffinity,
       .name = name,
       .schema = optional(schema::ValueType::kString),
+      // The handlers read these themselves; the callbacks only take their turn.
+      .onRead = commons::NothingToDo<W>,
+      .onCreate = commons::NothingToDo<W>,
       .onUpdate = [name](W&, schema::ResourceData&, Client const&) { return immutable(name); },
       .hasChangeCustom = [name](schema::ResourceData const& d, Client const&) {
         auto [stored, planned] = d.GetChange(name);

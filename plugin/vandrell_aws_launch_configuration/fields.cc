@@ -55,6 +55,8 @@ std::string specText(W const& w, SpecText member) {
 
 // An attribute sent as it stands when it holds text.
 commons::GenericField<W> textField(std::string_view name, SpecText member, SetSpecText store, WhenCleared cleared) {
+  // Removed, a text the service keeps stays in the state as the service holds it.
+  schema::Schema attr = cleared == WhenCleared::kNothing ? commons::ServiceKeptText() : optionalText();
   std::string key(name);
   auto create = [key, store](W& w, schema::ResourceData& d, Client const&) -> Status {
     if (auto v = d.GetStringIfSet(key)) (commons::LaunchSpecOf(w.GetVandrell()).*store)(std::move(*v));
@@ -63,7 +65,7 @@ commons::GenericField<W> textField(std::string_view name, SpecText member, SetSp
   return commons::NewGenericField<W>({
       .resourceAffinity = kAffinity,
       .name = name,
-      .schema = optionalText(),
+      .schema = std::move(attr),
       .onRead = [key, member](W& w, schema::ResourceData& d, Client const&) -> Status {
         return commons::SetOrFail(d, key, specText(w, member));
       },

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "plugin/commons/vandrell_aws_parts.h"
 
@@ -38,9 +39,14 @@ schema::SchemaMap baseScalingPolicyAttributes() {
   };
 }
 
-schema::Schema policySet(schema::SchemaMap attributes) {
-  return {.type = schema::ValueType::kSet, .optional = true, .elem = schema::Resource{.schema = std::move(attributes)}};
+schema::Schema policySet(schema::SchemaMap attributes, schema::ValidateFunc checkBlock = nullptr) {
+  return {.type = schema::ValueType::kSet,
+          .optional = true,
+          .elem = schema::Resource{.schema = std::move(attributes), .validateFunc = std::move(checkBlock)}};
 }
+
+// Plan-time refusal of the action's texts set without `action_type`.
+schema::ValidateResult refuseActionTextsWithoutType(schema::Datum const& block, std::string const& key);
 
 schema::Schema upDownScalingPolicySchema() {
   auto attributes = baseScalingPolicyAttributes();
@@ -58,7 +64,7 @@ schema::Schema upDownScalingPolicySchema() {
       {"maximum", optionalString()},
       {"target", optionalString()},
   });
-  return policySet(std::move(attributes));
+  return policySet(std::move(attributes), refuseActionTextsWithoutType);
 }
 
 schema::Schema targetScalingPolicySchema() {
@@ -104,6 +110,34 @@ constexpr ActionText kActionTexts[] = {
     {"maximum", &aws::Action::Maximum},
     {"target", &aws::Action::Target},
 };
+
+// The action's texts that a block sets without `action_type`: no action is
+// sent without its type, so they would be dropped.
+std::vector<std::string> actionTextsWithoutType(schema::Map const& block) {
+  std::vector<std::string> out;
+  if (nonEmptyText(block, "action_type")) return out;
+  for (auto const& part : kActionTexts)
+    if (nonEmptyText(block, part.attribute)) out.emplace_back(part.attribute);
+  return out;
+}
+
+// "<where>: adjustment, minimum set without action_type: ...", or none.
+std::optional<Error> actionTypeMissing(schema::Map const& block, std::string_view where) {
+  auto names = actionTextsWithoutType(block);
+  if (names.empty()) return std::nullopt;
+  std::string list;
+  for (auto const& name : names) list += (list.empty() ? "" : ", ") + name;
+  return Errorf("{}: {} set without action_type: a scaling action is sent only with its action_type; set "
+                "action_type or remove {}",
+                where, list, list);
+}
+
+schema::ValidateResult refuseActionTextsWithoutType(schema::Datum const& block, std::string const& key) {
+  schema::ValidateResult result;
+  if (!block.IsMap()) return result;
+  if (auto missing = actionTypeMissing(block.AsMap(), key)) result.errors.push_back(std::move(*missing));
+  return result;
+}
 
 aws::ScalingPolicy expandPolicy(schema::Map const& block) {
   aws::ScalingPolicy policy;
@@ -197,6 +231,10 @@ struct PolicySet {
 commons::GenericField<W> policyField(PolicySet set, schema::Schema schema) {
   auto create = [set](W& w, schema::ResourceData& d, Client const&) -> Status {
     if (auto blocks = d.GetListIfSet(set.attribute)) {
+      // Values unknown at plan time are checked here, before any request.
+      for (auto const& block : *blocks)
+        if (block.IsMap())
+          if (auto missing = actionTypeMissing(block.AsMap(), set.attribute)) return std::move(*missing);
       (commons::ScalingOf(w.GetVandrell()).*set.store)(expandAWSGroupScalingPolicies(*blocks));
     }
     return {};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -45,8 +46,17 @@ constexpr char kNewExtraKey[] = "_new_extra_shim";
 
 class NoMeta : public Meta {};
 
-Diagnostic errorDiag(std::string summary) {
-  return Diagnostic{.severity = Severity::kError, .summary = std::move(summary)};
+// An error's first non-empty line is the summary the host shows after
+// "Error: ", the lines after it the detail below.
+Diagnostic errorDiag(std::string_view message) {
+  size_t start = message.find_first_not_of("\r\n");
+  if (start == std::string_view::npos) return Diagnostic{.severity = Severity::kError, .summary = std::string(message)};
+  size_t end = message.find_first_of("\r\n", start);
+  std::string_view summary = message.substr(start, end == std::string_view::npos ? message.npos : end - start);
+  std::string_view detail = end == std::string_view::npos ? std::string_view() : message.substr(end);
+  if (size_t first = detail.find_first_not_of("\r\n"); first == std::string_view::npos) detail = {};
+  else detail = detail.substr(first, detail.find_last_not_of("\r\n") + 1 - first);
+  return Diagnostic{.severity = Severity::kError, .summary = std::string(summary), .detail = std::string(detail)};
 }
 
 Diagnostic warningDiag(std::string summary) {
@@ -428,6 +438,7 @@ ReadResourceResponse GRPCProviderServer::ReadResource(ReadResourceRequest const&
   auto newStateVal = ValueFromFlatmap(newState->attributes, info->type);
   if (failed(newStateVal, resp.diagnostics)) return resp;
   Value out = NormalizeNullValues(*newStateVal, *stateVal, false);
+  out = KeepPriorEmptyCollections(out, *stateVal, info->block);
   out = CopyTimeoutValues(out, *stateVal);
   resp.newState = encode(out, info->type);
   return resp;

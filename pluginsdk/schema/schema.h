@@ -150,6 +150,10 @@ struct Resource {
   std::optional<ResourceImporter> importer;
   std::string deprecationMessage;
   std::string description;
+  // For the element of a list or set of blocks: runs on each configured block
+  // (a map of what it sets) once all of the list is known, for checks that
+  // take more than one of its attributes.
+  ValidateFunc validateFunc;
 };
 
 // Builds the meta value from the provider configuration and the host's

@@ -457,6 +457,108 @@ Value NormalizeNullValues(Value const& dst, Value const& src, bool apply) {
   return dst;
 }
 
+namespace {
+
+// keepPriorEmptyCollections for one attribute's value, by its type.
+Value keepPriorForm(Value const& read, Value const& prior) {
+  Type const& ty = read.type();
+  if (read.IsUnknown() || prior.IsUnknown() || !(ty == prior.type())) return read;
+  if (ty.IsCollection()) {
+    auto emptyOrNull = [](Value const& v) { return v.IsNull() || v.Length() == 0; };
+    if (emptyOrNull(read) && emptyOrNull(prior)) return prior;
+  }
+  if (read.IsNull() || prior.IsNull()) return read;
+  switch (ty.kind()) {
+    case Kind::kObject:
+    case Kind::kMap: {
+      std::map<std::string, Value> out = mapping(read);
+      auto const& before = mapping(prior);
+      for (auto& [key, v] : out)
+        if (auto it = before.find(key); it != before.end()) v = keepPriorForm(v, it->second);
+      return ty.kind() == Kind::kObject ? Value::Object(ty.Attributes(), std::move(out))
+                                        : Value::Map(ty.Element(), std::move(out));
+    }
+    case Kind::kList: {
+      if (read.Length() != prior.Length()) return read;
+      std::vector<Value> out = read.Elements();
+      auto const& before = prior.Elements();
+      for (size_t i = 0; i < out.size(); ++i) out[i] = keepPriorForm(out[i], before[i]);
+      return Value::List(ty.Element(), std::move(out));
+    }
+    case Kind::kSet: {
+      // An element takes the form of the prior element it equals but for
+      // that difference.
+      std::vector<Value> out = read.Elements();
+      for (auto& e : out)
+        for (auto const& p : prior.Elements())
+          if (Value kept = keepPriorForm(e, p); kept == p) {
+            e = std::move(kept);
+            break;
+          }
+      return Value::Set(ty.Element(), std::move(out));
+    }
+    default: return read;
+  }
+}
+
+}  // namespace
+
+Value KeepPriorEmptyCollections(Value const& read, Value const& prior, CoreBlock const& block) {
+  if (read.IsNull() || read.IsUnknown() || prior.IsNull() || prior.IsUnknown() || !(read.type() == prior.type()))
+    return read;
+  std::map<std::string, Value> out = read.Attributes();
+  auto const& before = prior.Attributes();
+  for (auto const& [name, a] : block.attributes) {
+    // What the service computes is taken as it answers.
+    if (a.computed) continue;
+    auto it = out.find(name);
+    auto bt = before.find(name);
+    if (it != out.end() && bt != before.end()) it->second = keepPriorForm(it->second, bt->second);
+  }
+  for (auto const& [name, nb] : block.blockTypes) {
+    auto it = out.find(name);
+    auto bt = before.find(name);
+    if (it == out.end() || bt == before.end()) continue;
+    Value const& r = it->second;
+    Value const& p = bt->second;
+    if (r.IsNull() || r.IsUnknown() || p.IsNull() || p.IsUnknown()) continue;
+    switch (nb.nesting) {
+      case Nesting::kSingle:
+      case Nesting::kGroup: it->second = KeepPriorEmptyCollections(r, p, nb.block); break;
+      case Nesting::kList: {
+        if (r.Length() != p.Length()) break;
+        std::vector<Value> elems = r.Elements();
+        for (size_t i = 0; i < elems.size(); ++i)
+          elems[i] = KeepPriorEmptyCollections(elems[i], p.Elements()[i], nb.block);
+        it->second = Value::List(r.type().Element(), std::move(elems));
+        break;
+      }
+      case Nesting::kSet: {
+        // An element takes the form of the prior element it equals but for
+        // that difference.
+        std::vector<Value> elems = r.Elements();
+        for (auto& e : elems)
+          for (auto const& pe : p.Elements())
+            if (Value kept = KeepPriorEmptyCollections(e, pe, nb.block); kept == pe) {
+              e = std::move(kept);
+              break;
+            }
+        it->second = Value::Set(r.type().Element(), std::move(elems));
+        break;
+      }
+      case Nesting::kMap: {
+        std::map<std::string, Value> elems = r.MapElements();
+        for (auto& [k, e] : elems)
+          if (auto pt = p.MapElements().find(k); pt != p.MapElements().end())
+            e = KeepPriorEmptyCollections(e, pt->second, nb.block);
+        it->second = Value::Map(r.type().Element(), std::move(elems));
+        break;
+      }
+    }
+  }
+  return Value::Object(read.type().Attributes(), std::move(out));
+}
+
 Value SetUnknowns(Value const& v, CoreBlock const& block) {
   if (v.IsUnknown()) return v;
   Type ty = block.ImpliedType();

@@ -33,6 +33,12 @@ Result<Flatmap> ApplyDiff(InstanceDiff const& d, Flatmap const& attrs, CoreBlock
 // Prefers the reference value where the legacy model lost the difference
 // between null and empty (and, while planning, keeps unknowns).
 value::Value NormalizeNullValues(value::Value const& dst, value::Value const& src, bool apply);
+// The read's value with the prior state's form kept wherever an attribute
+// that is not computed differs only between null and an empty collection
+// (into objects, lists of the same length, maps, set elements and nested
+// blocks), so that a read never reports an unset list or map the service
+// answers empty as a change. Computed attributes take what the read gives.
+value::Value KeepPriorEmptyCollections(value::Value const& read, value::Value const& prior, CoreBlock const& block);
 // On create: computed attributes still null become unknown, into nested blocks.
 value::Value SetUnknowns(value::Value const& v, CoreBlock const& block);
 // While planning: a set element whose configuration holds an unknown cannot be

@@ -98,8 +98,10 @@ class Validator {
     }
     for (size_t i = 0; i < l.size(); ++i) {
       std::string key = k + "." + std::to_string(i);
-      if (auto const* r = schema.elem.resource()) validateObject(key, r->schema);
-      else if (auto const* es = schema.elem.schema()) validateType(key, l[i], *es);
+      if (auto const* r = schema.elem.resource()) {
+        validateObject(key, r->schema);
+        if (r->validateFunc && l[i].IsMap()) collect(r->validateFunc(l[i], key));
+      } else if (auto const* es = schema.elem.schema()) validateType(key, l[i], *es);
     }
   }
 
@@ -108,6 +110,12 @@ class Validator {
     if (!raw.IsMap()) {
       error(fmt::format("{}: should be a map", k));
       return;
+    }
+    // The flat form of a map counts its entries under "%" (and a list's
+    // under "#"): such a key would be lost, so it is refused.
+    for (char const* reserved : {"%", "#"}) {
+      if (raw.AsMap().count(reserved) != 0)
+        error(fmt::format("{}: the map key \"{}\" cannot be used: \"%\" and \"#\" are reserved", k, reserved));
     }
     if (schema.validateFunc) collect(schema.validateFunc(raw, k));
   }

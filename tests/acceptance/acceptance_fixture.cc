@@ -196,6 +196,10 @@ fake_api::Collection& AcceptanceTest::mount(CollectionMount const& c) {
 }
 
 void AcceptanceTest::write(std::string_view resources) {
+  write(resources, fmt::format("  token   = \"{}\"\n  account = \"{}\"\n", kToken, kAccount));
+}
+
+void AcceptanceTest::write(std::string_view resources, std::string_view providerBody) {
   writeFile(workDir() / "main.tf", fmt::format(R"(terraform {{
   required_providers {{
     tarvenix = {{
@@ -206,13 +210,11 @@ void AcceptanceTest::write(std::string_view resources) {
 }}
 
 provider "tarvenix" {{
-  token   = "{}"
-  account = "{}"
-}}
+{}}}
 
 {}
 )",
-                                               kPluginVersion, kToken, kAccount, resources));
+                                               kPluginVersion, providerBody, resources));
 }
 
 Outcome AcceptanceTest::terraform(std::vector<std::string> args, std::chrono::milliseconds timeout,

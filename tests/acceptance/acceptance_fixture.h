@@ -87,6 +87,9 @@ class AcceptanceTest : public ::testing::Test {
 
   // main.tf: the terraform and provider blocks, then `resources`.
   void write(std::string_view resources);
+  // The same with `providerBody` inside the provider block in place of the
+  // case's token and account.
+  void write(std::string_view resources, std::string_view providerBody);
   // Runs terraform with these arguments in the working directory
   // ("-no-color" and "-input=false" are added where the command takes them).
   // With interruptWhen, a Ctrl-C (SIGINT to terraform) once it says yes.

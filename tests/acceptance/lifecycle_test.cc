@@ -9,6 +9,9 @@
 namespace tarvenix::acceptance {
 namespace {
 
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
 constexpr char kHealthCheck[] = R"(resource "tarvenix_health_check" "main" {
   name          = "web"
   resource_id   = "sig-1"
@@ -49,14 +52,50 @@ constexpr char kFormat[] = R"(  format = {
   }
 )";
 
-std::string subscription(std::string const& endpoint, bool withFormat) {
+constexpr char kFormatEventOnly[] = R"(  format = {
+    event = "%event%"
+  }
+)";
+
+std::string subscription(std::string const& endpoint, std::string const& format) {
   std::string text = kSubscription;
   text.replace(text.find("%ENDPOINT%"), 10, endpoint);
-  text.replace(text.find("%FORMAT%"), 8, withFormat ? kFormat : "");
+  text.replace(text.find("%FORMAT%"), 8, format);
   return text;
 }
 
+CollectionMount const kSubscriptions = {.basePath = "/events/subscription",
+                                       .wrapperKey = "subscription",
+                                       .idPrefix = "sis-",
+                                       .options = {.notFoundCode = "SUBSCRIPTION_DOESNT_EXIST"}};
+
 TEST_P(ResourceLifecycle, CreateUpdateImportDestroy) { RunLifecycle(); }
+
+// A subscription deleted outside Terraform leaves the state at the next
+// refresh: the plan proposes to create it again, and the apply does.
+class SubscriptionDeletedOutside : public AcceptanceTest {};
+
+TEST_F(SubscriptionDeletedOutside, PlanProposesToCreateItAgain) {
+  auto& store = mount(kSubscriptions);
+  write(subscription("https://hooks.example/in", ""));
+  ASSERT_TRUE(init());
+  ASSERT_TRUE(expectExit({"apply"}, 0));
+  auto const address = "tarvenix_subscription.main";
+  auto const id = stateAttribute(address, "id");
+  ASSERT_TRUE(id) << stateShow(address);
+  ASSERT_TRUE(store.Erase(*id));
+
+  auto planned = terraform({"plan", "-detailed-exitcode"});
+  EXPECT_EQ(planned.ExitCode(), 2) << planned.Text();
+  EXPECT_THAT(planned.Flat(), HasSubstr(std::string(address) + " will be created")) << planned.Text();
+  ASSERT_TRUE(expectExit({"apply"}, 0));
+  auto const again = stateAttribute(address, "id");
+  ASSERT_TRUE(again) << stateShow(address);
+  EXPECT_NE(*again, *id);
+  EXPECT_EQ(store.All().size(), 1u);
+  ASSERT_TRUE(expectExit({"destroy"}, 0));
+  EXPECT_THAT(store.All(), IsEmpty());
+}
 
 TARVENIX_LIFECYCLE_TABLE(
     HealthChecksAndSubscriptions,
@@ -74,11 +113,13 @@ TARVENIX_LIFECYCLE_TABLE(
         LifecycleCase{
             .name = "Subscription",
             .address = "tarvenix_subscription.main",
-            .collections = {{.basePath = "/events/subscription", .wrapperKey = "subscription", .idPrefix = "sis-"}},
-            .create = subscription("https://hooks.example/in", true),
-            .updates = {{"Endpoint", subscription("https://hooks.example/other", true),
+            .collections = {kSubscriptions},
+            .create = subscription("https://hooks.example/in", kFormat),
+            .updates = {{"Endpoint", subscription("https://hooks.example/other", kFormat),
                          R"({"endpoint": "https://hooks.example/other"})"},
-                        {"FormatRemoved", subscription("https://hooks.example/other", false),
+                        {"FormatKeyRemoved", subscription("https://hooks.example/other", kFormatEventOnly),
+                         R"({"eventFormat": {"event": "%event%", "instance": null}})"},
+                        {"FormatRemoved", subscription("https://hooks.example/other", ""),
                          R"({"eventFormat": null})"}},
             .import = ImportMode::kRefused,
             .refusal = "resource tarvenix_subscription doesn't support import"});

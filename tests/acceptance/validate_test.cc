@@ -68,5 +68,30 @@ INSTANTIATE_TEST_SUITE_P(
                       R"(An argument named "proxy_host" is not expected here)"}),
     [](auto const& info) { return info.param.name; });
 
+// An action's texts without its type would never be sent: refused before
+// any request.
+INSTANTIATE_TEST_SUITE_P(
+    VandrellScalingPolicies, Validate,
+    ::testing::Values(InvalidConfig{"AdjustmentWithoutActionType", R"(resource "tarvenix_vandrell_aws" "main" {
+  name                    = "web"
+  product                 = "Linux/UNIX"
+  security_groups         = ["sg-1"]
+  instance_types_ondemand = "m5.large"
+  instance_types_spot     = ["m5.large"]
+  orientation             = "balanced"
+  fallback_to_ondemand    = true
+
+  scaling_up_policy {
+    policy_name = "up"
+    metric_name = "CPUUtilization"
+    namespace   = "AWS/EC2"
+    threshold   = 80
+    adjustment  = "1"
+  }
+}
+)",
+                                    "adjustment set without action_type"}),
+    [](auto const& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace tarvenix::acceptance

@@ -1009,6 +1009,44 @@ TEST_P(EveryResource, CreateFailingAfterTheObjectExistsKeepsIt) {
   EXPECT_TRUE(expectNoChanges(c.type, "main", c.minimal));
 }
 
+// A create answered with a record whose creation time is no RFC 3339 text was
+// made all the same: the create fails, but the id stays (tainted), so that
+// the next apply replaces the object instead of leaking a second one.
+class TimedResource : public Conformance, public ::testing::WithParamInterface<ResourceCase> {};
+
+TEST_P(TimedResource, CreateAnsweredWithABadTimeKeepsTheId) {
+  auto const& c = GetParam();
+  auto& ws = workspace();
+  auto const prepared = prepare(c);
+  std::string const id = c.resource().idPrefix + "badtime1";
+  collection(c.type).Insert({{"id", id}});
+  fake().Api().Script("POST", c.resource().basePath, 1,
+                      fake_api::Reply::Ok(nlohmann::json::array({{{"id", id}, {"createdAt", "yesterday"}}})));
+  auto created = apply(c.type, "main", c.minimal);
+  EXPECT_THAT(FirstError(created.diagnostics), HasSubstr("parsing time \"yesterday\" as RFC 3339")) << created.Text();
+  auto const* instance = ws.State(c.type, "main");
+  ASSERT_NE(instance, nullptr) << created.Text();
+  EXPECT_TRUE(instance->tainted);
+  EXPECT_EQ(ws.StateValue(c.type, "main")->GetAttr("id").AsString(), id);
+
+  auto replaced = apply(c.type, "main", c.minimal);
+  ASSERT_FALSE(replaced.HasErrors()) << replaced.Text() << log();
+  EXPECT_EQ(replaced.change.action, host::Action::kDeleteThenCreate);
+  EXPECT_EQ(leftBehind(c, prepared).size(), 1u) << "the object of the failed create is deleted";
+}
+
+std::vector<ResourceCase> timedCases() {
+  std::vector<ResourceCase> out;
+  for (auto const& c : resourceCases())
+    for (std::string_view timed : {"tarvenix_vandrell_aws", "tarvenix_vandrell_aws_beanstalk", "tarvenix_quarn_aws",
+                                   "tarvenix_quarn_aws_launch_spec", "tarvenix_quarn_ecs",
+                                   "tarvenix_quarn_ecs_launch_spec"})
+      if (c.type == timed) out.push_back(c);
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Conformance, TimedResource, ::testing::ValuesIn(timedCases()), caseName);
+
 // An imported object is what the configuration describes: no change planned.
 TEST_P(EveryResource, ImportThenNoChanges) {
   auto const& c = GetParam();

@@ -180,8 +180,9 @@ TEST_P(PluginConfigure, FindsCredentialsOrFailsWithOneErrorLine) {
     ASSERT_EQ(got->diagnostics.size(), 1u) << describe(got->diagnostics);
     auto const& diag = got->diagnostics[0];
     EXPECT_EQ(diag.severity, tf::Severity::kError);
-    EXPECT_EQ(diag.summary, plugin::provider::ErrNoValidCredentials().message());
-    EXPECT_THAT(diag.summary, StartsWith("\n\nNo valid credentials found for Tarvenix Provider.\n"));
+    // The message's first line is the summary, the rest its detail.
+    EXPECT_EQ(diag.summary, "No valid credentials found for Tarvenix Provider.");
+    EXPECT_EQ("\n\n" + diag.summary + "\n" + diag.detail, plugin::provider::ErrNoValidCredentials().message());
     ASSERT_EQ(failures.size(), 1u) << host->StderrText();
     EXPECT_THAT(failures[0], StartsWith(kFailedLine));
   }

@@ -98,9 +98,9 @@ TEST_F(SubscriptionE2E, ImportIsRefused) {
   EXPECT_THAT(fake().Requests(), IsEmpty());
 }
 
-// The service names no code for a subscription it does not hold: a failed
-// read fails the refresh, whatever the code, and the resource stays.
-TEST_F(SubscriptionE2E, RefreshFailsOnAnyReadError) {
+// A read that fails with a code other than the subscription's not-found code
+// fails the refresh, and the resource stays.
+TEST_F(SubscriptionE2E, RefreshFailsOnAnyOtherReadError) {
   std::string const id = IdOf(create(kConfig));
   ASSERT_TRUE(store().Erase(id));
   auto refreshed = refresh();

@@ -320,7 +320,8 @@ TEST_F(VandrellAWSE2E, RollAfterTheUpdate) {
   // The roll's id is that of its first status in progress, in any letter case.
   fake().Api().Script("PUT", group + "/roll", 1,
                       fake_api::RollReply({{"sbgd-old", "FINISHED", 100}, {"sbgd-new", "in_progress", 0}}));
-  fake().Api().Script("GET", group + "/roll/sbgd-new", 1, fake_api::RollReply({{"sbgd-new", "in_progress", 40}}));
+  // A percentage with a fraction is read as it is.
+  fake().Api().Script("GET", group + "/roll/sbgd-new", 1, fake_api::RollReply({{"sbgd-new", "in_progress", 12.5}}));
   fake().Api().ClearRequests();
   auto updated = apply(Patched(config, {{"description", "rolled"}}));
   ASSERT_THAT(updated.diagnostics, IsEmpty()) << updated.Text() << log();

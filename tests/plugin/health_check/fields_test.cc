@@ -179,6 +179,15 @@ TEST_F(HealthCheckFields, ReadWritesTheServicesValues) {
        R"({"id": "hc-1", "name": "db", "resource_id": "sig-9", "proxy_address": "http://q", "proxy_port": 3128,
            "check": [{"protocol": "tcp", "port": 80, "endpoint": "", "end_point": "", "interval": 0,
                       "timeout": 0, "time_out": 0, "unhealthy": 2, "healthy": 3}]})"},
+      // A negative `timeout` was not sent: the service's timeout is the one
+      // `time_out` gave, and `timeout` keeps its held value.
+      {"NegativeTimeoutKeptBesideTimeOut",
+       R"({"id": "hc-1", "check": [{"protocol": "tcp", "port": 5432, "endpoint": "/ready", "interval": 20,
+                                    "timeout": -3, "time_out": 4, "unhealthy": 5, "healthy": 1}]})",
+       HealthCheck(record).SetCheck(probe),
+       R"({"id": "hc-1", "name": "db", "resource_id": "sig-9", "proxy_address": "http://q", "proxy_port": 3128,
+           "check": [{"protocol": "tcp", "port": 5432, "endpoint": "/ready", "end_point": "", "interval": 20,
+                      "timeout": -3, "time_out": 4, "unhealthy": 5, "healthy": 1}]})"},
       // Settings the service no longer has leave the state too.
       {"NoCheckNoPort",
        R"({"id": "hc-1", "proxy_port": 1, "check": [{"protocol": "tcp", "port": 1, "interval": 1, "unhealthy": 1,

@@ -11,12 +11,12 @@
 
 #include "apiclient/service/quarn/providers/aws/quarn.h"
 #include "plugin/commons/common_quarn_aws.h"
-#include "plugin/quarn_aws/fields_tarvenix_quarn_aws.h"
-#include "plugin/quarn_aws_auto_scaling/fields_tarvenix_quarn_aws_auto_scaling.h"
-#include "plugin/quarn_aws_instance_types/fields_tarvenix_quarn_aws_instance_types.h"
-#include "plugin/quarn_aws_launch_configuration/fields_tarvenix_quarn_aws_launch_configuration.h"
-#include "plugin/quarn_aws_scheduling/fields_tarvenix_quarn_aws_scheduling.h"
-#include "plugin/quarn_aws_strategy/fields_tarvenix_quarn_aws_strategy.h"
+#include "plugin/quarn_aws/fields.h"
+#include "plugin/quarn_aws_auto_scaling/fields.h"
+#include "plugin/quarn_aws_instance_types/fields.h"
+#include "plugin/quarn_aws_launch_configuration/fields.h"
+#include "plugin/quarn_aws_scheduling/fields.h"
+#include "plugin/quarn_aws_strategy/fields.h"
 #include "tests/plugin/fields_fixture.h"
 
 namespace tarvenix::plugin::quarn_aws {
@@ -176,7 +176,8 @@ TEST_F(ClusterFields, UpdateSendsTheChangedMembersBesideTheEmptyParts) {
   std::vector<UpdateCase> const cases = {
       {"NothingChanged", config({}), false, body({})},
       {"OnlyTheUpdatePolicy", config({{"update_policy", {{{"should_roll", true}}}}}), false, body({})},
-      {"EmptiedRegionSendsNothing", config({{"region", nullptr}}), true, body({})},
+      // Optional and computed: a removed region keeps the service's and plans nothing.
+      {"RemovedRegionIsNoChange", config({{"region", nullptr}}), false, body({})},
       {"SpotPercentageUnsetSendsNothing", config({{"spot_percentage", -1}}), true, body({})},
       {"DrainingTimeoutRemoved", config({{"draining_timeout", nullptr}}), true,
        body({{"strategy", {{"drainingTimeout", nullptr}}}})},
@@ -189,7 +190,7 @@ TEST_F(ClusterFields, UpdateSendsTheChangedMembersBesideTheEmptyParts) {
        body({{"compute", {{"instanceTypes", {{"blacklist", {"c"}}}}}}})},
       {"WhitelistRemoved", config({{"whitelist", nullptr}}), true,
        body({{"compute", {{"instanceTypes", {{"whitelist", nullptr}}}}}})},
-      {"EmptiedImageSendsNothing", config({{"image_id", nullptr}}), true, body({})},
+      {"RemovedImageIsNoChange", config({{"image_id", nullptr}}), false, body({})},
       {"EmptiedKeyAndUserDataSendNull", config({{"key_name", nullptr}, {"user_data", nullptr}}), true,
        body({{"compute", {{"launchSpecification", {{"keyPair", nullptr}, {"userData", nullptr}}}}}})},
   };
@@ -225,8 +226,18 @@ TEST_F(ClusterFields, ReadWritesWhatTheAnswerHoldsAndKeepsTheRest) {
         {"tags", heldTags},
         {"security_groups", json::array()},
         {"iam_instance_profile", ""},
-        {"whitelist", json::array()},
+        // Not held and not answered: left unset.
+        {"whitelist", nullptr},
         {"load_balancers", json::array()}}},
+      // The configuration's empty texts are never sent: a held list that
+      // differs from the service's only by them stays as it is.
+      {"EmptyTextsOfListsStay",
+       R"({"id": "qc-1", "subnet_ids": ["s-1", ""], "whitelist": ["", "m5.large"], "blacklist": [""]})",
+       R"({"compute": {"subnetIds": ["s-1"], "instanceTypes": {"whitelist": ["m5.large"]}}})",
+       {{"subnet_ids", {"s-1", ""}}, {"whitelist", {"", "m5.large"}}, {"blacklist", {""}}}},
+      {"OtherListsReplaceThem", R"({"id": "qc-1", "subnet_ids": ["s-1", ""], "whitelist": [""]})",
+       R"({"compute": {"subnetIds": ["s-2"], "instanceTypes": {"whitelist": ["c5.large"]}}})",
+       {{"subnet_ids", {"s-2"}}, {"whitelist", {"c5.large"}}}},
       {"EmptyTagListClears", kHeld, R"({"compute": {"launchSpecification": {"tags": []}}})", {{"tags", json::array()}}},
       {"NoStrategy",
        kHeld,

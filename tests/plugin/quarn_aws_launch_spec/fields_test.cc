@@ -1,7 +1,7 @@
 // The fields of `tarvenix_quarn_aws_launch_spec` through its adapter: the
 // launch spec that a configuration makes (as it goes on the wire), the
 // partial launch spec of an update, and the state that one read back gives.
-#include "plugin/quarn_aws_launch_spec/fields_tarvenix_quarn_aws_launch_spec.h"
+#include "plugin/quarn_aws_launch_spec/fields.h"
 
 #include <optional>
 #include <string>
@@ -102,7 +102,8 @@ TEST_F(LaunchSpecFields, UpdateSendsTheChangedMembersBesideTheEmptyAutoScale) {
   };
   std::vector<UpdateCase> const cases = {
       {"NothingChanged", config({}), false, body({})},
-      {"EmptiedImageAndNameSendNothing", config({{"image_id", nullptr}, {"name", nullptr}}), true, body({})},
+      // Optional and computed: removed, they keep the service's values and plan nothing.
+      {"RemovedImageAndNameAreNoChange", config({{"image_id", nullptr}, {"name", nullptr}}), false, body({})},
       {"EmptiedUserDataAndProfileSendNull", config({{"user_data", nullptr}, {"iam_instance_profile", nullptr}}), true,
        body({{"userData", nullptr}, {"iamInstanceProfile", nullptr}})},
       {"ZeroRootVolumeIsNull", config({{"root_volume_size", 0}}), true, body({{"rootVolumeSize", nullptr}})},
@@ -159,6 +160,18 @@ TEST_F(LaunchSpecFields, ReadWritesWhatTheAnswerHoldsAndKeepsTheRest) {
     json got = readBack(kHeld, fromWire<aws::LaunchSpec>(c.answer));
     for (auto const& [attribute, value] : c.want.items()) EXPECT_EQ(got[attribute], value) << attribute;
   }
+}
+
+// The configuration's empty texts are never sent: a held list that differs
+// from the service's only by them stays as it is; another list replaces it.
+TEST_F(LaunchSpecFields, ReadKeepsListsThatDifferOnlyByEmptyTexts) {
+  constexpr char kHeld[] = R"({"id": "ls-1", "subnet_ids": ["s-1", ""], "instance_types": ["", "m5.large"]})";
+  json kept = readBack(kHeld, fromWire<aws::LaunchSpec>(R"({"subnetIds": ["s-1"], "instanceTypes": ["m5.large"]})"));
+  EXPECT_EQ(kept["subnet_ids"], json({"s-1", ""}));
+  EXPECT_EQ(kept["instance_types"], json({"", "m5.large"}));
+  json replaced = readBack(kHeld, fromWire<aws::LaunchSpec>(R"({"subnetIds": ["s-2"], "instanceTypes": []})"));
+  EXPECT_EQ(replaced["subnet_ids"], json({"s-2"}));
+  EXPECT_EQ(replaced["instance_types"], json::array());
 }
 
 // An empty EBS record is what a mapping without `ebs` sends; only one that

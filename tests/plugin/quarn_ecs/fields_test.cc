@@ -83,6 +83,9 @@ TEST_F(QuarnECSFields, CreateRecord) {
        json::parse(R"({"cooldown": 300, "isAutoConfig": false, "isEnabled": true,
                        "headroom": {"memoryPerUnit": 0, "numOfUnits": 2}, "resourceLimits": {"maxVCpu": 8},
                        "down": {"maxScaleDownPercentage": 12.5}})")},
+      // An empty block sends an empty headroom, as the Kubernetes cluster's does.
+      {"EmptyHeadroomBlock", {{"autoscaler", json::parse(R"([{"headroom": [{}]}])")}}, "/autoScaler/headroom",
+       json::object()},
       {"AutoscalerWithoutNestedBlocks", {{"autoscaler", json::parse(R"([{"cooldown": -5, "is_auto_config": true}])")}},
        "/autoScaler", json::parse(R"({"isAutoConfig": true, "isEnabled": false})")},
       {"TasksOnly",

@@ -56,6 +56,11 @@ TEST_F(SubscriptionFields, UpdateHoldsOnlyTheChangedMembers) {
       {"FormatRemoved",
        R"({"resource_id": "sig-1", "event_type": "INSTANCE_LAUNCH", "protocol": "web", "endpoint": "https://e"})", true,
        json::parse(R"({"eventFormat": null})")},
+      // The service merges the format it is sent: a removed key goes out as null.
+      {"FormatKeyReplaced",
+       R"({"resource_id": "sig-1", "event_type": "INSTANCE_LAUNCH", "protocol": "web", "endpoint": "https://e",
+           "format": {"id": "%id%"}})",
+       true, json::parse(R"({"eventFormat": {"event": null, "id": "%id%"}})")},
   };
   expectUpdates(kStored, cases);
 }

@@ -100,14 +100,17 @@ TEST_F(SubscriptionHandlers, CreateAnsweredWithoutAnIdFailsAndKeepsNoId) {
   }
 }
 
-// The service has no code for a subscription it does not hold: only an
-// answer without a record drops the resource; every error fails the read.
-TEST_F(SubscriptionHandlers, ReadClearsTheIdOnlyForAnAnswerWithoutRecord) {
+// An answer without a record and the service's not-found code drop the
+// resource; every other error fails the read.
+TEST_F(SubscriptionHandlers, ReadClearsTheIdWhenTheServiceHoldsNoSuchSubscription) {
   testing::ExpectReadOutcomes(
       resource_, fake_, "/events/subscription/sis-1", kState,
       {
           {"AnswerWithoutRecord", Reply::Ok(json::array()), ""},
-          {"NotFound", Reply::ApiErrors(404, {{"SUBSCRIPTION_DOESNT_EXIST", "no such subscription"}}),
+          {"NotFound", Reply::ApiErrors(404, {{"SUBSCRIPTION_DOESNT_EXIST", "no such subscription"}}), ""},
+          {"NotFoundAmongOthers",
+           Reply::ApiErrors(404, {{"OTHER", "x"}, {"SUBSCRIPTION_DOESNT_EXIST", "no such subscription"}}), ""},
+          {"OtherCode", Reply::ApiErrors(404, {{"RESOURCE_DOESNT_EXIST", "no such thing"}}),
            "[ERROR] Failed to read subscription: GET "},
       });
 }

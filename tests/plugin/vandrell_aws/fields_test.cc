@@ -149,7 +149,8 @@ TEST_F(CoreFields, UpdateSendsTheChangeNullOrNothing) {
       // A signal named in lower case is the stored one.
       {"Unchanged", withName(kept), false, kEmptyParts},
       {"DescriptionRemoved", without("description"), true, record({{"description", nullptr}})},
-      {"RegionRemoved", without("region"), true, kEmptyParts},
+      // Optional and computed: a removed region keeps the service's and plans nothing.
+      {"RegionRemoved", without("region"), false, kEmptyParts},
       {"SubnetsRemoved", without("subnet_ids"), true, kEmptyParts},
       {"GracePeriodRemoved", without("health_check_grace_period"), true,
        record({{"compute", {{"launchSpecification", {{"healthCheckGracePeriod", nullptr}}}}}})},

@@ -121,7 +121,8 @@ TEST_F(LaunchConfigurationFields, UpdateSendsChangedMembersAndNullForCleared) {
   std::vector<UpdateCase> const cases = {
       {"NothingChanged", kFull.dump(), false, updateSpec(json::object())},
       // Clearing the image sends nothing: the service keeps its image.
-      {"ImageCleared", cleared("image_id"), true, updateSpec(json::object())},
+      // Optional and computed: a removed image keeps the service's and plans nothing.
+      {"ImageCleared", cleared("image_id"), false, updateSpec(json::object())},
       // A cleared key pair is dropped at the service, so the read that ends
       // the update agrees with the configuration.
       {"KeyCleared", cleared("key_name"), true, updateSpec({{"keyPair", nullptr}})},

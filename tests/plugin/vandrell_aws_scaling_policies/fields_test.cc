@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "plugin/commons/datum_json.h"
 #include "pluginsdk/schema/testing.h"
 #include "tests/plugin/vandrell_aws_fields.h"
 
@@ -89,8 +90,8 @@ TEST_F(ScalingPolicyFields, CreateSendsEachPoliciesMembers) {
          {with(kDefaults, {{"threshold", 70.5},
                            {"isEnabled", true},
                            {"action", {{"type", "adjustment"}, {"adjustment", "2"}, {"target", "5"}}}})}}}},
-      {"NoActionWithoutItsType",
-       R"({"scaling_up_policy": [)" + upDown(R"("threshold": 80, "adjustment": "2", "minimum": "1")") + "]}",
+      {"NoActionWithoutItsTypeOrTexts",
+       R"({"scaling_up_policy": [)" + upDown(R"("threshold": 80, "adjustment": "")") + "]}",
        {{"up", {with(kDefaults, {{"threshold", 80}, {"isEnabled", true}})}}}},
       {"DimensionWithAnEmptyValue",
        R"({"scaling_up_policy": [)" +
@@ -117,6 +118,34 @@ TEST_F(ScalingPolicyFields, CreateSendsEachPoliciesMembers) {
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(created(c.config)["scaling"], c.want);
+  }
+}
+
+// An action's texts are sent only within an action, which needs its type:
+// set without `action_type` they are refused, by the plan's check of each
+// block and again by the create and the update before anything is sent,
+// never dropped.
+TEST_F(ScalingPolicyFields, ActionTextsWithoutTheirTypeAreRefused) {
+  std::string const want =
+      "adjustment, min_target_capacity set without action_type: a scaling action is sent only with its "
+      "action_type; set action_type or remove adjustment, min_target_capacity";
+  std::string const block = upDown(R"("threshold": 80, "adjustment": "2", "min_target_capacity": "1")");
+  for (char const* set : {"scaling_up_policy", "scaling_down_policy"}) {
+    SCOPED_TRACE(set);
+    auto const* element = resource_.schema.at(set).elem.resource();
+    ASSERT_NE(element, nullptr);
+    ASSERT_TRUE(element->validateFunc);
+    auto refused = element->validateFunc(commons::JSONToDatum(json::parse(block)), std::string(set) + ".0");
+    ASSERT_EQ(refused.errors.size(), 1u);
+    EXPECT_EQ(refused.errors[0].message(), std::string(set) + ".0: " + want);
+    auto typed = element->validateFunc(
+        commons::JSONToDatum(json::parse(upDown(R"("threshold": 80, "action_type": "adjustment", "adjustment": "2")"))),
+        "k");
+    EXPECT_TRUE(typed.errors.empty());
+
+    std::string const config = R"({")" + std::string(set) + R"(": [)" + block + "]}";
+    EXPECT_EQ(createError(config), std::string(set) + ": " + want);
+    EXPECT_EQ(updateError(kStored, config), std::string(set) + ": " + want);
   }
 }
 

@@ -117,6 +117,17 @@ TEST_F(Lifecycle, FailedUpdateKeepsWhatWasNotCommitted) {
   }
 }
 
+// Unset lists and maps that the remote side answers empty stay null on read,
+// as the apply left them: a refresh right after the apply finds no change.
+TEST_F(Lifecycle, ReadAfterTheApplyKeepsUnsetCollectionsNull) {
+  auto created = host_.ApplyChange(Value::Null(host_.type()), host_.J(R"({"name":"a"})"));
+  ASSERT_TRUE(created.diagnostics.empty()) << DiagsText(created.diagnostics);
+  EXPECT_EQ(Text(created.state.GetAttr("tags")), "null");
+  Value refreshed = host_.Read(created.state);
+  EXPECT_EQ(Text(refreshed), Text(created.state));
+  EXPECT_EQ(Text(refreshed.GetAttr("zones")), "null");
+}
+
 TEST_F(Lifecycle, ReadOfAMissingObjectIsNull) {
   Value state = host_.J(R"({"id":"thing-9","name":"a"})");
   auto resp = host_.server().ReadResource(
@@ -209,9 +220,36 @@ TEST(LifecycleVariants, ConfigureErrorIsADiagnostic) {
   GRPCProviderServer server(std::move(p));
   Type t = Type::Object({{"token", Type::String()}});
   auto resp = server.Configure({.terraformVersion = "0.13.7", .config = DV(FromJSON(R"({"token":"x"})", t), t)});
-  EXPECT_EQ(DiagsText(resp.diagnostics), "ERROR: \n\nNo valid credentials found (token x, host 0.13.7).");
+  EXPECT_EQ(DiagsText(resp.diagnostics), "ERROR: No valid credentials found (token x, host 0.13.7).");
   EXPECT_EQ(server.meta(), nullptr);
   EXPECT_EQ(server.terraformVersion(), "0.13.7");
+}
+
+// The host prints the summary after "Error: " and the detail below it: the
+// summary is the error's first non-empty line.
+TEST(LifecycleVariants, ErrorSummaryIsTheFirstNonEmptyLine) {
+  struct Case {
+    std::string message, summary, detail;
+  };
+  std::vector<Case> const cases = {
+      {"one line", "one line", ""},
+      {"\n\nNo credentials.\nPlease see\nthe guide.\n", "No credentials.", "Please see\nthe guide."},
+      {"first\r\n\r\nsecond", "first", "second"},
+      {"\n\n", "\n\n", ""},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.message);
+    Provider p = ExampleProvider(std::make_shared<Store>());
+    p.configureFunc = [&c](ResourceData const&, std::string const&) -> Result<std::shared_ptr<Meta const>> {
+      return Error(c.message);
+    };
+    GRPCProviderServer server(std::move(p));
+    Type t = Type::Object({{"token", Type::String()}});
+    auto resp = server.Configure({.config = DV(FromJSON(R"({"token":"x"})", t), t)});
+    ASSERT_EQ(resp.diagnostics.size(), 1u);
+    EXPECT_EQ(resp.diagnostics[0].summary, c.summary);
+    EXPECT_EQ(resp.diagnostics[0].detail, c.detail);
+  }
 }
 
 }  // namespace

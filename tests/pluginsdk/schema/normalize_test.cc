@@ -71,6 +71,41 @@ TEST(NormalizeNullValues, AsTheLegacySDK) {
   }
 }
 
+// A read keeps the prior state's null (or empty) form of a collection that
+// the remote side answers empty (or not at all), through nested blocks.
+TEST(KeepPriorEmptyCollections, OnlyBetweenNullAndEmpty) {
+  CoreBlock block;
+  block.attributes = {
+      {"list", {.type = Type::List(Type::String()), .optional = true}},
+      {"map", {.type = Type::Map(Type::String()), .optional = true}},
+      {"block", {.type = Type::List(Type::Object({{"ids", Type::List(Type::String())}})), .optional = true}},
+      {"set",
+       {.type = Type::Set(Type::Object({{"x", Type::String()}, {"ids", Type::List(Type::String())}})), .optional = true}},
+      {"computed", {.type = Type::List(Type::String()), .optional = true, .computed = true}},
+  };
+  Type t = block.ImpliedType();
+  struct Case {
+    std::string name, prior, read, want;
+  };
+  std::vector<Case> const cases = {
+      {"NullKeptOverEmpty", R"({"list":null,"map":null})", R"({"list":[],"map":{}})", R"({"list":null,"map":null})"},
+      {"EmptyKeptOverNull", R"({"list":[],"map":{}})", R"({"list":null,"map":null})", R"({"list":[],"map":{}})"},
+      {"ChangesStay", R"({"list":null,"map":{"a":"b"}})", R"({"list":["x"],"map":{}})", R"({"list":["x"],"map":{}})"},
+      {"InListBlocks", R"({"block":[{"ids":null}]})", R"({"block":[{"ids":[]}]})", R"({"block":[{"ids":null}]})"},
+      {"InSetElements", R"({"set":[{"x":"a","ids":null},{"x":"b","ids":["1"]}]})",
+       R"({"set":[{"x":"a","ids":[]},{"x":"b","ids":["1"]}]})", R"({"set":[{"x":"a","ids":null},{"x":"b","ids":["1"]}]})"},
+      {"OtherSetElementsStay", R"({"set":[{"x":"a","ids":null}]})", R"({"set":[{"x":"c","ids":[]}]})",
+       R"({"set":[{"x":"c","ids":[]}]})"},
+      // What the service computes is taken as it answers.
+      {"ComputedTakesTheRead", R"({"computed":null})", R"({"computed":[]})", R"({"computed":[]})"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    Value got = KeepPriorEmptyCollections(FromJSON(c.read, t), FromJSON(c.prior, t), block);
+    EXPECT_EQ(Text(got), Text(FromJSON(c.want, t)));
+  }
+}
+
 TEST(ValuesSDKEquivalent, ZeroAndNullAlike) {
   Type t = Type::Object({{"s", Type::String()}, {"n", Type::Number()}, {"l", Type::List(Type::String())},
                          {"set", Type::Set(Type::Number())}});

@@ -154,7 +154,8 @@ TEST(Plan, DestroyReturnsProposedAndPriorPrivate) {
 TEST(Plan, NullInsideListIsAnError) {
   HostDriver host(std::make_shared<Store>());
   auto plan = host.PlanChange(host.J(kPrior), host.J(patched(kConfig, R"({"zones":["z1",null]})")));
-  EXPECT_EQ(DiagsText(plan.diagnostics), "ERROR: Null value found in list @zones[1]");
+  EXPECT_EQ(DiagsText(plan.diagnostics),
+            "ERROR: Null value found in list\nNull values are not allowed for this attribute value. @zones[1]");
 }
 
 TEST(Plan, SamePlanTwice) {

@@ -103,6 +103,7 @@ inline std::string DiagsText(tfprotov5::Diagnostics const& ds) {
     if (!out.empty()) out += " | ";
     out += d.severity == tfprotov5::Severity::kError ? "ERROR: " : "WARNING: ";
     out += d.summary;
+    if (!d.detail.empty()) out += "\n" + d.detail;
     if (d.attribute) out += " @" + PathText(*d.attribute);
   }
   return out;

@@ -48,6 +48,10 @@ INSTANTIATE_TEST_SUITE_P(
         ValidateCase{"WholeNumber", R"({"name":"a","size":1.5})", "ERROR: size: must be a whole number, got 1.5"},
         ValidateCase{"NestedWholeNumber", R"({"name":"a","rule":[{"protocol":"tcp","port":2.5}]})",
                      "ERROR: rule.0.port: must be a whole number, got 2.5"},
+        // The flat form's count keys would be lost: refused, named.
+        ValidateCase{"MapCountKeys", R"({"name":"a","tags":{"%":"x","#":"y","ok":"z"}})",
+                     "ERROR: tags: the map key \"%\" cannot be used: \"%\" and \"#\" are reserved | "
+                     "ERROR: tags: the map key \"#\" cannot be used: \"%\" and \"#\" are reserved"},
         ValidateCase{"UnknownsAreNotChecked",
                      R"({"name":"${unknown}","priority":"${unknown}","size":"${unknown}","check":"${unknown}",
                          "rule":[{"protocol":"${unknown}","port":"${unknown}"}]})",

@@ -44,7 +44,7 @@ Reply InstanceHealthReply(std::vector<std::string> const& statuses);
 struct RollStatus {
   std::string id;
   std::string status;
-  int progress = 0;
+  double progress = 0;  // a percentage, a fraction allowed
 };
 Reply RollReply(std::vector<RollStatus> const& statuses);
 

@@ -18,13 +18,7 @@ constexpr std::string_view kClusterPath = "/quarn/aws/k8s/cluster";
 constexpr std::string_view kRollsPath = "/quarn/aws/k8s/cluster/{clusterId}/roll";
 constexpr std::string_view kRollPath = "/quarn/aws/k8s/cluster/{clusterId}/roll/{rollId}";
 
-// ---- Times set by the service -----------------------------------------------
-
-template <class R>
-Status checkCreatedAndUpdated(R const& record) {
-  if (auto st = client::CheckTime(record.CreatedAt); !st) return st;
-  return client::CheckTime(record.UpdatedAt);
-}
+// ---- Times set by the service (records with both times: CheckTimes) --------
 
 Status checkCreated(Instance const& instance) { return client::CheckTime(instance.CreatedAt); }
 
@@ -43,11 +37,11 @@ class ServiceOp final : public Service {
  public:
   explicit ServiceOp(client::Client apiClient)
       : Client(apiClient),
-        clusters_(apiClient, kClusterPath, "clusterId", &checkCreatedAndUpdated<Cluster>),
-        launchSpecs_(apiClient, "/quarn/aws/k8s/launchSpec", "launchSpecId", &checkCreatedAndUpdated<LaunchSpec>),
-        ecsClusters_(apiClient, "/quarn/aws/ecs/cluster", "clusterId", &checkCreatedAndUpdated<ECSCluster>),
+        clusters_(apiClient, kClusterPath, "clusterId", &CheckTimes<Cluster>),
+        launchSpecs_(apiClient, "/quarn/aws/k8s/launchSpec", "launchSpecId", &CheckTimes<LaunchSpec>),
+        ecsClusters_(apiClient, "/quarn/aws/ecs/cluster", "clusterId", &CheckTimes<ECSCluster>),
         ecsLaunchSpecs_(std::move(apiClient), "/quarn/aws/ecs/launchSpec", "launchSpecId",
-                        &checkCreatedAndUpdated<ECSLaunchSpec>) {}
+                        &CheckTimes<ECSLaunchSpec>) {}
 
   // ---- Kubernetes clusters ----
 
@@ -56,7 +50,7 @@ class ServiceOp final : public Service {
   }
 
   Result<CreateClusterOutput> CreateCluster(client::Context const& ctx, CreateClusterInput const& input) override {
-    return client::Into(clusters_.Create(ctx, input), &CreateClusterOutput::Cluster);
+    return client::Into(clusters_.CreateUnchecked(ctx, input), &CreateClusterOutput::Cluster);
   }
 
   Result<ReadClusterOutput> ReadCluster(client::Context const& ctx, ReadClusterInput const& input) override {
@@ -77,18 +71,18 @@ class ServiceOp final : public Service {
   Result<ListRollsOutput> ListRolls(client::Context const& ctx, ListRollsInput const& input) override {
     auto path = client::ExpandPath(kRollsPath, {{"clusterId", input.ClusterID}});
     if (!path) return path.error();
-    return client::Into(items(ctx, client::NewRequest(client::kMethodGet, *path), &checkCreatedAndUpdated<RollStatus>),
+    return client::Into(items(ctx, client::NewRequest(client::kMethodGet, *path), &CheckTimes<RollStatus>),
                 &ListRollsOutput::Rolls);
   }
 
   Result<CreateRollOutput> CreateRoll(client::Context const& ctx, CreateRollInput const& input) override {
-    return client::Into(postRoll(ctx, kRollsPath, input, &checkCreatedAndUpdated<RollStatus>), &CreateRollOutput::Roll);
+    return client::Into(postRoll(ctx, kRollsPath, input, &CheckTimes<RollStatus>), &CreateRollOutput::Roll);
   }
 
   Result<ReadRollOutput> ReadRoll(client::Context const& ctx, ReadRollInput const& input) override {
     auto path = client::ExpandPath(kRollPath, {{"clusterId", input.ClusterID}, {"rollId", input.RollID}});
     if (!path) return path.error();
-    return client::Into(first(items(ctx, client::NewRequest(client::kMethodGet, *path), &checkCreatedAndUpdated<RollStatus>)),
+    return client::Into(first(items(ctx, client::NewRequest(client::kMethodGet, *path), &CheckTimes<RollStatus>)),
                 &ReadRollOutput::Roll);
   }
 
@@ -104,7 +98,7 @@ class ServiceOp final : public Service {
     body.Roll->ClusterID.reset();
     body.Roll->ID.reset();
     return client::Into(first(items(ctx, client::NewRequest(client::kMethodPut, *path, std::move(body)),
-                            &checkCreatedAndUpdated<RollStatus>)),
+                            &CheckTimes<RollStatus>)),
                 &UpdateRollOutput::Roll);
   }
 
@@ -155,7 +149,7 @@ class ServiceOp final : public Service {
 
   Result<CreateLaunchSpecOutput> CreateLaunchSpec(client::Context const& ctx,
                                                   CreateLaunchSpecInput const& input) override {
-    return client::Into(launchSpecs_.Create(ctx, input), &CreateLaunchSpecOutput::LaunchSpec);
+    return client::Into(launchSpecs_.CreateUnchecked(ctx, input), &CreateLaunchSpecOutput::LaunchSpec);
   }
 
   Result<ReadLaunchSpecOutput> ReadLaunchSpec(client::Context const& ctx, ReadLaunchSpecInput const& input) override {
@@ -182,7 +176,7 @@ class ServiceOp final : public Service {
 
   Result<CreateECSClusterOutput> CreateECSCluster(client::Context const& ctx,
                                                   CreateECSClusterInput const& input) override {
-    return client::Into(ecsClusters_.Create(ctx, input), &CreateECSClusterOutput::Cluster);
+    return client::Into(ecsClusters_.CreateUnchecked(ctx, input), &CreateECSClusterOutput::Cluster);
   }
 
   Result<ReadECSClusterOutput> ReadECSCluster(client::Context const& ctx, ReadECSClusterInput const& input) override {
@@ -215,7 +209,7 @@ class ServiceOp final : public Service {
 
   Result<CreateECSLaunchSpecOutput> CreateECSLaunchSpec(client::Context const& ctx,
                                                         CreateECSLaunchSpecInput const& input) override {
-    return client::Into(ecsLaunchSpecs_.Create(ctx, input), &CreateECSLaunchSpecOutput::LaunchSpec);
+    return client::Into(ecsLaunchSpecs_.CreateUnchecked(ctx, input), &CreateECSLaunchSpecOutput::LaunchSpec);
   }
 
   Result<ReadECSLaunchSpecOutput> ReadECSLaunchSpec(client::Context const& ctx,

@@ -8,10 +8,18 @@
 
 #include "apiclient/client/client.h"
 #include "apiclient/client/context.h"
+#include "apiclient/client/times.h"
 #include "apiclient/service/quarn/providers/aws/operations.h"
 #include "common/result.h"
 
 namespace tarvenix::apiclient::quarn::aws {
+
+// The check of the creation and update times a record holds: absent, or RFC
+// 3339 text.
+template <class R>
+Status CheckTimes(R const& record) {
+  return client::CheckCreatedUpdated(record);
+}
 
 // Every operation sends one request, without retry; only a 200 answer
 // succeeds, any other status is the API error list of the answer. Single-record
@@ -22,8 +30,9 @@ namespace tarvenix::apiclient::quarn::aws {
 // caller's input is never changed: ids that go into the path are left out of
 // the body of that one request only. Times in answers (creation and update
 // times) must be RFC 3339 text, except those of the roll statuses that Roll and
-// RollECS answer, which are kept as sent. One service may serve any number of
-// threads.
+// RollECS answer, which are kept as sent, and those of the record a create
+// answers: the service made it, so the caller keeps its id and then runs
+// CheckTimes on it. One service may serve any number of threads.
 class Service {
  public:
   virtual ~Service() = default;

@@ -102,7 +102,7 @@ struct Suspension : jsonutil::ModelRecord {
 
 #define TARVENIX_AWS_PROGRESS_FIELDS(FIELD)                    \
   FIELD(std::optional<std::string>, Unit,  "unit,omitempty")  \
-  FIELD(std::optional<int64_t>,     Value, "value,omitempty")
+  FIELD(std::optional<double>,      Value, "value,omitempty")
 
 #define TARVENIX_AWS_ROLL_GROUP_STATUS_FIELDS(FIELD)                \
   FIELD(std::optional<std::string>,    RollID,     "id,omitempty")        \

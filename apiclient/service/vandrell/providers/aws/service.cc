@@ -54,10 +54,13 @@ class ServiceOp final : public Service {
     return ListGroupsOutput{.Groups = std::move(*groups)};
   }
 
+  // The created group comes back with its times unchecked (CheckTimes).
   Result<CreateGroupOutput> Create(client::Context const& ctx, CreateGroupInput const& input) override {
-    auto group = sendForGroup(ctx, client::NewRequest(client::kMethodPost, kGroupPath, input));
-    if (!group) return group.error();
-    return CreateGroupOutput{.Group = std::move(*group)};
+    auto response = send(ctx, client::NewRequest(client::kMethodPost, kGroupPath, input));
+    if (!response) return response.error();
+    auto groups = client::DecodeItems<Group>(*response);
+    if (!groups) return groups.error();
+    return CreateGroupOutput{.Group = client::FirstOf(std::move(*groups))};
   }
 
   Result<ReadGroupOutput> Read(client::Context const& ctx, ReadGroupInput const& input) override {
@@ -318,6 +321,8 @@ class ServiceOp final : public Service {
 };
 
 }  // namespace
+
+Status CheckTimes(Group const& group) { return client::CheckCreatedUpdated(group); }
 
 std::shared_ptr<Service> New(client::Client apiClient) { return std::make_shared<ServiceOp>(std::move(apiClient)); }
 

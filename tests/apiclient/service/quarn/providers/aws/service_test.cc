@@ -416,6 +416,16 @@ TEST_F(QuarnServiceTest, TimesInAnswersAreCheckedExceptInRollStatuses) {
        [](Service& s) { return Written(s.ListECSLaunchSpecs({}, {})); }, false},
       {"Roll", "POST", "/quarn/aws/k8s/cluster/c-1/roll",
        [](Service& s) { return Written(s.Roll({}, {.Roll = rollOf<aws::Roll>("c-1")})); }, true},
+      // A created record comes back as sent: its id is kept before the caller
+      // checks its times (CheckTimes).
+      {"CreateCluster", "POST", "/quarn/aws/k8s/cluster",
+       [](Service& s) { return Written(s.CreateCluster({}, {.Cluster = aws::Cluster{}})); }, true},
+      {"CreateLaunchSpec", "POST", "/quarn/aws/k8s/launchSpec",
+       [](Service& s) { return Written(s.CreateLaunchSpec({}, {.LaunchSpec = aws::LaunchSpec{}})); }, true},
+      {"CreateECSCluster", "POST", "/quarn/aws/ecs/cluster",
+       [](Service& s) { return Written(s.CreateECSCluster({}, {.Cluster = ECSCluster{}})); }, true},
+      {"CreateECSLaunchSpec", "POST", "/quarn/aws/ecs/launchSpec",
+       [](Service& s) { return Written(s.CreateECSLaunchSpec({}, {.LaunchSpec = ECSLaunchSpec{}})); }, true},
       {"RollECS", "POST", "/quarn/aws/ecs/cluster/e-1/roll",
        [](Service& s) { return Written(s.RollECS({}, {.Roll = rollOf<ECSRoll>("e-1")})); }, true},
   };

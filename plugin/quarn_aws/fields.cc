@@ -1,4 +1,4 @@
-#include "plugin/quarn_aws/fields_tarvenix_quarn_aws.h"
+#include "plugin/quarn_aws/fields.h"
 
 #include <cstdint>
 #include <optional>
@@ -42,7 +42,7 @@ commons::GenericField<W> alwaysSentText(std::string_view name, TextOf textOf, St
   });
 }
 
-// ---- region: sent only when set ------------------------------------------------
+// ---- region: sent only when set, kept by the service once removed ---------------
 
 Status writeRegion(W& w, schema::ResourceData& d, Client const&) {
   if (auto region = d.GetStringIfSet("region")) w.GetCluster().SetRegion(std::move(*region));
@@ -53,7 +53,7 @@ commons::GenericField<W> regionField() {
   return commons::NewGenericField<W>({
       .resourceAffinity = kAffinity,
       .name = "region",
-      .schema = {.type = schema::ValueType::kString, .optional = true},
+      .schema = commons::ServiceKeptText(),
       .onRead = [](W& w, schema::ResourceData& d, Client const&) -> Status {
         return commons::SetOrFail(d, "region", w.GetCluster().Region);
       },
@@ -102,7 +102,7 @@ Status readSubnetIDs(W& w, schema::ResourceData& d, Client const&) {
   auto const& compute = w.GetCluster().Compute;
   std::vector<std::string> subnets;
   if (compute && compute->SubnetIDs) subnets = *compute->SubnetIDs;
-  return commons::SetOrFail(d, "subnet_ids", subnets);
+  return commons::ReadTextList(d, "subnet_ids", subnets);
 }
 
 // ---- tags ---------------------------------------------------------------------------

@@ -1,4 +1,4 @@
-#include "plugin/quarn_aws_scheduling/fields_tarvenix_quarn_aws_scheduling.h"
+#include "plugin/quarn_aws_scheduling/fields.h"
 
 #include <optional>
 #include <string>

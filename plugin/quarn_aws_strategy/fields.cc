@@ -1,4 +1,4 @@
-#include "plugin/quarn_aws_strategy/fields_tarvenix_quarn_aws_strategy.h"
+#include "plugin/quarn_aws_strategy/fields.h"
 
 #include <cstdint>
 #include <optional>

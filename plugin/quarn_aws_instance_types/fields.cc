@@ -1,4 +1,4 @@
-#include "plugin/quarn_aws_instance_types/fields_tarvenix_quarn_aws_instance_types.h"
+#include "plugin/quarn_aws_instance_types/fields.h"
 
 #include <optional>
 #include <string>
@@ -32,7 +32,7 @@ commons::GenericField<W> typeListField(std::string_view name, TypesOf member, Se
         std::vector<std::string> types;
         if (compute && compute->InstanceTypes && ((*compute->InstanceTypes).*member))
           types = *((*compute->InstanceTypes).*member);
-        return commons::SetOrFail(d, key, types);
+        return commons::ReadTextList(d, key, types);
       },
       .onCreate = [key, set](W& w, schema::ResourceData& d, Client const&) -> Status {
         if (auto list = d.GetListIfSet(key)) (w.InstanceTypesRecord().*set)(commons::ExpandSubnetIDs(*list));

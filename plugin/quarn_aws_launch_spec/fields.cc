@@ -1,4 +1,4 @@
-#include "plugin/quarn_aws_launch_spec/fields_tarvenix_quarn_aws_launch_spec.h"
+#include "plugin/quarn_aws_launch_spec/fields.h"
 
 #include <optional>
 #include <string>
@@ -68,7 +68,7 @@ int64_t intOf(schema::Map const& block, char const* key) {
 using StoreText = void (*)(LaunchSpec&, std::string);
 
 // `always`: the value is sent even when empty; otherwise only when set, and an
-// emptied value sends nothing.
+// emptied value sends nothing (the service keeps its own).
 commons::GenericField<W> textField(std::string_view name, bool always, std::optional<std::string> LaunchSpec::*member,
                                    StoreText store) {
   std::string key(name);
@@ -81,7 +81,7 @@ commons::GenericField<W> textField(std::string_view name, bool always, std::opti
     return {};
   };
   return commons::NewGenericField<W>(
-      kAffinity, name, always ? required(schema::ValueType::kString) : optional(schema::ValueType::kString),
+      kAffinity, name, always ? required(schema::ValueType::kString) : commons::ServiceKeptText(),
       [key, member](W& w, schema::ResourceData& d, Client const&) -> Status {
         return commons::SetOrFail(d, key, (w.GetLaunchSpec().*member).value_or(""));
       },
@@ -367,7 +367,7 @@ commons::GenericField<W> textListField(std::string_view name, schema::Schema att
   return commons::NewGenericField<W>(
       kAffinity, name, std::move(attribute),
       [key, member](W& w, schema::ResourceData& d, Client const&) -> Status {
-        return commons::SetOrFail(d, key, (w.GetLaunchSpec().*member).value_or(std::vector<std::string>{}));
+        return commons::ReadTextList(d, key, (w.GetLaunchSpec().*member).value_or(std::vector<std::string>{}));
       },
       create,
       [key, set, create](W& w, schema::ResourceData& d, Client const& meta) -> Status {

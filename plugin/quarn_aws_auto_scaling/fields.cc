@@ -1,4 +1,4 @@
-#include "plugin/quarn_aws_auto_scaling/fields_tarvenix_quarn_aws_auto_scaling.h"
+#include "plugin/quarn_aws_auto_scaling/fields.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "plugin/quarn_aws_launch_configuration/fields_tarvenix_quarn_aws_launch_configuration.h"
+#include "plugin/quarn_aws_launch_configuration/fields.h"
 
 #include <cstdint>
 #include <optional>
@@ -209,9 +209,9 @@ schema::Schema loadBalancersSchema() {
 void Setup(commons::FieldsMap<W>& fields) {
   schema::Schema const text{.type = schema::ValueType::kString, .optional = true};
 
-  // An emptied image id sends nothing.
+  // An emptied image id sends nothing: the service keeps its own.
   fields.Add(textField(
-      "image_id", text, readText("image_id", &LaunchSpecification::ImageID),
+      "image_id", commons::ServiceKeptText(), readText("image_id", &LaunchSpecification::ImageID),
       [](LaunchSpecification& spec, std::string const& v) { spec.SetImageId(v); }, nullptr));
   fields.Add(field("root_volume_size", {.type = schema::ValueType::kInt, .optional = true}, readRootVolumeSize,
                    createRootVolumeSize, updateRootVolumeSize));
