@@ -50,12 +50,14 @@ schema::Map flattenTargetSetHealthCheck(TargetSetHealthCheck const& check) {
   };
 }
 
-// Every member takes part; only the protocol's case does not count.
+// The protocol's case does not count, nor the port, which the service fills
+// when the configuration leaves it out: a port it filled would otherwise make
+// the stored block another block than the configured one on every plan.
 int64_t hashBalancerTargetSetHealthCheck(schema::Datum const& block) {
   return pluginsdk::hashcode::String(
-      fmt::format("{}-{}-{}-{}-{}-{}-{}-", apiclient::stringutil::ToLower(block["protocol"].StringOr()),
-                  block["path"].StringOr(), block["port"].IntOr(), block["interval"].IntOr(),
-                  block["timeout"].IntOr(), block["healthy_threshold"].IntOr(), block["unhealthy_threshold"].IntOr()));
+      fmt::format("{}-{}-{}-{}-{}-{}-", apiclient::stringutil::ToLower(block["protocol"].StringOr()),
+                  block["path"].StringOr(), block["interval"].IntOr(), block["timeout"].IntOr(),
+                  block["healthy_threshold"].IntOr(), block["unhealthy_threshold"].IntOr()));
 }
 
 schema::Resource healthCheckBlock() {

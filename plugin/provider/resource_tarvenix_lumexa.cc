@@ -130,9 +130,11 @@ struct Handlers {
       return std::nullopt;
     });
     if (!sent) return sent.error().Wrap("[ERROR] failed to create {1}: {0}", M::kWord);
-    auto id = commons::CreatedID(created, failure, M::kWord);
-    if (!id) return std::move(id).error();
-    d.SetId(*id);
+    // The id is kept before the answer's times are checked: the object exists.
+    if (auto st = commons::StoreCreatedID(d, created, failure, M::kWord,
+                                          static_cast<Status (*)(Record const&)>(&lumexa::CheckTimes));
+        !st)
+      return st;
     commons::Logf("===> {} created successfully: {} <===", M::kBanner, d.Id());
     return read(d, meta);
   }

@@ -51,7 +51,7 @@ class ServiceOp final : public Service {
   }
 
   Result<CreateLoadBalancerOutput> CreateLoadBalancer(client::Context const& ctx, CreateLoadBalancerInput const& input) override {
-    auto record = balancers_.Create(ctx, input);
+    auto record = balancers_.CreateUnchecked(ctx, input);
     if (!record) return record.error();
     return CreateLoadBalancerOutput{.Balancer = std::move(*record)};
   }
@@ -79,7 +79,7 @@ class ServiceOp final : public Service {
   }
 
   Result<CreateListenerOutput> CreateListener(client::Context const& ctx, CreateListenerInput const& input) override {
-    auto record = listeners_.Create(ctx, input);
+    auto record = listeners_.CreateUnchecked(ctx, input);
     if (!record) return record.error();
     return CreateListenerOutput{.Listener = std::move(*record)};
   }
@@ -107,7 +107,7 @@ class ServiceOp final : public Service {
   }
 
   Result<CreateRoutingRuleOutput> CreateRoutingRule(client::Context const& ctx, CreateRoutingRuleInput const& input) override {
-    auto record = routingRules_.Create(ctx, input);
+    auto record = routingRules_.CreateUnchecked(ctx, input);
     if (!record) return record.error();
     return CreateRoutingRuleOutput{.RoutingRule = std::move(*record)};
   }
@@ -135,7 +135,7 @@ class ServiceOp final : public Service {
   }
 
   Result<CreateMiddlewareOutput> CreateMiddleware(client::Context const& ctx, CreateMiddlewareInput const& input) override {
-    auto record = middlewares_.Create(ctx, input);
+    auto record = middlewares_.CreateUnchecked(ctx, input);
     if (!record) return record.error();
     return CreateMiddlewareOutput{.Middleware = std::move(*record)};
   }
@@ -163,7 +163,7 @@ class ServiceOp final : public Service {
   }
 
   Result<CreateTargetSetOutput> CreateTargetSet(client::Context const& ctx, CreateTargetSetInput const& input) override {
-    auto record = targetSets_.Create(ctx, input);
+    auto record = targetSets_.CreateUnchecked(ctx, input);
     if (!record) return record.error();
     return CreateTargetSetOutput{.TargetSet = std::move(*record)};
   }
@@ -191,7 +191,7 @@ class ServiceOp final : public Service {
   }
 
   Result<CreateTargetOutput> CreateTarget(client::Context const& ctx, CreateTargetInput const& input) override {
-    auto record = targets_.Create(ctx, input);
+    auto record = targets_.CreateUnchecked(ctx, input);
     if (!record) return record.error();
     return CreateTargetOutput{.Target = std::move(*record)};
   }
@@ -231,7 +231,7 @@ class ServiceOp final : public Service {
   }
 
   Result<CreateDeploymentOutput> CreateDeployment(client::Context const& ctx, CreateDeploymentInput const& input) override {
-    auto record = deployments_.Create(ctx, input);
+    auto record = deployments_.CreateUnchecked(ctx, input);
     if (!record) return record.error();
     return CreateDeploymentOutput{.Deployment = std::move(*record)};
   }
@@ -259,7 +259,7 @@ class ServiceOp final : public Service {
   }
 
   Result<CreateCertificateOutput> CreateCertificate(client::Context const& ctx, CreateCertificateInput const& input) override {
-    auto record = certificates_.Create(ctx, input);
+    auto record = certificates_.CreateUnchecked(ctx, input);
     if (!record) return record.error();
     return CreateCertificateOutput{.Certificate = std::move(*record)};
   }

@@ -247,7 +247,9 @@ TARVENIX_LUMEXA_OPERATION_RECORD(DeleteCertificateOutput, TARVENIX_LUMEXA_NO_FIE
 // answer (kind kApi, codes on the error's details). Lists send each filter
 // that is set (an empty text as an empty value). Create and read answer with
 // the first record, or without one, and without an error, when the service
-// sends no items; times the service set must be RFC 3339 text. Read, update
+// sends no items; times the service set must be RFC 3339 text, except in a
+// create's answer, which the caller checks (CheckTimes) once it has kept the
+// new id. Read, update
 // and delete refuse an id that names no record (absent, empty, "." or "..")
 // and send nothing. An update's id (its record's) goes into the path and is
 // left out of the body; the caller's input is left untouched. Update and

@@ -123,6 +123,20 @@ TEST_P(LumexaHandlers, CreateIsOneCallAndKeepsNoIdWhenItFails) {
   }
 }
 
+// The object exists once the service answered with its id: a time in the
+// answer that fails the check fails the create, but the id is kept, so that
+// the next apply does not make a second one.
+TEST_P(LumexaHandlers, CreateAnsweredWithABadTimeKeepsTheIdAndFails) {
+  fake_.Api().Script("POST", path(), 1, Reply::Ok(json::array({{{"id", "x-7"}, {"createdAt", "yesterday"}}})));
+  auto d = createData();
+  auto st = resource_.createFunc(d, fake_.Client());
+  ASSERT_FALSE(st);
+  EXPECT_THAT(st.error().message(), StartsWith("[ERROR] failed to create " + GetParam().word + ": "));
+  EXPECT_THAT(st.error().message(), HasSubstr("yesterday"));
+  EXPECT_EQ(d.Id(), "x-7") << st.error().message();
+  EXPECT_THAT(fake_.Methods(), ElementsAre("POST"));
+}
+
 // Any error keeps the object, whatever its code; an answer without it drops it.
 TEST_P(LumexaHandlers, ReadFailsOnAnyErrorAndDropsOnNoRecord) {
   testing::ExpectReadOutcomes(resource_, fake_, path() + "/{id}", R"({"id": "x-1"})",
