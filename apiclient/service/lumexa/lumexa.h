@@ -110,7 +110,7 @@ struct Certificate {
   FIELD(std::optional<std::string>, CreatedAt,     "createdAt,omitempty",     TARVENIX_NO_SETTER) \
   FIELD(std::optional<std::string>, UpdatedAt,     "updatedAt,omitempty",     TARVENIX_NO_SETTER)
 
-// The spec is one JSON value, written as it is (not quoted).
+// A middleware's settings ("spec") are one JSON value, written as it is (not quoted).
 #define TARVENIX_LUMEXA_MIDDLEWARE_FIELDS(FIELD)                                                    \
   FIELD(std::optional<std::string>,    ID,         "id,omitempty",         SetId)              \
   FIELD(std::optional<std::string>,    BalancerID, "balancerId,omitempty", SetBalancerId)      \
