@@ -143,10 +143,7 @@ struct LumexaFields {
                    .required = required,
                    .elem = schema::ValueType::kString},
         .onRead = [key, member](W& w, schema::ResourceData& d, Client const&) -> Status {
-          auto service = (w.Get().*member).value_or(std::vector<std::string>{});
-          // The entries dropped when sent are not a difference.
-          if (ExpandSubnetIDs(schema::Datum(d.GetList(key))) == service) return {};
-          return SetOrFail(d, key, service);
+          return ReadTextList(d, key, (w.Get().*member).value_or(std::vector<std::string>{}));
         },
         .onCreate = write,
         .onUpdate = write,
