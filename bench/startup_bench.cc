@@ -1,10 +1,13 @@
-// Measures what Terraform pays for each plugin process it starts: the time
-// from exec to the handshake line, the first GetSchema call (the provider is
-// made on it, with every registered type converted), and the peak RSS of the
-// process.
+// Measures what Terraform pays for each plugin process it starts, step by
+// step, as the host goes through them: exec to the handshake line, the line
+// to a connected channel (the TLS handshake included), the first
+// GetProviderSchema (with the size of its answer on the wire), then the
+// host's close (Shutdown, the connection closed) to the reaped exit, and the
+// whole of it (what the test host spends opening its own streams left out);
+// and the peak RSS of the process.
 //
 // The peak RSS is the plugin's own high-water mark (VmHWM), read just before
-// Shutdown, when the process has done all it will. The rusage of the reaped
+// the close, when the process has done all it will. The rusage of the reaped
 // process (the second RSS line) also counts the pages the bench itself had at
 // fork, so it never reads below the bench's own size.
 //
@@ -22,6 +25,9 @@
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+double ms(std::chrono::nanoseconds d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 // VmHWM of a running process, in KiB; 0 when unreadable.
 long peakRssKb(pid_t pid) {
@@ -33,49 +39,74 @@ long peakRssKb(pid_t pid) {
   return 0;
 }
 
+struct Samples {
+  std::vector<double> handshake, connect, schema, shutdown, closeToExit, total, rss, exitRss;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   auto args = tarvenix::bench::ParseArgs(argc, argv, TARVENIX_DEFAULT_PLUGIN);
   if (!args) return 2;
-  auto const& plugin = args->plugin;
-  int const runs = args->runs;
 
-  std::vector<double> handshakeMs, schemaMs, rssMb, exitRssMb;
-  size_t types = 0;
-  for (int run = 0; run < runs; ++run) {
+  Samples s;
+  int types = 0;
+  size_t schemaBytes = 0;
+  for (int run = 0; run < args->runs; ++run) {
     auto host = tarvenix::bench::StartPlugin(*args);
     if (!host) return 1;
-    handshakeMs.push_back(std::chrono::duration<double, std::milli>(host->TimeToHandshake()).count());
-    auto begin = std::chrono::steady_clock::now();
-    auto schema = host->GetSchema();
-    schemaMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
-    if (!schema) {
-      std::fprintf(stderr, "GetSchema failed: %s\n", schema.error().message().c_str());
+    auto const connected = Clock::now();
+    s.handshake.push_back(ms(host->TimeToHandshake()));
+    s.connect.push_back(ms(host->TimeToConnected() - host->TimeToHandshake()));
+
+    ::tfplugin5::GetProviderSchema::Response schema;
+    auto const asked = Clock::now();
+    auto status = host->Provider().GetSchema(host->NewContext().get(), {}, &schema);
+    s.schema.push_back(ms(Clock::now() - asked));
+    if (!status.ok()) {
+      std::fprintf(stderr, "GetProviderSchema failed: %s\n", status.error_message().c_str());
       return 1;
     }
-    types = schema->resourceSchemas.size();
-    rssMb.push_back(static_cast<double>(peakRssKb(host->Pid())) / 1024.0);
-    if (auto s = host->Shutdown(); !s) {
-      std::fprintf(stderr, "Shutdown failed: %s\n", s.error().message().c_str());
+    if (schema.diagnostics_size() > 0) {
+      std::fprintf(stderr, "GetProviderSchema answered a diagnostic: %s\n",
+                   schema.diagnostics(0).summary().c_str());
       return 1;
     }
+    types = schema.resource_schemas_size();
+    schemaBytes = schema.ByteSizeLong();
+    s.rss.push_back(static_cast<double>(peakRssKb(host->Pid())) / 1024.0);
+
+    auto const closing = Clock::now();
+    if (auto shut = host->Shutdown(); !shut) {
+      std::fprintf(stderr, "Shutdown failed: %s\n", shut.error().message().c_str());
+      return 1;
+    }
+    s.shutdown.push_back(ms(Clock::now() - closing));
+    host->CloseConnection();
     auto exit = host->WaitForExit();
-    if (!exit) {
-      std::fprintf(stderr, "%s\n", exit.error().message().c_str());
+    auto const gone = Clock::now();
+    if (!exit || exit->exitCode != 0) {
+      std::fprintf(stderr, "the plugin did not exit cleanly: %s\n",
+                   exit ? ("exit code " + std::to_string(exit->exitCode)).c_str() : exit.error().message().c_str());
       return 1;
     }
-    exitRssMb.push_back(static_cast<double>(exit->maxRssKb) / 1024.0);
+    s.closeToExit.push_back(ms(gone - closing));
+    s.total.push_back(ms(host->TimeToConnected() + (gone - connected)));
+    s.exitRss.push_back(static_cast<double>(exit->maxRssKb) / 1024.0);
   }
 
-  std::printf("plugin: %s\nruns: %d, %s, %zu resource types\n\n", plugin.c_str(), runs,
-              args->mtls ? "mutual TLS" : "plaintext", types);
+  std::printf("plugin: %s\nruns: %d, %s, %d resource types, GetProviderSchema answer %zu bytes\n\n",
+              args->plugin.c_str(), args->runs, args->mtls ? "mutual TLS" : "plaintext", types, schemaBytes);
   using tarvenix::bench::PrintRow;
   using tarvenix::bench::StatsOf;
   tarvenix::bench::PrintHeader();
-  PrintRow("exec to handshake line", "ms", StatsOf(handshakeMs));
-  PrintRow("first GetSchema", "ms", StatsOf(schemaMs));
-  PrintRow("peak RSS (VmHWM)", "MiB", StatsOf(rssMb));
-  PrintRow("peak RSS (rusage at exit)", "MiB", StatsOf(exitRssMb));
+  PrintRow("exec to handshake line", "ms", StatsOf(s.handshake));
+  PrintRow("handshake line to connected", "ms", StatsOf(s.connect));
+  PrintRow("first GetProviderSchema", "ms", StatsOf(s.schema));
+  PrintRow("Shutdown call", "ms", StatsOf(s.shutdown));
+  PrintRow("host's close to reaped", "ms", StatsOf(s.closeToExit));
+  PrintRow("exec to reaped", "ms", StatsOf(s.total));
+  PrintRow("peak RSS (VmHWM)", "MiB", StatsOf(s.rss));
+  PrintRow("peak RSS (rusage at exit)", "MiB", StatsOf(s.exitRss));
   return 0;
 }

@@ -274,6 +274,7 @@ Result<std::unique_ptr<TestHost>> TestHost::Start(std::string const& binaryPath,
 
   if (auto connected = host->connect(); !connected)
     return Errorf("{}; stderr: {}", connected.error(), host->StderrText());
+  host->timeToConnected_ = Clock::now() - started;
   if (host->options_.openStreams) host->openStreams();
   return host;
 }

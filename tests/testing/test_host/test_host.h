@@ -85,6 +85,9 @@ class TestHost {
   std::string const& HandshakeText() const { return handshakeText_; }
   // From just before the process was started until its handshake line arrived.
   std::chrono::nanoseconds TimeToHandshake() const { return timeToHandshake_; }
+  // From the same start until the gRPC channel was connected (after the TLS
+  // handshake, when the plugin serves TLS).
+  std::chrono::nanoseconds TimeToConnected() const { return timeToConnected_; }
   pid_t Pid() const { return pid_; }
   ClientIdentity const& Identity() const { return identity_; }
 
@@ -151,6 +154,7 @@ class TestHost {
   HandshakeLine handshake_;
   std::string handshakeText_;
   std::chrono::nanoseconds timeToHandshake_{0};
+  std::chrono::nanoseconds timeToConnected_{0};
 
   std::shared_ptr<grpc::Channel> channel_;
   std::unique_ptr<::tfplugin5::Provider::Stub> provider_;
