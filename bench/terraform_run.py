@@ -212,22 +212,28 @@ class Run:
                 "exit": done.returncode}
 
 
-def row(what, samples, n):
-    def pick(key):
-        values = [s[key] for s in samples]
-        return statistics.median(values), min(values), max(values)
+def report(title, apply, plans, n):
+    """One table: the apply, the plans' median, the plans' spread."""
+    def share(s):
+        return s["provider"] / s["total"] * 100 if s["total"] > 0 else 0.0
 
-    def cell(key, fmt, scale=1.0):
-        mid, lo, hi = pick(key)
-        text = fmt % (mid * scale)
-        return text if len(samples) == 1 else f"{text} [{fmt % (lo * scale)}-{fmt % (hi * scale)}]".replace(" ", "")
-
-    share = [s["provider"] / s["total"] * 100 if s["total"] > 0 else 0 for s in samples]
-    share_cell = f"{statistics.median(share):.0f}%"
-    print(f"  {what:<10} wall {cell('wall', '%.2f')} s  terraform CPU {cell('terraform', '%.2f')} s  "
-          f"provider CPU {cell('provider', '%.3f')} s ({cell('provider', '%.2f', 1000 / n)} ms/resource, "
-          f"{share_cell} of the CPU)  provider peak RSS {cell('peak', '%.1f')} MiB  "
-          f"{samples[0]['processes']} provider processes, {samples[0]['requests']} API requests")
+    figures = [  # (what, unit, value of one command, format)
+        ("wall time", "s", lambda s: s["wall"], "%.2f"),
+        ("Terraform CPU", "s", lambda s: s["terraform"], "%.2f"),
+        ("provider CPU", "s", lambda s: s["provider"], "%.3f"),
+        ("provider CPU a resource", "ms", lambda s: s["provider"] * 1000 / n, "%.2f"),
+        ("provider share of the CPU", "%", share, "%.0f"),
+        ("provider peak RSS", "MiB", lambda s: s["peak"], "%.1f"),
+        ("provider processes", "", lambda s: s["processes"], "%d"),
+        ("API requests", "", lambda s: s["requests"], "%d"),
+    ]
+    print(f"\n{title}")
+    print(f"  {'':<32}{'apply':>10}{'plan':>10}   plans: median of {len(plans)}, min-max")
+    for what, unit, value, fmt in figures:
+        values = [value(p) for p in plans]
+        label = f"{what} ({unit})" if unit else what
+        print(f"  {label:<32}{fmt % value(apply):>10}{fmt % statistics.median(values):>10}   "
+              f"{fmt % min(values)}-{fmt % max(values)}")
 
 
 def main():
@@ -269,9 +275,7 @@ def main():
             run.terraform("init", "-input=false", "-no-color")
             apply = run.terraform("apply", "-auto-approve", *flags)
             plans = [run.terraform("plan", "-detailed-exitcode", *flags, want=(0, 2)) for _ in range(args.plans)]
-            print(f"\n{args.count} {SETS[name][0]}:")
-            row("apply", [apply], args.count)
-            row("plan", plans, args.count)
+            report(f"{args.count} {SETS[name][0]}", apply, plans, args.count)
             if any(p["exit"] != 0 for p in plans):
                 print(f"  NOTE: a plan after the apply shows changes; see {run.dir}/plan.out")
             if args.keep or any(p["exit"] != 0 for p in plans):
