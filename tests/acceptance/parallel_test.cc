@@ -1,7 +1,11 @@
 // Many resources at once, as Terraform runs them: every create is sent once
 // with its own values, whatever the order of the parallel calls.
+#include <algorithm>
+#include <map>
+#include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -50,6 +54,63 @@ TEST_F(AcceptanceTest, FortyHealthChecksWithParallelismTwenty) {
   ASSERT_TRUE(expectExit({"destroy", "-parallelism=20"}, 0));
   EXPECT_THAT(store.All(), IsEmpty());
   EXPECT_THAT(stateList(), IsEmpty());
+}
+
+// Ten types, each from its row of the fault table, five copies of each under
+// their own names and with their own `name`: fifty resources at once.
+constexpr char const* kMixedTypes[] = {"HealthCheck",   "LumexaBalancer", "LumexaDeployment", "LumexaTargetSet",
+                                       "LumexaTarget",  "VandrellAws",    "VandrellAzure",    "VandrellGcp",
+                                       "ManagedInstanceAws", "QuarnEcs"};
+constexpr int kCopies = 5;
+
+TEST_F(AcceptanceTest, FiftyResourcesOfTenTypesWithParallelismFifty) {
+  static std::regex const nameLine(R"re(\n\s*name\s*=\s*"([^"]*)")re");
+  std::string config;
+  std::map<std::string, std::vector<std::string>> wantNames;  // by create path
+  std::vector<fake_api::Collection*> collections;
+  for (std::string const name : kMixedTypes) {
+    auto const row = std::find_if(FaultCases().begin(), FaultCases().end(), [&](auto const& r) { return r.name == name; });
+    ASSERT_NE(row, FaultCases().end()) << "the fault table has no row " << name;
+    for (auto const& m : row->collections) collections.push_back(&mount(m));
+    if (row->serve) row->serve(fake());
+    auto const type = row->address.substr(0, row->address.find('.'));
+    auto const header = fmt::format("resource \"{}\" \"main\"", type);
+    for (int k = 0; k < kCopies; ++k) {
+      std::string copy = row->create;
+      auto const at = copy.find(header);
+      ASSERT_NE(at, std::string::npos) << copy;
+      copy.replace(at, header.size(), fmt::format("resource \"{}\" \"copy{}\"", type, k));
+      std::smatch m;
+      ASSERT_TRUE(std::regex_search(copy, m, nameLine)) << "no name in\n" << copy;
+      auto value = fmt::format("{}-{}", m[1].str(), k);
+      copy.replace(static_cast<size_t>(m.position(1)), static_cast<size_t>(m.length(1)), value);
+      config += copy + "\n";
+      wantNames[row->createPath].push_back(std::move(value));
+    }
+  }
+  write(config);
+  ASSERT_TRUE(init());
+  ASSERT_TRUE(expectExit({"apply", "-parallelism=50"}, 0));
+
+  for (auto& [path, want] : wantNames) {
+    SCOPED_TRACE(path);
+    std::vector<std::string> sent;
+    for (auto const& post : requestsTo("POST", path)) {
+      auto const body = post.Json();
+      ASSERT_TRUE(body.is_object() && body.size() == 1) << post.body;
+      sent.push_back(body.begin()->value("name", ""));
+    }
+    std::ranges::sort(sent);
+    std::ranges::sort(want);
+    EXPECT_EQ(sent, want) << "a create was sent twice, not at all, or with another's values";
+  }
+  EXPECT_EQ(stateList().size(), std::size(kMixedTypes) * kCopies);
+
+  EXPECT_TRUE(expectExit({"plan", "-detailed-exitcode", "-parallelism=50"}, 0));
+
+  ASSERT_TRUE(expectExit({"destroy", "-parallelism=50"}, 0));
+  EXPECT_THAT(stateList(), IsEmpty());
+  for (auto const* collection : collections) EXPECT_THAT(collection->All(), IsEmpty());
 }
 
 }  // namespace
