@@ -195,6 +195,8 @@ struct FaultCase {
 // Every registered fault row. Rows register during static initialisation,
 // so the table is complete by the time the tests are set up.
 std::vector<FaultCase>& FaultCases();
+// The row of that name, or null.
+FaultCase const* FaultCaseNamed(std::string_view name);
 
 // A family's lifecycle rows (declare them with TARVENIX_LIFECYCLE_TABLE):
 // each runs through ResourceLifecycle and, unless its `faults` is false,

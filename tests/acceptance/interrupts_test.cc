@@ -102,12 +102,6 @@ struct InterruptCase {
 
 void PrintTo(InterruptCase const& c, std::ostream* os) { *os << c.name; }
 
-FaultCase const* faultRow(std::string const& name) {
-  for (auto const& row : FaultCases())
-    if (row.name == name) return &row;
-  return nullptr;
-}
-
 std::string withEdit(std::string config, std::string const& address, Edit const& edit) {
   for (auto const& [from, to] : edit.replace) {
     auto const at = config.find(from);
@@ -192,13 +186,17 @@ void rollRefused(fake_api::FakeTarvenix& fake, FaultCase const& row, std::shared
   });
 }
 
-// A roll that starts and stays at 10 %.
-void rollInProgress(fake_api::FakeTarvenix& fake, FaultCase const& row, std::shared_ptr<Polls> const& polls) {
-  fake.Api().Route("PUT", row.itemPath + "/roll",
-                   [](fake_api::Call const&) { return fake_api::RollReply({{"r-1", "IN_PROGRESS", 0}}); });
-  polled("/roll/{rollId}", [](fake_api::Call const& call) {
-    return fake_api::RollReply({{call.Param("rollId"), "IN_PROGRESS", 10}});
-  })(fake, row, polls);
+// A roll that starts (`method` to `roll` under the resource) and stays at
+// 10 %.
+Hold rollInProgress(std::string method, std::string roll) {
+  return [method = std::move(method), roll = std::move(roll)](fake_api::FakeTarvenix& fake, FaultCase const& row,
+                                                              std::shared_ptr<Polls> const& polls) {
+    fake.Api().Route(method, row.itemPath + roll,
+                     [](fake_api::Call const&) { return fake_api::RollReply({{"r-1", "IN_PROGRESS", 0}}); });
+    polled(roll + "/{rollId}", [](fake_api::Call const& call) {
+      return fake_api::RollReply({{call.Param("rollId"), "IN_PROGRESS", 10}});
+    })(fake, row, polls);
+  };
 }
 
 // A delete the service takes its time over: while held, the DELETE is
@@ -257,7 +255,14 @@ std::vector<InterruptCase> interruptCases() {
        .type = "VandrellAws",
        .during = Interrupted::kUpdate,
        .update = {.replace = {kAwsDescription}, .add = awsRollPolicy()},
-       .hold = rollInProgress,
+       .hold = rollInProgress("PUT", "/roll"),
+       .left = Left::kKept},
+      {.name = "VandrellAwsClusterRollWaitOfAnUpdate",
+       .type = "VandrellAws",
+       .during = Interrupted::kUpdate,
+       .update = {.replace = {kAwsDescription},
+                  .add = awsRollPolicy() + "\n  integration_ecs {\n    cluster_name = \"ecs-1\"\n  }\n"},
+       .hold = rollInProgress("POST", "/clusterRoll"),
        .left = Left::kKept},
       {.name = "VandrellAwsPauseOfARollRefusedBelowTheMinimum",
        .type = "VandrellAws",
@@ -344,7 +349,7 @@ class Interrupts : public AcceptanceTest, public ::testing::WithParamInterface<I
   void SetUp() override {
     AcceptanceTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    row_ = faultRow(GetParam().type);
+    row_ = FaultCaseNamed(GetParam().type);
     ASSERT_NE(row_, nullptr) << "the fault table has no row " << GetParam().type;
     for (auto const& m : row_->collections) mount(m);
     if (row_->serve) row_->serve(fake());

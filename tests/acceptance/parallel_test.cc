@@ -69,8 +69,8 @@ TEST_F(AcceptanceTest, FiftyResourcesOfTenTypesWithParallelismFifty) {
   std::map<std::string, std::vector<std::string>> wantNames;  // by create path
   std::vector<fake_api::Collection*> collections;
   for (std::string const name : kMixedTypes) {
-    auto const row = std::find_if(FaultCases().begin(), FaultCases().end(), [&](auto const& r) { return r.name == name; });
-    ASSERT_NE(row, FaultCases().end()) << "the fault table has no row " << name;
+    auto const* row = FaultCaseNamed(name);
+    ASSERT_NE(row, nullptr) << "the fault table has no row " << name;
     for (auto const& m : row->collections) collections.push_back(&mount(m));
     if (row->serve) row->serve(fake());
     auto const type = row->address.substr(0, row->address.find('.'));
