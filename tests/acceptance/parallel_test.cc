@@ -68,12 +68,14 @@ TEST_F(AcceptanceTest, FiftyResourcesOfTenTypesWithParallelismFifty) {
   std::string config;
   std::map<std::string, std::vector<std::string>> wantNames;  // by create path
   std::vector<fake_api::Collection*> collections;
+  std::map<std::string, std::string> createPaths;  // by type
   for (std::string const name : kMixedTypes) {
     auto const* row = FaultCaseNamed(name);
     ASSERT_NE(row, nullptr) << "the fault table has no row " << name;
     for (auto const& m : row->collections) collections.push_back(&mount(m));
     if (row->serve) row->serve(fake());
     auto const type = row->address.substr(0, row->address.find('.'));
+    createPaths[type] = row->createPath;
     auto const header = fmt::format("resource \"{}\" \"main\"", type);
     for (int k = 0; k < kCopies; ++k) {
       std::string copy = row->create;
@@ -104,7 +106,28 @@ TEST_F(AcceptanceTest, FiftyResourcesOfTenTypesWithParallelismFifty) {
     std::ranges::sort(want);
     EXPECT_EQ(sent, want) << "a create was sent twice, not at all, or with another's values";
   }
-  EXPECT_EQ(stateList().size(), std::size(kMixedTypes) * kCopies);
+  // Each resource holds the id of its own object: the one the service made
+  // from its values.
+  auto shown = terraform({"show", "-json"});
+  ASSERT_EQ(shown.ExitCode(), 0) << shown.Text();
+  auto const state = nlohmann::json::parse(shown.result.out, nullptr, false);
+  ASSERT_TRUE(state.is_object()) << shown.Text();
+  auto const resources =
+      state.value(nlohmann::json::json_pointer("/values/root_module/resources"), nlohmann::json::array());
+  EXPECT_EQ(resources.size(), std::size(kMixedTypes) * kCopies);
+  std::set<std::string> ids;
+  for (auto const& resource : resources) {
+    auto const address = resource.value("address", "");
+    auto const id = resource.value(nlohmann::json::json_pointer("/values/id"), "");
+    ids.insert(resource.value("type", "") + " " + id);  // ids are unique within a collection
+    auto const* own = fake().Store().Find(createPaths[resource.value("type", "")]);
+    ASSERT_NE(own, nullptr) << address;
+    auto const record = own->Get(id);
+    ASSERT_TRUE(record.has_value()) << address << " holds " << id << ", which the service does not";
+    EXPECT_EQ(record->value("name", ""), resource.value(nlohmann::json::json_pointer("/values/name"), ""))
+        << address << " holds the id of another resource";
+  }
+  EXPECT_EQ(ids.size(), resources.size()) << "two resources of a type hold one id";
 
   EXPECT_TRUE(expectExit({"plan", "-detailed-exitcode", "-parallelism=50"}, 0));
 
