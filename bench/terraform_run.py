@@ -3,7 +3,9 @@
 
 For each resource set: `terraform init` (not measured), `apply` of N new
 resources, then `plan` --plans times (the state already matches, so each plan
-reads every resource and changes nothing). Each command reports its wall
+reads every resource and changes nothing). Before them, --plans plans of no
+resource at all give the provider's fixed cost of a plan (its processes'
+start, schema and configuration), and what a resource costs beyond it. Each command reports its wall
 time, Terraform's CPU, the provider's CPU (every provider process of the
 command, summed; recorded by rusage_wrapper, which stands in the mirror where
 Terraform expects the plugin), the provider's share of the command's CPU and
@@ -154,9 +156,9 @@ class FakeService:
 class Run:
     """One resource set in its own folder: mirror, CLI configuration, home, work."""
 
-    def __init__(self, args, fake, name, version, platform):
+    def __init__(self, args, fake, name, count, version, platform):
         self.args, self.fake = args, fake
-        self.dir = tempfile.mkdtemp(prefix=f"tarvenix-bench-{name}-")
+        self.dir = tempfile.mkdtemp(prefix=f"tarvenix-bench-{name}-{count}-")
         self.work = os.path.join(self.dir, "work")
         self.rusage = os.path.join(self.dir, "provider.rusage")
         package = os.path.join(self.dir, "mirror", PROVIDER_SOURCE, version, platform)
@@ -171,7 +173,7 @@ class Run:
             f.write(f'terraform {{\n  required_providers {{\n    tarvenix = {{\n      source  = "tarvenix/tarvenix"\n'
                     f'      version = "{version}"\n    }}\n  }}\n}}\n\n'
                     f'provider "tarvenix" {{\n  token   = "bench-token"\n  account = "act-bench"\n}}\n\n')
-            f.write(template % {"count": args.count})
+            f.write(template % {"count": count})
 
     def environment(self):
         env = {name: os.environ[name] for name in ("PATH", "TMPDIR") if name in os.environ}
@@ -212,8 +214,9 @@ class Run:
                 "exit": done.returncode}
 
 
-def report(title, apply, plans, n):
-    """One table: the apply, the plans' median, the plans' spread."""
+def report(title, apply, plans, empty, n):
+    """One table: the apply, the plans' median, the plans' spread; `empty` is
+    the median provider CPU of a plan of no resource (its fixed cost)."""
     def share(s):
         return s["provider"] / s["total"] * 100 if s["total"] > 0 else 0.0
 
@@ -227,6 +230,7 @@ def report(title, apply, plans, n):
         ("provider processes", "", lambda s: s["processes"], "%d"),
         ("API requests", "", lambda s: s["requests"], "%d"),
     ]
+    beyond = (statistics.median(p["provider"] for p in plans) - empty) * 1000 / n
     print(f"\n{title}")
     print(f"  {'':<32}{'apply':>10}{'plan':>10}   plans: median of {len(plans)}, min-max")
     for what, unit, value, fmt in figures:
@@ -234,6 +238,7 @@ def report(title, apply, plans, n):
         label = f"{what} ({unit})" if unit else what
         print(f"  {label:<32}{fmt % value(apply):>10}{fmt % statistics.median(values):>10}   "
               f"{fmt % min(values)}-{fmt % max(values)}")
+    print(f"  a plan of no resource: provider CPU {empty:.3f} s; beyond it, {beyond:.2f} ms a resource")
 
 
 def main():
@@ -258,6 +263,8 @@ def main():
     if not args.cli:
         print("no Terraform CLI (TARVENIX_TERRAFORM or terraform on PATH): the whole-run benchmark is skipped")
         return 0
+    if not os.access(args.cli, os.X_OK):
+        fail(f"the Terraform CLI {args.cli} cannot be run")
 
     quiet = {"TF_CLI_CONFIG_FILE": "/dev/null", "PATH": os.environ.get("PATH", "")}
     version_text = subprocess.run([args.cli, "version"], env=quiet, capture_output=True, text=True).stdout
@@ -271,11 +278,15 @@ def main():
     fake = FakeService(fake_program)
     try:
         for name in args.only or ["health_checks", "groups"]:
-            run = Run(args, fake, name, version, platform)
+            bare = Run(args, fake, name, 0, version, platform)
+            bare.terraform("init", "-input=false", "-no-color")
+            empty = statistics.median(bare.terraform("plan", *flags)["provider"] for _ in range(args.plans))
+            shutil.rmtree(bare.dir, ignore_errors=True)
+            run = Run(args, fake, name, args.count, version, platform)
             run.terraform("init", "-input=false", "-no-color")
             apply = run.terraform("apply", "-auto-approve", *flags)
             plans = [run.terraform("plan", "-detailed-exitcode", *flags, want=(0, 2)) for _ in range(args.plans)]
-            report(f"{args.count} {SETS[name][0]}", apply, plans, args.count)
+            report(f"{args.count} {SETS[name][0]}", apply, plans, empty, args.count)
             if any(p["exit"] != 0 for p in plans):
                 print(f"  NOTE: a plan after the apply shows changes; see {run.dir}/plan.out")
             if args.keep or any(p["exit"] != 0 for p in plans):
