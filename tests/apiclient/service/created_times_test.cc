@@ -28,8 +28,11 @@ struct Answered {
   Status check;
 };
 
-template <class R>
-Result<Answered> answered(std::optional<R> const& record, Status (*check)(R const&)) {
+// The record that member of a call's output holds, with its check.
+template <class Out, class R>
+Result<Answered> answered(Result<Out> out, std::optional<R> Out::*member, Status (*check)(R const&)) {
+  if (!out) return out.error();
+  auto const& record = (*out).*member;
   if (!record) return Error("no record");
   return Answered{.id = record->ID, .check = check(*record)};
 }
@@ -51,49 +54,41 @@ std::vector<Case> cases() {
   namespace instances = managedinstance::aws;
   return {
       {"VandrellAzure", "/compute/azure/group", "/compute/azure/group/x-1",
-       [](auto const& s) -> Result<Answered> {
-         auto out = vandrell::New(s)->CloudProviderAzure()->Create({}, {.Group = azure::Group{}});
-         if (!out) return out.error();
-         return answered(out->Group, &azure::CheckTimes);
+       [](auto const& s) {
+         return answered(vandrell::New(s)->CloudProviderAzure()->Create({}, {.Group = azure::Group{}}),
+                         &azure::CreateGroupOutput::Group, &azure::CheckTimes);
        },
-       [](auto const& s) -> Result<Answered> {
-         auto out = vandrell::New(s)->CloudProviderAzure()->Read({}, {.GroupID = "x-1"});
-         if (!out) return out.error();
-         return answered(out->Group, &azure::CheckTimes);
+       [](auto const& s) {
+         return answered(vandrell::New(s)->CloudProviderAzure()->Read({}, {.GroupID = "x-1"}),
+                         &azure::ReadGroupOutput::Group, &azure::CheckTimes);
        }},
       {"VandrellGCP", "/gcp/gce/group", "/gcp/gce/group/x-1",
-       [](auto const& s) -> Result<Answered> {
-         auto out = vandrell::New(s)->CloudProviderGCP()->Create({}, {.Group = groups::Group{}});
-         if (!out) return out.error();
-         return answered(out->Group, &groups::CheckTimes);
+       [](auto const& s) {
+         return answered(vandrell::New(s)->CloudProviderGCP()->Create({}, {.Group = groups::Group{}}),
+                         &groups::CreateGroupOutput::Group, &groups::CheckTimes);
        },
-       [](auto const& s) -> Result<Answered> {
-         auto out = vandrell::New(s)->CloudProviderGCP()->Read({}, {.GroupID = "x-1"});
-         if (!out) return out.error();
-         return answered(out->Group, &groups::CheckTimes);
+       [](auto const& s) {
+         return answered(vandrell::New(s)->CloudProviderGCP()->Read({}, {.GroupID = "x-1"}),
+                         &groups::ReadGroupOutput::Group, &groups::CheckTimes);
        }},
       {"QuarnGKE", "/quarn/gcp/k8s/cluster", "/quarn/gcp/k8s/cluster/x-1",
-       [](auto const& s) -> Result<Answered> {
-         auto out = quarn::New(s)->CloudProviderGCP()->CreateCluster({}, {.Cluster = clusters::Cluster{}});
-         if (!out) return out.error();
-         return answered(out->Cluster, &clusters::CheckTimes);
+       [](auto const& s) {
+         return answered(quarn::New(s)->CloudProviderGCP()->CreateCluster({}, {.Cluster = clusters::Cluster{}}),
+                         &clusters::CreateClusterOutput::Cluster, &clusters::CheckTimes);
        },
-       [](auto const& s) -> Result<Answered> {
-         auto out = quarn::New(s)->CloudProviderGCP()->ReadCluster({}, {.ClusterID = "x-1"});
-         if (!out) return out.error();
-         return answered(out->Cluster, &clusters::CheckTimes);
+       [](auto const& s) {
+         return answered(quarn::New(s)->CloudProviderGCP()->ReadCluster({}, {.ClusterID = "x-1"}),
+                         &clusters::ReadClusterOutput::Cluster, &clusters::CheckTimes);
        }},
       {"ManagedInstance", "/aws/ec2/managedInstance", "/aws/ec2/managedInstance/x-1",
-       [](auto const& s) -> Result<Answered> {
-         auto out = managedinstance::New(s)->CloudProviderAWS()->Create(
-             {}, {.ManagedInstance = instances::ManagedInstance{}});
-         if (!out) return out.error();
-         return answered(out->ManagedInstance, &instances::CheckTimes);
+       [](auto const& s) {
+         return answered(
+             managedinstance::New(s)->CloudProviderAWS()->Create({}, {.ManagedInstance = instances::ManagedInstance{}}),
+             &instances::CreateManagedInstanceOutput::ManagedInstance, &instances::CheckTimes);
        },
-       [](auto const& s) -> Result<Answered> {
-         auto out = managedinstance::New(s)->CloudProviderAWS()->Read({}, {.ManagedInstanceID = "x-1"});
-         if (!out) return out.error();
-         return answered(out->ManagedInstance, &instances::CheckTimes);
+       [](auto const& s) {
+         return answered(managedinstance::New(s)->CloudProviderAWS()->Read({}, {.ManagedInstanceID = "x-1"}),
+                         &instances::ReadManagedInstanceOutput::ManagedInstance, &instances::CheckTimes);
        }},
   };
 }
