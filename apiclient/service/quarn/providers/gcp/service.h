@@ -62,9 +62,9 @@ class Service {
 };
 
 // The check of the creation and update times of a cluster: absent, or RFC 3339
-// text. Every answer's clusters are checked as they are read but the one CreateCluster
-// answers: the service made it, so the caller keeps its id first and then
-// runs this check.
+// text. Every answer's clusters are checked as they are read but the one
+// CreateCluster answers: the service made it, so the caller keeps its id first
+// and then runs this check.
 Status CheckTimes(Cluster const& cluster);
 
 // A new cluster service on the given API client (whose configuration is
