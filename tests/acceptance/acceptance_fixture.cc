@@ -336,6 +336,10 @@ void ResourceLifecycle::RunLifecycle() {
   ASSERT_TRUE(id && id->starts_with(own.idPrefix)) << stateShow(c.address);
   EXPECT_TRUE(store.Get(*id).has_value()) << "the service does not hold " << *id;
   EXPECT_TRUE(expectExit({"plan", "-detailed-exitcode"}, 0)) << "the plan after the create is not empty";
+  // The read right after the apply gives back the very object the apply
+  // stored, so that drift checks see no change outside Terraform.
+  EXPECT_TRUE(expectExit({"plan", "-refresh-only", "-detailed-exitcode"}, 0))
+      << "a refresh right after the create finds the state changed";
 
   auto itemPath = own.basePath + "/" + *id;
   for (auto const& step : c.updates) {

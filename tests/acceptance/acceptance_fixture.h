@@ -20,11 +20,13 @@
 //    .import = ImportMode::kById}
 //
 // RunLifecycle then runs init, apply (one POST), a plan that must change
-// nothing (`plan -detailed-exitcode` exits 0), each update (exactly one PUT
-// of the row's partial record, then an empty plan), `state rm` and import by
-// id (or the refused import) and an empty plan, and destroy. Cases of their
-// own derive from AcceptanceTest: mount() what the case serves, write() the
-// resources, terraform() each command, then read state() and requests().
+// nothing (`plan -detailed-exitcode` exits 0), a refresh that must find the
+// state unchanged (`plan -refresh-only -detailed-exitcode` exits 0), each
+// update (exactly one PUT of the row's partial record, then an empty plan),
+// `state rm` and import by id (or the refused import) and an empty plan, and
+// destroy. Cases of their own derive from AcceptanceTest: mount() what the
+// case serves, write() the resources, terraform() each command, then read
+// state() and requests().
 // Every case ends with the standard checks (checkRun() in TearDown): the
 // token is in no log or output, the log holds no inconsistent or invalid
 // result the host would not tolerate, and the plugin never crashed. A
