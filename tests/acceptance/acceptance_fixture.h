@@ -101,6 +101,10 @@ class AcceptanceTest : public ::testing::Test {
   ::testing::AssertionResult init();
   // Runs a command that must exit with `want`.
   ::testing::AssertionResult expectExit(std::vector<std::string> args, int want);
+  // `plan -refresh-only -detailed-exitcode` must exit 0: the refresh finds
+  // the state just as the last apply left it, so that drift checks see no
+  // change made outside Terraform. CLIs before 0.15.4 have no such plan.
+  ::testing::AssertionResult expectRefreshUnchanged();
 
   // `terraform state list`, one address per entry.
   std::vector<std::string> stateList();
