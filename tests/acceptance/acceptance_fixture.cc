@@ -367,6 +367,7 @@ void ResourceLifecycle::RunLifecycle() {
       EXPECT_EQ(stateAttribute(c.address, "id"), id);
     }
     EXPECT_TRUE(expectExit({"plan", "-detailed-exitcode"}, 0)) << "the plan after the update is not empty";
+    EXPECT_TRUE(expectRefreshUnchanged()) << "a refresh right after the update finds the state changed";
   }
 
   auto const statePath = workDir() / "terraform.tfstate";

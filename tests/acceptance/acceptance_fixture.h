@@ -22,9 +22,9 @@
 // RunLifecycle then runs init, apply (one POST), a plan that must change
 // nothing (`plan -detailed-exitcode` exits 0), a refresh that must find the
 // state unchanged (`plan -refresh-only -detailed-exitcode` exits 0), each
-// update (exactly one PUT of the row's partial record, then an empty plan),
-// `state rm` and import by id (or the refused import) and an empty plan, and
-// destroy. Cases of their own derive from AcceptanceTest: mount() what the
+// update (exactly one PUT of the row's partial record, then an empty plan and
+// an unchanged refresh), `state rm` and import by id (or the refused import)
+// and an empty plan, and destroy. Cases of their own derive from AcceptanceTest: mount() what the
 // case serves, write() the resources, terraform() each command, then read
 // state() and requests().
 // Every case ends with the standard checks (checkRun() in TearDown): the
