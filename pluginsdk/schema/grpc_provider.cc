@@ -93,6 +93,14 @@ Result<Value> decode(std::optional<DynamicValue> const& dv, Type const& type) {
 
 DynamicValue encode(Value const& v, Type const& type) { return DynamicValue{.msgpack = value::EncodeMsgpack(v, type)}; }
 
+// A read's state goes with its numbers as decimal text: the host then holds
+// them just as it does the numbers of the state it read from its file, and a
+// refresh that finds nothing changed leaves an object the host sees as
+// unchanged (so `plan -refresh-only -detailed-exitcode` exits 0).
+DynamicValue encodeRead(Value const& v, Type const& type) {
+  return DynamicValue{.msgpack = value::EncodeMsgpack(v, type, value::NumberForm::kDecimalText)};
+}
+
 // Private data is a JSON object (or empty).
 Result<nlohmann::json> parsePrivate(std::string const& text) {
   if (text.empty()) return nlohmann::json::object();
@@ -440,7 +448,7 @@ ReadResourceResponse GRPCProviderServer::ReadResource(ReadResourceRequest const&
   Value out = NormalizeNullValues(*newStateVal, *stateVal, false);
   out = KeepPriorEmptyCollections(out, *stateVal, info->block);
   out = CopyTimeoutValues(out, *stateVal);
-  resp.newState = encode(out, info->type);
+  resp.newState = encodeRead(out, info->type);
   return resp;
 }
 
