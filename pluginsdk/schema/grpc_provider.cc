@@ -238,19 +238,22 @@ GRPCProviderServer::GRPCProviderServer(Provider provider) : provider_(std::move(
   providerBlock_ = CoreConfigSchema(provider_.schema);
   providerType_ = providerBlock_.ImpliedType();
   for (auto const& [name, r] : provider_.resourcesMap) {
-    ResourceInfo info;
+    ResourceInfo& info = resources_[name];
     info.resource = &r;
-    info.stripped = stripStateFuncs(r.schema);
     info.block = CoreConfigSchema(r);
-    info.type = info.block.ImpliedType();
-    resources_.emplace(name, std::move(info));
   }
   internalValidation_ = InternalValidate(provider_.schema);
 }
 
 GRPCProviderServer::ResourceInfo const* GRPCProviderServer::find(std::string const& typeName) const {
   auto it = resources_.find(typeName);
-  return it == resources_.end() ? nullptr : &it->second;
+  if (it == resources_.end()) return nullptr;
+  ResourceInfo const& info = it->second;
+  std::call_once(info.made, [&info] {
+    info.stripped = stripStateFuncs(info.resource->schema);
+    info.type = info.block.ImpliedType();
+  });
+  return &info;
 }
 
 std::shared_ptr<Meta const> GRPCProviderServer::meta() const {
