@@ -11,9 +11,11 @@
 #include <thread>
 
 #include <gmock/gmock.h>
+#include <grpcpp/grpcpp.h>
 #include <gtest/gtest.h>
 
 #include "pluginsdk/server/mtls.h"
+#include "pluginsdk/server/proto/tfplugin5.grpc.pb.h"
 #include "tests/pluginsdk/server/stub_provider.h"
 #include "tests/testing/test_host/test_host.h"
 

@@ -16,9 +16,12 @@
 
 #include <fmt/format.h>
 #include <grpcpp/generic/generic_stub.h>
+#include <grpcpp/grpcpp.h>
 
 #include "pluginsdk/server/convert.h"
 #include "pluginsdk/server/mtls.h"
+#include "pluginsdk/server/proto/go_plugin.grpc.pb.h"
+#include "pluginsdk/server/proto/tfplugin5.grpc.pb.h"
 
 extern char** environ;
 
@@ -283,6 +286,15 @@ Result<std::unique_ptr<TestHost>> TestHost::Start(std::string const& binaryPath,
   return host;
 }
 
+struct TestHost::Stubs {
+  std::unique_ptr<::tfplugin5::Provider::Stub> provider;
+  std::unique_ptr<::plugin::GRPCController::Stub> controller;
+  std::unique_ptr<::plugin::GRPCStdio::Stub> stdio;
+  std::unique_ptr<::plugin::GRPCBroker::Stub> broker;
+};
+
+TestHost::TestHost() = default;
+
 TestHost::~TestHost() {
   if (stdioContext_) stdioContext_->TryCancel();
   if (brokerContext_) brokerContext_->TryCancel();
@@ -318,10 +330,11 @@ Status TestHost::connect() {
   channel_ = OpenChannel(options_.useMTLS ? std::optional(identity_) : std::nullopt);
   if (!channel_->WaitForConnected(std::chrono::system_clock::now() + options_.handshakeTimeout))
     return Errorf(ErrorKind::kTransport, "could not connect to the plugin at {}", handshake_.address);
-  provider_ = ::tfplugin5::Provider::NewStub(channel_);
-  controller_ = ::plugin::GRPCController::NewStub(channel_);
-  stdio_ = ::plugin::GRPCStdio::NewStub(channel_);
-  broker_ = ::plugin::GRPCBroker::NewStub(channel_);
+  stubs_ = std::make_unique<Stubs>();
+  stubs_->provider = ::tfplugin5::Provider::NewStub(channel_);
+  stubs_->controller = ::plugin::GRPCController::NewStub(channel_);
+  stubs_->stdio = ::plugin::GRPCStdio::NewStub(channel_);
+  stubs_->broker = ::plugin::GRPCBroker::NewStub(channel_);
   return {};
 }
 
@@ -329,14 +342,14 @@ void TestHost::openStreams() {
   stdioContext_ = std::make_unique<grpc::ClientContext>();
   brokerContext_ = std::make_unique<grpc::ClientContext>();
   stdioReader_ = std::thread([this] {
-    auto reader = stdio_->StreamStdio(stdioContext_.get(), ::plugin::Empty());
+    auto reader = stubs_->stdio->StreamStdio(stdioContext_.get(), ::plugin::Empty());
     ::plugin::StdioData data;
     while (reader->Read(&data)) {
     }
     (void)reader->Finish();
   });
   brokerReader_ = std::thread([this] {
-    auto stream = broker_->StartStream(brokerContext_.get());
+    auto stream = stubs_->broker->StartStream(brokerContext_.get());
     ::plugin::ConnInfo info;
     while (stream->Read(&info)) {
     }
@@ -379,60 +392,60 @@ auto invoke(ProviderStub& stub, std::unique_ptr<grpc::ClientContext> context, st
 
 Result<tfprotov5::GetProviderSchemaResponse> TestHost::GetSchema() {
   ::tfplugin5::GetProviderSchema::Response response;
-  auto status = provider_->GetSchema(NewContext().get(), {}, &response);
+  auto status = stubs_->provider->GetSchema(NewContext().get(), {}, &response);
   if (!status.ok()) return statusError("GetSchema", status);
   return server::FromProto(response);
 }
 
 Result<tfprotov5::PrepareProviderConfigResponse> TestHost::PrepareProviderConfig(
     tfprotov5::PrepareProviderConfigRequest const& request) {
-  return invoke<::tfplugin5::PrepareProviderConfig>(*provider_, NewContext(), "PrepareProviderConfig",
+  return invoke<::tfplugin5::PrepareProviderConfig>(*stubs_->provider, NewContext(), "PrepareProviderConfig",
                                                     &ProviderStub::PrepareProviderConfig, request);
 }
 
 Result<tfprotov5::ValidateResourceTypeConfigResponse> TestHost::ValidateResourceTypeConfig(
     tfprotov5::ValidateResourceTypeConfigRequest const& request) {
-  return invoke<::tfplugin5::ValidateResourceTypeConfig>(*provider_, NewContext(), "ValidateResourceTypeConfig",
+  return invoke<::tfplugin5::ValidateResourceTypeConfig>(*stubs_->provider, NewContext(), "ValidateResourceTypeConfig",
                                                          &ProviderStub::ValidateResourceTypeConfig, request);
 }
 
 Result<tfprotov5::UpgradeResourceStateResponse> TestHost::UpgradeResourceState(
     tfprotov5::UpgradeResourceStateRequest const& request) {
-  return invoke<::tfplugin5::UpgradeResourceState>(*provider_, NewContext(), "UpgradeResourceState",
+  return invoke<::tfplugin5::UpgradeResourceState>(*stubs_->provider, NewContext(), "UpgradeResourceState",
                                                    &ProviderStub::UpgradeResourceState, request);
 }
 
 Result<tfprotov5::ConfigureResponse> TestHost::Configure(tfprotov5::ConfigureRequest const& request) {
-  return invoke<::tfplugin5::Configure>(*provider_, NewContext(), "Configure", &ProviderStub::Configure, request);
+  return invoke<::tfplugin5::Configure>(*stubs_->provider, NewContext(), "Configure", &ProviderStub::Configure, request);
 }
 
 Result<tfprotov5::ReadResourceResponse> TestHost::ReadResource(tfprotov5::ReadResourceRequest const& request) {
-  return invoke<::tfplugin5::ReadResource>(*provider_, NewContext(), "ReadResource", &ProviderStub::ReadResource,
+  return invoke<::tfplugin5::ReadResource>(*stubs_->provider, NewContext(), "ReadResource", &ProviderStub::ReadResource,
                                            request);
 }
 
 Result<tfprotov5::PlanResourceChangeResponse> TestHost::PlanResourceChange(
     tfprotov5::PlanResourceChangeRequest const& request) {
-  return invoke<::tfplugin5::PlanResourceChange>(*provider_, NewContext(), "PlanResourceChange",
+  return invoke<::tfplugin5::PlanResourceChange>(*stubs_->provider, NewContext(), "PlanResourceChange",
                                                  &ProviderStub::PlanResourceChange, request);
 }
 
 Result<tfprotov5::ApplyResourceChangeResponse> TestHost::ApplyResourceChange(
     tfprotov5::ApplyResourceChangeRequest const& request) {
-  return invoke<::tfplugin5::ApplyResourceChange>(*provider_, NewContext(), "ApplyResourceChange",
+  return invoke<::tfplugin5::ApplyResourceChange>(*stubs_->provider, NewContext(), "ApplyResourceChange",
                                                   &ProviderStub::ApplyResourceChange, request);
 }
 
 Result<tfprotov5::ImportResourceStateResponse> TestHost::ImportResourceState(
     tfprotov5::ImportResourceStateRequest const& request) {
-  return invoke<::tfplugin5::ImportResourceState>(*provider_, NewContext(), "ImportResourceState",
+  return invoke<::tfplugin5::ImportResourceState>(*stubs_->provider, NewContext(), "ImportResourceState",
                                                   &ProviderStub::ImportResourceState, request);
 }
 
 Result<std::string> TestHost::Stop() {
   ::tfplugin5::Stop::Response response;
   auto context = NewContext();
-  auto status = provider_->Stop(context.get(), ::tfplugin5::Stop::Request(), &response);
+  auto status = stubs_->provider->Stop(context.get(), ::tfplugin5::Stop::Request(), &response);
   if (!status.ok()) return statusError("Stop", status);
   return response.error();
 }
@@ -440,7 +453,7 @@ Result<std::string> TestHost::Stop() {
 Status TestHost::Shutdown() {
   ::plugin::Empty response;
   auto context = NewContext();
-  auto status = controller_->Shutdown(context.get(), ::plugin::Empty(), &response);
+  auto status = stubs_->controller->Shutdown(context.get(), ::plugin::Empty(), &response);
   if (!status.ok()) return statusError("Shutdown", status);
   return {};
 }
@@ -456,10 +469,7 @@ void TestHost::CloseConnection() {
   if (brokerContext_) brokerContext_->TryCancel();
   if (stdioReader_.joinable()) stdioReader_.join();
   if (brokerReader_.joinable()) brokerReader_.join();
-  provider_.reset();
-  controller_.reset();
-  stdio_.reset();
-  broker_.reset();
+  stubs_.reset();
   channel_.reset();
 }
 

@@ -17,13 +17,16 @@
 #include <thread>
 #include <vector>
 
-#include <grpcpp/grpcpp.h>
-
 #include "common/result.h"
 #include "pluginsdk/server/handshake.h"
-#include "pluginsdk/server/proto/go_plugin.grpc.pb.h"
-#include "pluginsdk/server/proto/tfplugin5.grpc.pb.h"
 #include "pluginsdk/tfprotov5/provider_server.h"
+
+// The gRPC and generated protocol types stay in test_host.cc: tests that
+// include this header do not compile them.
+namespace grpc {
+class Channel;
+class ClientContext;
+}  // namespace grpc
 
 namespace tarvenix::testing::test_host {
 
@@ -110,8 +113,6 @@ class TestHost {
   // The provider's error text ("" on success).
   Result<std::string> Stop();
 
-  // The generated stub, for calls with hand-made messages.
-  ::tfplugin5::Provider::Stub& Provider() { return *provider_; }
   // A client context with the configured call deadline.
   std::unique_ptr<grpc::ClientContext> NewContext() const;
 
@@ -141,7 +142,9 @@ class TestHost {
   Result<ExitInfo> WaitForExit(std::chrono::milliseconds timeout = std::chrono::milliseconds(20000));
 
  private:
-  TestHost() = default;
+  struct Stubs;  // the generated clients of the plugin's services
+
+  TestHost();
   Status connect();
   void openStreams();
   void readStderr(int fd);
@@ -157,10 +160,7 @@ class TestHost {
   std::chrono::nanoseconds timeToConnected_{0};
 
   std::shared_ptr<grpc::Channel> channel_;
-  std::unique_ptr<::tfplugin5::Provider::Stub> provider_;
-  std::unique_ptr<::plugin::GRPCController::Stub> controller_;
-  std::unique_ptr<::plugin::GRPCStdio::Stub> stdio_;
-  std::unique_ptr<::plugin::GRPCBroker::Stub> broker_;
+  std::unique_ptr<Stubs> stubs_;
   std::unique_ptr<grpc::ClientContext> stdioContext_;
   std::unique_ptr<grpc::ClientContext> brokerContext_;
   std::thread stdioReader_;
