@@ -1,7 +1,8 @@
 // Measures what Terraform pays for each plugin process it starts, step by
 // step, as the host goes through them: exec to the handshake line, the line
 // to a connected channel (the TLS handshake included), the first
-// GetProviderSchema (with the size of its answer on the wire), then the
+// GetProviderSchema (the test host's decoding of the answer included, as the
+// host decodes it too; with the answer's size on the wire), then the
 // host's close (Shutdown, the connection closed) to the reaped exit, and the
 // whole of it (what the test host spends opening its own streams left out);
 // and the peak RSS of the process.
@@ -21,6 +22,8 @@
 #include <vector>
 
 #include "bench/bench_args.h"
+#include "pluginsdk/server/convert.h"
+#include "pluginsdk/server/proto/tfplugin5.pb.h"
 #include "tests/testing/test_host/test_host.h"
 
 namespace {
@@ -59,21 +62,23 @@ int main(int argc, char** argv) {
     s.handshake.push_back(ms(host->TimeToHandshake()));
     s.connect.push_back(ms(host->TimeToConnected() - host->TimeToHandshake()));
 
-    ::tfplugin5::GetProviderSchema::Response schema;
     auto const asked = Clock::now();
-    auto status = host->Provider().GetSchema(host->NewContext().get(), {}, &schema);
+    auto schema = host->GetSchema();
     s.schema.push_back(ms(Clock::now() - asked));
-    if (!status.ok()) {
-      std::fprintf(stderr, "GetProviderSchema failed: %s\n", status.error_message().c_str());
+    if (!schema) {
+      std::fprintf(stderr, "GetProviderSchema failed: %s\n", schema.error().message().c_str());
       return 1;
     }
-    if (schema.diagnostics_size() > 0) {
+    if (!schema->diagnostics.empty()) {
       std::fprintf(stderr, "GetProviderSchema answered a diagnostic: %s\n",
-                   schema.diagnostics(0).summary().c_str());
+                   schema->diagnostics.front().summary.c_str());
       return 1;
     }
-    types = schema.resource_schemas_size();
-    schemaBytes = schema.ByteSizeLong();
+    types = static_cast<int>(schema->resourceSchemas.size());
+    // The answer as the plugin sends it, encoded again from what was decoded.
+    ::tfplugin5::GetProviderSchema::Response wire;
+    tarvenix::pluginsdk::server::ToProto(*schema, &wire);
+    schemaBytes = wire.ByteSizeLong();
     s.rss.push_back(static_cast<double>(peakRssKb(host->Pid())) / 1024.0);
 
     auto const closing = Clock::now();
