@@ -46,20 +46,27 @@ Result<std::string> CreatedID(std::optional<Record> const& created, std::string_
   return *created->ID;
 }
 
-// Stores the id of the record a create answered with (CreatedID's failures
-// store nothing), then runs the record's check, such as that of the times the
-// service set. A record that fails the check was made all the same: its id
-// stays, so that the host keeps (and taints) the resource and the next apply
-// does not create it twice; the check's error, after `failure`, fails the
-// create.
+// Stores `id`, that of what a create made, then runs the check of the record
+// the service answered with, such as that of the times the service set. A
+// record that fails the check was made all the same: the id stays, so that
+// the host keeps (and taints) the resource and the next apply does not
+// create it twice; the check's error, after `failure`, fails the create.
+template <typename Record>
+Status StoreIDThenCheck(pluginsdk::schema::ResourceData& resourceData, std::string const& id, Record const& answered,
+                        std::string_view failure, Status (*check)(Record const&)) {
+  resourceData.SetId(id);
+  if (auto st = check(answered); !st) return Errorf("{}{}", failure, st.error().message());
+  return {};
+}
+
+// The same for the record a create answered with, whose id it stores
+// (CreatedID's failures store nothing).
 template <typename Record>
 Status StoreCreatedID(pluginsdk::schema::ResourceData& resourceData, std::optional<Record> const& created,
                       std::string_view failure, std::string_view object, Status (*check)(Record const&)) {
   auto id = CreatedID(created, failure, object);
   if (!id) return std::move(id).error();
-  resourceData.SetId(*id);
-  if (auto st = check(*created); !st) return Errorf("{}{}", failure, st.error().message());
-  return {};
+  return StoreIDThenCheck(resourceData, *id, *created, failure, check);
 }
 
 // True when a read failed because the service holds no such object: its error

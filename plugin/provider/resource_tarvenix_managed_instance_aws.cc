@@ -81,11 +81,12 @@ apiclient::client::Context background() { return apiclient::client::Context::Bac
 
 Status resourceTarvenixManagedInstanceAWSRead(schema::ResourceData& resourceData, Client const& meta);
 
-// Sends the create, retrying the instance-profile refusal; the new id. An
-// answer without the instance or its id fails: there is nothing to keep.
-Result<std::string> createManagedInstance(schema::ResourceData const& resourceData, aws::ManagedInstance instance,
-                                          Client const& meta) {
-  if (auto st = commons::LogConfiguration("ManagedInstance create", instance); !st) return std::move(st).error();
+// Sends the create, retrying the instance-profile refusal, and stores the new
+// id. An answer without the instance or its id fails: there is nothing to
+// keep; one whose times fail the check fails with the id kept, since the
+// instance exists.
+Status createManagedInstance(schema::ResourceData& resourceData, aws::ManagedInstance instance, Client const& meta) {
+  if (auto st = commons::LogConfiguration("ManagedInstance create", instance); !st) return st;
   auto svc = service(meta);
   if (!svc) return std::move(svc).error();
   if (!resourceData.GetString("iam_instance_profile").empty())
@@ -100,16 +101,14 @@ Result<std::string> createManagedInstance(schema::ResourceData const& resourceDa
     return {};
   });
   if (!sent) return sent.error().Wrap("[ERROR] failed to create ManagedInstance: {}");
-  return commons::CreatedID(created, kCreateFailed, "managed instance");
+  return commons::StoreCreatedID(resourceData, created, kCreateFailed, "managed instance", &aws::CheckTimes);
 }
 
 Status resourceTarvenixManagedInstanceAWSCreate(schema::ResourceData& resourceData, Client const& meta) {
   commons::Logf("onCreate() -> {} -> started...", resourceName());
   auto instance = managedInstanceResource().OnCreate(resourceData, meta);
   if (!instance) return std::move(instance).error();
-  auto id = createManagedInstance(resourceData, std::move(*instance), meta);
-  if (!id) return std::move(id).error();
-  resourceData.SetId(*id);
+  if (auto st = createManagedInstance(resourceData, std::move(*instance), meta); !st) return st;
   commons::Logf("===> ManagedInstance created successfully: {} <===", resourceData.Id());
   return resourceTarvenixManagedInstanceAWSRead(resourceData, meta);
 }

@@ -77,9 +77,10 @@ Result<std::optional<gcp::Cluster>> importQuarnGKECluster(schema::ResourceData& 
   return std::move(imported->Cluster);
 }
 
-// Sends the create once, whatever the error. The new id.
-Result<std::string> createGKEImportedCluster(gcp::Cluster cluster, Client const& meta) {
-  if (auto st = commons::LogConfiguration("Cluster GKE import", cluster); !st) return std::move(st).error();
+// Sends the create once, whatever the error, and stores the new id (kept when
+// the answered cluster's times fail the check: the cluster exists).
+Status createGKEImportedCluster(gcp::Cluster cluster, schema::ResourceData& resourceData, Client const& meta) {
+  if (auto st = commons::LogConfiguration("Cluster GKE import", cluster); !st) return st;
   auto svc = gkeService(meta);
   if (!svc) return std::move(svc).error();
   gcp::CreateClusterInput const input{.Cluster = std::move(cluster)};
@@ -92,7 +93,7 @@ Result<std::string> createGKEImportedCluster(gcp::Cluster cluster, Client const&
     return {};
   });
   if (!sent) return sent.error().Wrap("[ERROR] failed to create GKE imported cluster: {}");
-  return commons::CreatedID(created, kCreateFailed, "cluster");
+  return commons::StoreCreatedID(resourceData, created, kCreateFailed, "cluster", &gcp::CheckTimes);
 }
 
 Status resourceTarvenixClusterGKEImportCreate(schema::ResourceData& resourceData, Client const& meta) {
@@ -101,9 +102,7 @@ Status resourceTarvenixClusterGKEImportCreate(schema::ResourceData& resourceData
   if (!imported) return std::move(imported).error();
   auto cluster = quarnGKEImportResource().OnCreate(std::move(*imported), resourceData, meta);
   if (!cluster) return std::move(cluster).error();
-  auto id = createGKEImportedCluster(std::move(*cluster), meta);
-  if (!id) return std::move(id).error();
-  resourceData.SetId(*id);
+  if (auto st = createGKEImportedCluster(std::move(*cluster), resourceData, meta); !st) return st;
   commons::Logf("===> GKE imported cluster created successfully: {} <===", resourceData.Id());
   return resourceTarvenixClusterGKEImportRead(resourceData, meta);
 }

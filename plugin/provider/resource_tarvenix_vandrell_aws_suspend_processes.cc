@@ -17,6 +17,7 @@
 #include "common/result.h"
 #include "plugin/commons/common_tarvenix_resource.h"
 #include "plugin/commons/common_vandrell_aws_suspend_processes.h"
+#include "plugin/commons/handler_steps.h"
 #include "plugin/provider/client.h"
 #include "plugin/provider/resources.h"
 #include "plugin/vandrell_aws_suspend_processes/fields.h"
@@ -73,10 +74,11 @@ Result<std::vector<std::string>> listedProcesses(aws::Service& svc, std::string 
 
 Status resourceTarvenixAWSSuspendProcessesRead(schema::ResourceData& resourceData, Client const& meta);
 
-// Suspends the record's processes on the group that `group_id` names; the
-// group id.
-Result<std::string> createSuspendProcesses(schema::ResourceData& resourceData, aws::SuspendProcesses suspendProcesses,
-                                           Client const& meta) {
+// Suspends the record's processes on the group that `group_id` names, and
+// stores the group's id as the resource's. Once the service has suspended
+// them the id is kept, also when the answer's expiry times fail the check.
+Status createSuspendProcesses(schema::ResourceData& resourceData, aws::SuspendProcesses suspendProcesses,
+                              Client const& meta) {
   auto json = commons::ToJson(suspendProcesses);
   if (!json) return std::move(json).error();
   commons::Logf("===> SuspendProcesses create configuration: {}", *json);
@@ -86,22 +88,23 @@ Result<std::string> createSuspendProcesses(schema::ResourceData& resourceData, a
   std::string groupID = resourceData.GetString("group_id");
   aws::CreateSuspensionsInput const input{.GroupID = groupID,
                                           .Suspensions = std::move(suspendProcesses.Suspensions)};
+  aws::SuspendProcesses answered;
   auto created = retry::Retry(kCreateTimeout, [&]() -> retry::StepResult {
     auto out = (*svc)->CreateSuspensions(apiclient::client::Context::Background(), input);
     if (!out) return retry::NonRetryableError(std::move(out).error());
+    if (out->SuspendProcesses) answered = std::move(*out->SuspendProcesses);
     return std::nullopt;
   });
   if (!created) return created.error().Wrap("[ERROR] failed to create SuspendProcesses for Vandrell: {}");
-  return groupID;
+  return commons::StoreIDThenCheck(resourceData, groupID, answered,
+                                   "[ERROR] failed to create SuspendProcesses for Vandrell: ", &aws::CheckTimes);
 }
 
 Status resourceTarvenixAWSSuspendProcessesCreate(schema::ResourceData& resourceData, Client const& meta) {
   commons::Logf("onCreate() -> {} -> started...", resourceName());
   auto suspendProcesses = suspendProcessesResource().OnCreate(resourceData, meta);
   if (!suspendProcesses) return std::move(suspendProcesses).error();
-  auto groupID = createSuspendProcesses(resourceData, std::move(*suspendProcesses), meta);
-  if (!groupID) return std::move(groupID).error();
-  resourceData.SetId(*groupID);
+  if (auto st = createSuspendProcesses(resourceData, std::move(*suspendProcesses), meta); !st) return st;
   commons::Logf("===> SuspendProcesses created successfully for Vandrell: {} <===", resourceData.Id());
   return resourceTarvenixAWSSuspendProcessesRead(resourceData, meta);
 }

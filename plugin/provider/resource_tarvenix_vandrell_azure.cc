@@ -95,9 +95,10 @@ std::optional<schema::Map> updatePolicy(schema::ResourceData& resourceData) {
 
 Status resourceTarvenixVandrellAzureRead(schema::ResourceData& resourceData, Client const& meta);
 
-// Sends the create once; the new group's id.
-Result<std::string> createAzureGroup(azure::Group group, Client const& meta) {
-  if (auto st = commons::LogConfiguration("Group create", group); !st) return std::move(st).error();
+// Sends the create once and stores the new group's id (kept when the
+// answered group's times fail the check: the group exists).
+Status createAzureGroup(azure::Group group, schema::ResourceData& resourceData, Client const& meta) {
+  if (auto st = commons::LogConfiguration("Group create", group); !st) return st;
   auto svc = service(meta);
   if (!svc) return std::move(svc).error();
 
@@ -113,16 +114,15 @@ Result<std::string> createAzureGroup(azure::Group group, Client const& meta) {
     return std::nullopt;
   });
   if (!sent) return sent.error().Wrap("[ERROR] failed to create group: {}");
-  return commons::CreatedID(created, "[ERROR] failed to create group: ", "group");
+  return commons::StoreCreatedID(resourceData, created, "[ERROR] failed to create group: ", "group",
+                                 &azure::CheckTimes);
 }
 
 Status resourceTarvenixVandrellAzureCreate(schema::ResourceData& resourceData, Client const& meta) {
   commons::Logf("onCreate() -> {} -> started...", resourceName());
   auto group = vandrellAzureResource().OnCreate(resourceData, meta);
   if (!group) return std::move(group).error();
-  auto id = createAzureGroup(std::move(*group), meta);
-  if (!id) return std::move(id).error();
-  resourceData.SetId(*id);
+  if (auto st = createAzureGroup(std::move(*group), resourceData, meta); !st) return st;
   commons::Logf("===> Vandrell created successfully: {} <===", resourceData.Id());
   return resourceTarvenixVandrellAzureRead(resourceData, meta);
 }

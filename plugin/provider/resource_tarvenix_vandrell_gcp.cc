@@ -75,10 +75,9 @@ Status resourceTarvenixVandrellGCPCreate(schema::ResourceData& resourceData, Cli
   commons::Logf("onCreate() -> {} -> started...", resourceName());
   auto group = vandrellGCPResource().OnCreate(resourceData, meta);
   if (!group) return std::move(group).error();
-  auto id = createGCPGroup(std::move(*group), meta, "[ERROR] failed to create group: ");
-  if (!id) return std::move(id).error();
-  resourceData.SetId(*id);
-  commons::Logf("===> Vandrell created successfully: {} <===", *id);
+  if (auto st = createGCPGroup(std::move(*group), resourceData, meta, "[ERROR] failed to create group: "); !st)
+    return st;
+  commons::Logf("===> Vandrell created successfully: {} <===", resourceData.Id());
   return resourceTarvenixVandrellGCPRead(resourceData, meta);
 }
 
@@ -110,7 +109,8 @@ Result<std::shared_ptr<gcp::Service>> gcpService(Client const& meta) {
   return meta.vandrell->CloudProviderGCP();
 }
 
-Result<std::string> createGCPGroup(gcp::Group group, Client const& meta, std::string_view failure) {
+Status createGCPGroup(gcp::Group group, schema::ResourceData& resourceData, Client const& meta,
+                      std::string_view failure) {
   if (auto st = commons::LogConfiguration("Group create", group); !st) return std::move(st).error();
   auto svc = gcpService(meta);
   if (!svc) return std::move(svc).error();
@@ -123,7 +123,7 @@ Result<std::string> createGCPGroup(gcp::Group group, Client const& meta, std::st
     return std::nullopt;
   });
   if (!sent) return sent.error().Wrap("{1}{0}", std::string(failure));
-  return commons::CreatedID(created, failure, "group");
+  return commons::StoreCreatedID(resourceData, created, failure, "group", &gcp::CheckTimes);
 }
 
 Result<std::optional<gcp::Group>> readGCPGroup(schema::ResourceData& resourceData, Client const& meta) {

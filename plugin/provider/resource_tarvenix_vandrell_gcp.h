@@ -1,7 +1,7 @@
 // The steps of GCP group handlers, shared by the GCP group and the group made
 // from a GKE cluster:
 //
-//   auto id = createGCPGroup(std::move(group), meta, "[ERROR] failed to create group: ");
+//   if (auto st = createGCPGroup(std::move(group), d, meta, "[ERROR] failed to create group: "); !st) return st;
 //   auto group = readGCPGroup(d, meta);   // none: gone, the id cleared
 //   if (auto st = updateGCPGroup(std::move(group), d, meta); !st) return st;
 //   if (auto st = deleteGCPGroup(d, meta); !st) return st;
@@ -24,10 +24,12 @@ namespace tarvenix::plugin::provider {
 Result<std::shared_ptr<apiclient::vandrell::gcp::Service>> gcpService(Client const& meta);
 
 // Logs the group and sends its create, once (inside the retry facility, which
-// is never asked to retry). The new group's id; a refusal, and an answer
-// without the group or its id, is told as `failure` followed by the reason.
-Result<std::string> createGCPGroup(apiclient::vandrell::gcp::Group group, Client const& meta,
-                                   std::string_view failure);
+// is never asked to retry), and stores the new group's id in the resource
+// data. A refusal, an answer without the group or its id, and an answered
+// group whose times fail the check are told as `failure` followed by the
+// reason; the last keeps the id, since the group exists.
+Status createGCPGroup(apiclient::vandrell::gcp::Group group, pluginsdk::schema::ResourceData& resourceData,
+                      Client const& meta, std::string_view failure);
 
 // The group of the resource id. None, with the id cleared, when the service
 // holds no such group ("GROUP_DOESNT_EXIST", or an answer without a group);

@@ -115,10 +115,9 @@ Status resourceTarvenixVandrellGKECreate(schema::ResourceData& resourceData, Cli
     gke->SetClusterID(*clusterID);
   }
 
-  auto id = createGCPGroup(std::move(*merged), meta, "Failed to create GKE group: ");
-  if (!id) return std::move(id).error();
-  resourceData.SetId(*id);
-  commons::Logf("===> Vandrell for GKE created successfully: {} <===", *id);
+  if (auto st = createGCPGroup(std::move(*merged), resourceData, meta, "Failed to create GKE group: "); !st)
+    return st;
+  commons::Logf("===> Vandrell for GKE created successfully: {} <===", resourceData.Id());
   return resourceTarvenixVandrellGKERead(resourceData, meta);
 }
 

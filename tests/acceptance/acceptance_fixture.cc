@@ -301,6 +301,12 @@ std::vector<FaultCase>& FaultCases() {
   return rows;
 }
 
+FaultCase const* FaultCaseNamed(std::string_view name) {
+  for (auto const& row : FaultCases())
+    if (row.name == name) return &row;
+  return nullptr;
+}
+
 LifecycleTable::LifecycleTable(std::vector<LifecycleCase> rows) : cases(std::move(rows)) {
   for (auto const& c : cases) {
     if (!c.faults || c.collections.empty()) continue;

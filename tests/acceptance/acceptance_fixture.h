@@ -8,7 +8,10 @@
 // one LifecycleCase in TARVENIX_LIFECYCLE_TABLE (see lifecycle_test.cc); the
 // row joins the shared fault table of api_faults_test.cc as well (failed
 // create, failed reads, failed delete). A type without a lifecycle row
-// registers its fault row through FaultRows.
+// registers its fault row through FaultRows. FaultTable.HoldsEveryRegisteredType
+// fails for a type the provider registers without a fault row. Each wait of
+// a type (a poll, a retry, a pause) gets a row in the Ctrl-C table of
+// interrupts_test.cc, which starts from the type's fault row.
 //
 //   {.name = "VandrellAws",
 //    .address = "tarvenix_vandrell_aws.main",
@@ -195,6 +198,8 @@ struct FaultCase {
 // Every registered fault row. Rows register during static initialisation,
 // so the table is complete by the time the tests are set up.
 std::vector<FaultCase>& FaultCases();
+// The row of that name, or null.
+FaultCase const* FaultCaseNamed(std::string_view name);
 
 // A family's lifecycle rows (declare them with TARVENIX_LIFECYCLE_TABLE):
 // each runs through ResourceLifecycle and, unless its `faults` is false,

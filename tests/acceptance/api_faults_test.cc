@@ -5,7 +5,9 @@
 // the end runs the same faults over every resource type.
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -355,6 +357,33 @@ TEST_P(TypeFaults, FailedDeleteKeepsTheResource) {
 
 INSTANTIATE_TEST_SUITE_P(EveryType, TypeFaults, ::testing::ValuesIn(FaultCases()),
                          [](auto const& info) { return info.param.name; });
+
+// The table holds every resource type the built provider registers, and
+// only those: a new type without a row fails here, by name.
+class FaultTable : public AcceptanceTest {};
+
+TEST_F(FaultTable, HoldsEveryRegisteredType) {
+  write("");
+  ASSERT_TRUE(init());
+  auto schema = terraform({"providers", "schema", "-json"});
+  ASSERT_EQ(schema.ExitCode(), 0) << schema.Text();
+  auto const doc = json::parse(schema.result.out, nullptr, false);
+  ASSERT_TRUE(doc.is_object()) << schema.Text();
+  std::set<std::string> registered;
+  json const providers = doc.value("provider_schemas", json::object());
+  for (auto const& provider : providers) {
+    json const resources = provider.value("resource_schemas", json::object());
+    for (auto const& [type, unused] : resources.items()) registered.insert(type);
+  }
+  ASSERT_FALSE(registered.empty()) << schema.Text();
+  std::set<std::string> covered;
+  for (auto const& row : FaultCases()) covered.insert(row.address.substr(0, row.address.find('.')));
+  std::vector<std::string> missing, unknown;
+  std::ranges::set_difference(registered, covered, std::back_inserter(missing));
+  std::ranges::set_difference(covered, registered, std::back_inserter(unknown));
+  EXPECT_THAT(missing, IsEmpty()) << "registered types without a row in the fault table";
+  EXPECT_THAT(unknown, IsEmpty()) << "rows of the fault table for types the provider does not register";
+}
 
 }  // namespace
 }  // namespace tarvenix::acceptance

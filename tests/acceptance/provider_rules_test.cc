@@ -1,16 +1,10 @@
 // Through the real CLI, the rules every resource type follows: a refused
 // update is shown again by the next plan and sent by the next apply; members
 // the service fills into set elements plan nothing; a set element unknown at
-// plan time and equal at apply applies without a change; Ctrl-C ends a
-// create's capacity wait and an update's roll wait at once, with the group's
-// id kept.
-#include <algorithm>
-#include <chrono>
-#include <functional>
+// plan time and equal at apply applies without a change. Ctrl-C in every
+// wait is the table of interrupts_test.cc.
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -27,8 +21,6 @@ using json = nlohmann::json;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
-using Clock = std::chrono::steady_clock;
-using namespace std::chrono_literals;
 
 constexpr char kGroupAddress[] = "tarvenix_vandrell_aws.main";
 
@@ -260,110 +252,6 @@ TEST_F(ProviderRules, SetElementUnknownAtPlanAndEqualAtApply) {
   EXPECT_THAT(requestsTo("PUT", groupPath(*id)), IsEmpty()) << "the group was sent a change";
   EXPECT_EQ(requestsTo("POST", "/healthCheck").size(), 1u) << "the seed was not replaced";
   EXPECT_TRUE(expectExit({"plan", "-detailed-exitcode"}, 0)) << "the plan after the apply is not empty";
-}
-
-// ---- Ctrl-C -------------------------------------------------------------------------
-
-// Polls of one kind the fake answers as still waiting, with the time of each.
-class Polls {
- public:
-  void Seen() {
-    std::lock_guard lock(mu_);
-    times_.push_back(Clock::now());
-  }
-  size_t Count() const {
-    std::lock_guard lock(mu_);
-    return times_.size();
-  }
-  // How many came after `t`.
-  size_t After(Clock::time_point t) const {
-    std::lock_guard lock(mu_);
-    return static_cast<size_t>(std::count_if(times_.begin(), times_.end(), [&](auto p) { return p > t; }));
-  }
-
- private:
-  mutable std::mutex mu_;
-  std::vector<Clock::time_point> times_;
-};
-
-class Interrupts : public ProviderRules {
- protected:
-  // Runs the command and presses Ctrl-C once the fake has seen a poll. The
-  // command ends within 10 s of it, with an error, and no poll comes later
-  // than a second after it.
-  Outcome interruptedWhilePolling(std::vector<std::string> args, Polls const& polls) {
-    Clock::time_point pressed;
-    auto outcome = terraform(std::move(args), 90s, [&] {
-      if (polls.Count() == 0) return false;
-      pressed = Clock::now();
-      return true;
-    });
-    EXPECT_TRUE(outcome.result.interrupted) << "the wait never polled\n" << outcome.Text();
-    EXPECT_LT(outcome.result.afterInterrupt, 10s) << outcome.Text();
-    EXPECT_EQ(outcome.ExitCode(), 1) << outcome.Text();
-    EXPECT_THAT(outcome.Flat(), HasSubstr("the operation was interrupted")) << outcome.Text();
-    std::this_thread::sleep_for(2s);
-    EXPECT_EQ(polls.After(pressed + 1s), 0u) << "the wait went on polling after the interrupt";
-    return outcome;
-  }
-
-  // A later destroy leaves nothing on the service.
-  void expectDestroyLeavesNothing() {
-    EXPECT_TRUE(expectExit({"destroy"}, 0));
-    EXPECT_THAT(stateList(), IsEmpty());
-    EXPECT_THAT(groups_->All(), IsEmpty());
-  }
-};
-
-TEST_F(Interrupts, CtrlCDuringTheCapacityWaitOfACreateKeepsTheGroup) {
-  auto polls = std::make_shared<Polls>();
-  fake().Api().Route("GET", std::string(fake_api::kAwsGroupsPath) + "/{groupId}/instanceHealthiness",
-                     [polls](fake_api::Call const&) {
-                       polls->Seen();
-                       return fake_api::InstanceHealthReply({"UNHEALTHY"});
-                     });
-  write(group("  wait_for_capacity         = 1\n  wait_for_capacity_timeout = 300\n"));
-  ASSERT_TRUE(init());
-  interruptedWhilePolling({"apply"}, *polls);
-
-  // The group was made: it is in the state, tainted, and the service holds it.
-  auto const id = stateAttribute(kGroupAddress, "id");
-  ASSERT_TRUE(id && id->starts_with("sig-")) << stateShow(kGroupAddress);
-  EXPECT_THAT(stateShow(kGroupAddress), HasSubstr("tainted"));
-  EXPECT_TRUE(groups_->Get(*id).has_value());
-  expectDestroyLeavesNothing();
-}
-
-TEST_F(Interrupts, CtrlCDuringTheRollWaitOfAnUpdateKeepsTheGroup) {
-  auto polls = std::make_shared<Polls>();
-  fake().Api().Route("GET", std::string(fake_api::kAwsGroupsPath) + "/{groupId}/roll/{rollId}",
-                     [polls](fake_api::Call const& call) {
-                       polls->Seen();
-                       return fake_api::RollReply({{call.Param("rollId"), "IN_PROGRESS", 10}});
-                     });
-  write(group());
-  ASSERT_TRUE(init());
-  ASSERT_TRUE(expectExit({"apply"}, 0));
-  auto const id = stateAttribute(kGroupAddress, "id");
-  ASSERT_TRUE(id && id->starts_with("sig-")) << stateShow(kGroupAddress);
-
-  write(group(R"(  description = "rolled"
-
-  update_policy {
-    should_resume_stateful = false
-    should_roll            = true
-
-    roll_config {
-      batch_size_percentage    = 50
-      wait_for_roll_percentage = 100
-      wait_for_roll_timeout    = 300
-    }
-  }
-)"));
-  interruptedWhilePolling({"apply"}, *polls);
-  EXPECT_EQ(stateAttribute(kGroupAddress, "id"), id);
-  EXPECT_TRUE(groups_->Get(*id).has_value());
-  expectDestroyLeavesNothing();
 }
 
 }  // namespace

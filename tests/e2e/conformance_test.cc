@@ -1040,7 +1040,9 @@ std::vector<ResourceCase> timedCases() {
   for (auto const& c : resourceCases())
     for (std::string_view timed : {"tarvenix_vandrell_aws", "tarvenix_vandrell_aws_beanstalk", "tarvenix_quarn_aws",
                                    "tarvenix_quarn_aws_launch_spec", "tarvenix_quarn_ecs",
-                                   "tarvenix_quarn_ecs_launch_spec"})
+                                   "tarvenix_quarn_ecs_launch_spec", "tarvenix_vandrell_azure",
+                                   "tarvenix_vandrell_gcp", "tarvenix_vandrell_gke",
+                                   "tarvenix_managed_instance_aws"})
       if (c.type == timed) out.push_back(c);
   return out;
 }

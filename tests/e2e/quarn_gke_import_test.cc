@@ -199,6 +199,27 @@ TEST_F(QuarnGKEImportE2E, CreateAnsweredWithoutARecordKeepsNoIdAndReadsNothing) 
   EXPECT_THAT(requestLines(), ElementsAre("POST " + std::string(kImport), "POST " + std::string(kBase)));
 }
 
+// The cluster exists once the service answered with its id: a creation time
+// that fails the check fails the create, but the id stays (tainted), and the
+// next apply replaces that cluster rather than making a second one beside it.
+TEST_F(QuarnGKEImportE2E, CreateAnsweredWithABadTimeKeepsTheIdAndTheNextApplyReplacesIt) {
+  store().Insert({{"id", "qgc-badtime1"}});
+  fake().Api().Script("POST", kBase, 1, Reply::Ok(json::array({{{"id", "qgc-badtime1"}, {"createdAt", "yesterday"}}})));
+  auto created = apply(kMinimal);
+  std::string const error = FirstError(created.diagnostics);
+  EXPECT_THAT(error, StartsWith("[ERROR] failed to create GKE imported cluster: "));
+  EXPECT_THAT(error, HasSubstr("parsing time \"yesterday\" as RFC 3339"));
+  ASSERT_NE(instance(), nullptr) << created.Text();
+  EXPECT_TRUE(instance()->tainted);
+  EXPECT_EQ(IdOf(stored()), "qgc-badtime1");
+
+  auto replaced = apply(kMinimal);
+  ASSERT_FALSE(replaced.HasErrors()) << replaced.Text() << log();
+  EXPECT_EQ(replaced.change.action, host::Action::kDeleteThenCreate);
+  EXPECT_EQ(fake().Api().RequestsTo("DELETE", std::string(kBase) + "/qgc-badtime1").size(), 1u);
+  EXPECT_EQ(store().All().size(), 1u) << "only the replacement is left";
+}
+
 TEST_F(QuarnGKEImportE2E, ImportByIdThenNoChanges) {
   json config = json::parse(kFull);
   config.erase("backend_services");  // never read back

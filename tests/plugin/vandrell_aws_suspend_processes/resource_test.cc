@@ -24,6 +24,7 @@ namespace schema = pluginsdk::schema;
 using fake_api::Reply;
 using json = nlohmann::json;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
 
@@ -64,6 +65,22 @@ TEST_F(SuspensionHandlers, CreateIsNeverRetried) {
   EXPECT_EQ(d->Id(), "");
   EXPECT_EQ(fake_.Api().RequestsTo("POST", kPath).size(), 1u);
   EXPECT_THAT(clock_.Sleeps(), IsEmpty());
+}
+
+// Once the service answered, the processes are suspended: an expiry time in
+// the answer that fails the check fails the create, but the group's id is
+// kept, so that the host taints the resource and a destroy resumes them.
+TEST_F(SuspensionHandlers, CreateAnsweredWithABadExpiryKeepsTheIdAndFails) {
+  fake_.Api().Script("POST", kPath, 1,
+                     Reply::Ok(json::parse(R"([{"suspensions": [{"name": "A", "expiresAt": "yesterday"}]}])")));
+  auto d = schema::TestResourceDataFromJSON(resource_, R"({"group_id": "sig-1", "suspension": [{"name": "A"}]})");
+  ASSERT_TRUE(d) << d.error().message();
+  auto st = resource_.createFunc(*d, fake_.Client());
+  ASSERT_FALSE(st);
+  EXPECT_THAT(st.error().message(), StartsWith("[ERROR] failed to create SuspendProcesses for Vandrell: "));
+  EXPECT_THAT(st.error().message(), HasSubstr("yesterday"));
+  EXPECT_EQ(d->Id(), "sig-1");
+  EXPECT_THAT(fake_.Methods(), ElementsAre("POST"));
 }
 
 TEST_F(SuspensionHandlers, CreateLogsTheConfigurationAndSendsEmptyNamesAsNoName) {

@@ -11,15 +11,10 @@ TARVENIX_JSON_INSTANTIATE(tarvenix::apiclient::managedinstance::aws::ManagedInst
 namespace tarvenix::apiclient::managedinstance::aws {
 namespace {
 
-Status checkTimes(ManagedInstance const& instance) {
-  if (auto st = client::CheckTime(instance.CreatedAt); !st) return st;
-  return client::CheckTime(instance.UpdatedAt);
-}
-
 class ServiceOp final : public Service {
  public:
   explicit ServiceOp(client::Client apiClient)
-      : instances_(std::move(apiClient), "/aws/ec2/managedInstance", "managedInstanceId", &checkTimes) {}
+      : instances_(std::move(apiClient), "/aws/ec2/managedInstance", "managedInstanceId", &CheckTimes) {}
 
   Result<ListManagedInstancesOutput> List(client::Context const& ctx, ListManagedInstancesInput const&) override {
     auto items = instances_.List(ctx);
@@ -27,9 +22,10 @@ class ServiceOp final : public Service {
     return ListManagedInstancesOutput{.ManagedInstances = std::move(*items)};
   }
 
+  // The created instance comes back with its times unchecked (CheckTimes).
   Result<CreateManagedInstanceOutput> Create(client::Context const& ctx,
                                              CreateManagedInstanceInput const& input) override {
-    auto instance = instances_.Create(ctx, input);
+    auto instance = instances_.CreateUnchecked(ctx, input);
     if (!instance) return instance.error();
     return CreateManagedInstanceOutput{.ManagedInstance = std::move(*instance)};
   }
@@ -54,7 +50,7 @@ class ServiceOp final : public Service {
     if (input.AutoApplyTags) request.Params["autoApplyTags"] = {*input.AutoApplyTags ? "true" : "false"};
     auto response = instances_.Send(ctx, request);
     if (!response) return response.error();
-    auto items = client::DecodeItems<ManagedInstance>(*response, &checkTimes);
+    auto items = client::DecodeItems<ManagedInstance>(*response, &CheckTimes);
     if (!items) return items.error();
     return UpdateManagedInstanceOutput{.ManagedInstance = client::FirstOf(std::move(*items))};
   }
@@ -70,6 +66,8 @@ class ServiceOp final : public Service {
 };
 
 }  // namespace
+
+Status CheckTimes(ManagedInstance const& instance) { return client::CheckCreatedUpdated(instance); }
 
 std::shared_ptr<Service> New(client::Client apiClient) { return std::make_shared<ServiceOp>(std::move(apiClient)); }
 

@@ -291,8 +291,9 @@ TARVENIX_MANAGED_INSTANCE_OPERATION_RECORD(DeleteManagedInstanceOutput, TARVENIX
 // operations answer with the first item, or without a record and without an
 // error when the service sends none. Read, Update and Delete refuse an absent
 // or empty id, "." and ".." and send nothing, since those would address the
-// collection or another path. Times in answers must be RFC 3339 text. One
-// service may serve any number of threads.
+// collection or another path. Times in answers must be RFC 3339 text, except
+// in Create's answer (CheckTimes below). One service may serve any number of
+// threads.
 class Service {
  public:
   virtual ~Service() = default;
@@ -312,6 +313,12 @@ class Service {
   virtual Result<DeleteManagedInstanceOutput> Delete(client::Context const& ctx,
                                                      DeleteManagedInstanceInput const& input) = 0;
 };
+
+// The check of the creation and update times of a managed instance: absent,
+// or RFC 3339 text. Every answer's instances are checked as they are read but
+// the one Create answers: the service made it, so the caller keeps its id
+// first and then runs this check.
+Status CheckTimes(ManagedInstance const& instance);
 
 // A new managed-instance service on the given API client (whose configuration
 // is shared, not copied).

@@ -16,14 +16,9 @@ namespace {
 constexpr std::string_view kClusterPath = "/quarn/gcp/k8s/cluster";
 constexpr std::string_view kLaunchSpecPath = "/quarn/gcp/k8s/launchSpec";
 
-Status checkTimes(Cluster const& cluster) {
-  if (auto st = client::CheckTime(cluster.CreatedAt); !st) return st;
-  return client::CheckTime(cluster.UpdatedAt);
-}
-
 Status checkImported(ImportQuarnGKEClusterOutput const& item) {
   if (!item.Cluster) return {};
-  return checkTimes(*item.Cluster);
+  return CheckTimes(*item.Cluster);
 }
 
 
@@ -33,7 +28,7 @@ std::vector<std::string> always(std::optional<std::string> const& value) { retur
 class ServiceOp final : public Service {
  public:
   explicit ServiceOp(client::Client apiClient)
-      : clusters_(apiClient, kClusterPath, "clusterId", &checkTimes),
+      : clusters_(apiClient, kClusterPath, "clusterId", &CheckTimes),
         launchSpecs_(std::move(apiClient), kLaunchSpecPath, "launchSpecId") {}
 
   // ---- launch specs ----
@@ -85,8 +80,9 @@ class ServiceOp final : public Service {
     return client::Into(clusters_.List(ctx), &ListClustersOutput::Clusters);
   }
 
+  // The created cluster comes back with its times unchecked (CheckTimes).
   Result<CreateClusterOutput> CreateCluster(client::Context const& ctx, CreateClusterInput const& input) override {
-    return client::Into(clusters_.Create(ctx, input), &CreateClusterOutput::Cluster);
+    return client::Into(clusters_.CreateUnchecked(ctx, input), &CreateClusterOutput::Cluster);
   }
 
   Result<ReadClusterOutput> ReadCluster(client::Context const& ctx, ReadClusterInput const& input) override {
@@ -121,6 +117,8 @@ class ServiceOp final : public Service {
 };
 
 }  // namespace
+
+Status CheckTimes(Cluster const& cluster) { return client::CheckCreatedUpdated(cluster); }
 
 std::shared_ptr<Service> New(client::Client apiClient) { return std::make_shared<ServiceOp>(std::move(apiClient)); }
 

@@ -22,7 +22,8 @@ namespace tarvenix::apiclient::quarn::gcp {
 // update without its record has no id and is refused the same way. The
 // caller's input is never changed: the id that goes into the path is left out
 // of the body of that one request only. The cluster's times must be RFC 3339
-// text. One service may serve any number of threads.
+// text, except in CreateCluster's answer (CheckTimes below). One service may
+// serve any number of threads.
 class Service {
  public:
   virtual ~Service() = default;
@@ -59,6 +60,12 @@ class Service {
   virtual Result<ImportQuarnGKEClusterOutput> ImportQuarnGKECluster(client::Context const& ctx,
                                                                     ImportQuarnGKEClusterInput const& input) = 0;
 };
+
+// The check of the creation and update times of a cluster: absent, or RFC 3339
+// text. Every answer's clusters are checked as they are read but the one
+// CreateCluster answers: the service made it, so the caller keeps its id first
+// and then runs this check.
+Status CheckTimes(Cluster const& cluster);
 
 // A new cluster service on the given API client (whose configuration is
 // shared, not copied).

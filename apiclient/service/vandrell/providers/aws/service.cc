@@ -56,11 +56,9 @@ class ServiceOp final : public Service {
 
   // The created group comes back with its times unchecked (CheckTimes).
   Result<CreateGroupOutput> Create(client::Context const& ctx, CreateGroupInput const& input) override {
-    auto response = send(ctx, client::NewRequest(client::kMethodPost, kGroupPath, input));
-    if (!response) return response.error();
-    auto groups = client::DecodeItems<Group>(*response);
-    if (!groups) return groups.error();
-    return CreateGroupOutput{.Group = client::FirstOf(std::move(*groups))};
+    auto group = sendForCreated<Group>(ctx, client::NewRequest(client::kMethodPost, kGroupPath, input));
+    if (!group) return group.error();
+    return CreateGroupOutput{.Group = std::move(*group)};
   }
 
   Result<ReadGroupOutput> Read(client::Context const& ctx, ReadGroupInput const& input) override {
@@ -239,13 +237,15 @@ class ServiceOp final : public Service {
     return ScaleGroupOutput{.Items = std::move(*items)};
   }
 
+  // The suspensions made come back with their times unchecked (CheckTimes).
   Result<CreateSuspensionsOutput> CreateSuspensions(client::Context const& ctx,
                                                     CreateSuspensionsInput const& input) override {
     auto path = client::ExpandPath("/aws/ec2/group/{groupId}/suspension", {{"groupId", input.GroupID}});
     if (!path) return path.error();
     CreateSuspensionsInput body = input;
     body.GroupID.reset();
-    auto processes = sendForSuspensions(ctx, client::NewRequest(client::kMethodPost, *path, std::move(body)));
+    auto processes =
+        sendForCreated<SuspendProcesses>(ctx, client::NewRequest(client::kMethodPost, *path, std::move(body)));
     if (!processes) return processes.error();
     return CreateSuspensionsOutput{.SuspendProcesses = std::move(*processes)};
   }
@@ -282,6 +282,17 @@ class ServiceOp final : public Service {
     auto groups = decodeItems<Group>(*response);
     if (!groups) return groups.error();
     return client::FirstOf(std::move(*groups));
+  }
+
+  // The first item of a create's answer, its times unchecked: what the
+  // service made is kept by the caller before it runs CheckTimes.
+  template <class T>
+  Result<std::optional<T>> sendForCreated(client::Context const& ctx, client::Request const& request) const {
+    auto response = send(ctx, request);
+    if (!response) return response.error();
+    auto items = client::DecodeItems<T>(*response);
+    if (!items) return items.error();
+    return client::FirstOf(std::move(*items));
   }
 
   Result<std::optional<SuspendProcesses>> sendForSuspensions(client::Context const& ctx,
@@ -323,6 +334,7 @@ class ServiceOp final : public Service {
 }  // namespace
 
 Status CheckTimes(Group const& group) { return client::CheckCreatedUpdated(group); }
+Status CheckTimes(SuspendProcesses const& processes) { return checkTimes(processes); }
 
 std::shared_ptr<Service> New(client::Client apiClient) { return std::make_shared<ServiceOp>(std::move(apiClient)); }
 

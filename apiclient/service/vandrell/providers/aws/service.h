@@ -61,6 +61,9 @@ class Service {
 // answers: the service made it, so the caller keeps its id first and then
 // runs this check.
 Status CheckTimes(Group const& group);
+// The same for the expiry times of suspensions, which CreateSuspensions
+// answers unchecked.
+Status CheckTimes(SuspendProcesses const& processes);
 
 // A new AWS group service on the given API client (whose configuration is
 // shared, not copied).

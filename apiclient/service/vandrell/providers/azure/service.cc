@@ -5,7 +5,9 @@
 #include <string_view>
 #include <utility>
 
+#include "apiclient/client/collection.h"
 #include "apiclient/client/path.h"
+#include "apiclient/client/record_operations.h"
 #include "apiclient/client/times.h"
 #include "apiclient/util/jsonutil/unmarshal.h"
 
@@ -38,7 +40,8 @@ Result<std::vector<T>> decodeItems(client::HTTPResponse const& response) {
 
 class ServiceOp final : public Service {
  public:
-  explicit ServiceOp(client::Client apiClient) : Client(std::move(apiClient)) {}
+  explicit ServiceOp(client::Client apiClient)
+      : groups_(apiClient, kGroupPath, "groupId", &checkTimes), Client(std::move(apiClient)) {}
 
   Result<ListGroupsOutput> List(client::Context const& ctx, ListGroupsInput const&) override {
     auto groups = sendFor<Group>(ctx, client::NewRequest(client::kMethodGet, kGroupPath));
@@ -46,10 +49,9 @@ class ServiceOp final : public Service {
     return ListGroupsOutput{.Groups = std::move(*groups)};
   }
 
+  // The created group comes back with its times unchecked (CheckTimes).
   Result<CreateGroupOutput> Create(client::Context const& ctx, CreateGroupInput const& input) override {
-    auto group = sendForFirst<Group>(ctx, client::NewRequest(client::kMethodPost, kGroupPath, input));
-    if (!group) return group.error();
-    return CreateGroupOutput{.Group = std::move(*group)};
+    return client::Into(groups_.CreateUnchecked(ctx, input), &CreateGroupOutput::Group);
   }
 
   Result<ReadGroupOutput> Read(client::Context const& ctx, ReadGroupInput const& input) override {
@@ -228,10 +230,13 @@ class ServiceOp final : public Service {
     return client::FirstOf(std::move(*items));
   }
 
+  client::Collection<Group> const groups_;
   client::Client Client;
 };
 
 }  // namespace
+
+Status CheckTimes(Group const& group) { return checkTimes(group); }
 
 std::shared_ptr<Service> New(client::Client apiClient) { return std::make_shared<ServiceOp>(std::move(apiClient)); }
 

@@ -15,10 +15,11 @@ constexpr std::string_view kGroupPath = "/gcp/gce/group";
 class ServiceOp final : public Service {
  public:
   explicit ServiceOp(client::Client apiClient)
-      : groups_(std::move(apiClient), kGroupPath, "groupId", &client::CheckCreatedUpdated<Group>) {}
+      : groups_(std::move(apiClient), kGroupPath, "groupId", &CheckTimes) {}
 
+  // The created group comes back with its times unchecked (CheckTimes).
   Result<CreateGroupOutput> Create(client::Context const& ctx, CreateGroupInput const& input) override {
-    auto group = groups_.Create(ctx, input);
+    auto group = groups_.CreateUnchecked(ctx, input);
     if (!group) return group.error();
     return CreateGroupOutput{.Group = std::move(*group)};
   }
@@ -63,7 +64,7 @@ class ServiceOp final : public Service {
     request.Params["dryRun"] = {input.DryRun.value_or(false) ? "true" : "false"};
     auto response = groups_.Send(ctx, request);
     if (!response) return response.error();
-    auto groups = client::DecodeItems<Group>(*response, &client::CheckCreatedUpdated<Group>);
+    auto groups = client::DecodeItems<Group>(*response, &CheckTimes);
     if (!groups) return groups.error();
     return ImportGKEClusterOutput{.Group = client::FirstOf(std::move(*groups))};
   }
@@ -83,6 +84,8 @@ class ServiceOp final : public Service {
 };
 
 }  // namespace
+
+Status CheckTimes(Group const& group) { return client::CheckCreatedUpdated(group); }
 
 std::shared_ptr<Service> New(client::Client apiClient) { return std::make_shared<ServiceOp>(std::move(apiClient)); }
 

@@ -33,6 +33,12 @@ class Service {
   virtual Result<StatusGroupOutput> Status(client::Context const& ctx, StatusGroupInput const& input) = 0;
 };
 
+// The check of the creation and update times of a group: absent, or RFC 3339
+// text. Every answer's groups are checked as they are read but the one Create
+// answers: the service made it, so the caller keeps its id first and then
+// runs this check.
+Status CheckTimes(Group const& group);
+
 // A new GCP group service on the given API client (whose configuration is
 // shared, not copied).
 std::shared_ptr<Service> New(client::Client apiClient);

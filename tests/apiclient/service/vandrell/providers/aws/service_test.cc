@@ -360,6 +360,16 @@ TEST_F(AwsServiceTest, AnswersThatDoNotDecodeFailTheOperation) {
   auto suspensions = service_->ListSuspensions({}, {.GroupID = "sig-1"});
   ASSERT_FALSE(suspensions.has_value());
   EXPECT_EQ(suspensions.error().kind(), ErrorKind::kDecode);
+  // But those a create answers come back as sent: the processes are
+  // suspended, and the caller runs CheckTimes once it has kept the id.
+  api_->Script("POST", "/aws/ec2/group/sig-1/suspension", 1,
+               Reply::Ok(R"([{"suspensions":[{"name":"AUTO_SCALE","expiresAt":"soon"}]}])"_json));
+  auto made = service_->CreateSuspensions({}, {.GroupID = "sig-1"});
+  ASSERT_TRUE(made.has_value()) << made.error().message();
+  ASSERT_TRUE(made->SuspendProcesses.has_value());
+  auto checked = CheckTimes(*made->SuspendProcesses);
+  ASSERT_FALSE(checked);
+  EXPECT_EQ(checked.error().kind(), ErrorKind::kDecode);
 
   // Times with fractions and offsets are fine.
   api_->Script(

@@ -135,8 +135,6 @@ TEST_F(GcpServiceTest, AnswersThatDoNotDecodeFailTheOperation) {
   std::vector<Case> cases = {
       {"SecondItemOfTheWrongShape", Reply::Ok(R"([{"id":"sig-1"},{"capacity":{"target":"two"}}])"_json),
        ErrorKind::kDecode, "cannot unmarshal string"},
-      {"CreatedAtNotRfc3339", Reply::Ok(R"([{"id":"sig-1","createdAt":"yesterday"}])"_json), ErrorKind::kDecode,
-       "\"yesterday\""},
       {"Created201", Reply::Raw(201, R"({"response":{"items":[{"id":"sig-1"}]}})", "application/json"),
        ErrorKind::kApi, ""},
   };
