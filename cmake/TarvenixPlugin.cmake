@@ -19,8 +19,9 @@
 # not exported (--exclude-libs,ALL), so the two never mix.
 #
 # The same link caps the processor count gRPC sizes its thread pools for
-# (static_link/grpc_cpu_cap.cc), packs the relative relocations (DT_RELR) and
-# places the code that runs at start-up first, together
+# (static_link/grpc_cpu_cap.cc), makes a binary that is not position-
+# independent (no relocations for the loader to apply) and places the code
+# that runs at start-up first, together
 # (static_link/startup_layout.ld, made by bench/startup_layout.py from the link
 # map written beside each plugin): fewer threads to start, fewer pages to touch.
 #
@@ -111,9 +112,11 @@ done
 # Archives in any order: search them as one group. Symbols of the archives stay
 # private to the executable, so libraries opened later (libcurl, with its own
 # shared OpenSSL) never bind to them.
-# gRPC's processor queries go to grpc_cpu_cap.cc. Relative relocations (tens
-# of thousands in a position-independent binary this size) are packed
-# (DT_RELR, glibc 2.36): the loader reads kilobytes instead of a megabyte.
+# gRPC's processor queries go to grpc_cpu_cap.cc. The binary is not
+# position-independent, as Go's plugins are not: a position-independent one
+# this size has its 800 KB of tables of addresses (vtables, gRPC's and
+# protobuf's tables) rewritten by the loader at every start, page by page,
+# which is a third of the start-up.
 # The code that runs at start-up comes first, together (startup_layout.ld,
 # made by bench/startup_layout.py from the link map written here).
 layout="@TARVENIX_STARTUP_LAYOUT@"
@@ -121,7 +124,7 @@ extra=()
 [[ -f $layout ]] && extra+=("-Wl,-T,$layout")
 [[ -n $output ]] && extra+=("-Wl,-Map,$output.map")
 exec "${out[@]}" "${extra[@]}" -static-libstdc++ -static-libgcc -Wl,--exclude-libs,ALL -Wl,--gc-sections \
-  -Wl,--wrap=gpr_cpu_num_cores -Wl,--wrap=gpr_cpu_current_cpu -Wl,-z,pack-relative-relocs -Wl,-O1 \
+  -Wl,--wrap=gpr_cpu_num_cores -Wl,--wrap=gpr_cpu_current_cpu -no-pie -Wl,-O1 \
   -Wl,--start-group $(printf '%s\n' "${out[@]}" | grep '\.a$' | tr '\n' ' ') -Wl,--end-group
 ]=])
   string(REPLACE "@TARVENIX_STARTUP_LAYOUT@" "${TARVENIX_STARTUP_LAYOUT}" _tarvenix_launcher_text

@@ -93,6 +93,14 @@ Result<Value> decode(std::optional<DynamicValue> const& dv, Type const& type) {
 
 DynamicValue encode(Value const& v, Type const& type) { return DynamicValue{.msgpack = value::EncodeMsgpack(v, type)}; }
 
+// A read's state goes with its numbers as decimal text: the host then holds
+// them just as it does the numbers of the state it read from its file, and a
+// refresh that finds nothing changed leaves an object the host sees as
+// unchanged (so `plan -refresh-only -detailed-exitcode` exits 0).
+DynamicValue encodeRead(Value const& v, Type const& type) {
+  return DynamicValue{.msgpack = value::EncodeMsgpack(v, type, value::NumberForm::kDecimalText)};
+}
+
 // Private data is a JSON object (or empty).
 Result<nlohmann::json> parsePrivate(std::string const& text) {
   if (text.empty()) return nlohmann::json::object();
@@ -230,19 +238,22 @@ GRPCProviderServer::GRPCProviderServer(Provider provider) : provider_(std::move(
   providerBlock_ = CoreConfigSchema(provider_.schema);
   providerType_ = providerBlock_.ImpliedType();
   for (auto const& [name, r] : provider_.resourcesMap) {
-    ResourceInfo info;
+    ResourceInfo& info = resources_[name];
     info.resource = &r;
-    info.stripped = stripStateFuncs(r.schema);
     info.block = CoreConfigSchema(r);
-    info.type = info.block.ImpliedType();
-    resources_.emplace(name, std::move(info));
   }
   internalValidation_ = InternalValidate(provider_.schema);
 }
 
 GRPCProviderServer::ResourceInfo const* GRPCProviderServer::find(std::string const& typeName) const {
   auto it = resources_.find(typeName);
-  return it == resources_.end() ? nullptr : &it->second;
+  if (it == resources_.end()) return nullptr;
+  ResourceInfo const& info = it->second;
+  std::call_once(info.made, [&info] {
+    info.stripped = stripStateFuncs(info.resource->schema);
+    info.type = info.block.ImpliedType();
+  });
+  return &info;
 }
 
 std::shared_ptr<Meta const> GRPCProviderServer::meta() const {
@@ -440,7 +451,7 @@ ReadResourceResponse GRPCProviderServer::ReadResource(ReadResourceRequest const&
   Value out = NormalizeNullValues(*newStateVal, *stateVal, false);
   out = KeepPriorEmptyCollections(out, *stateVal, info->block);
   out = CopyTimeoutValues(out, *stateVal);
-  resp.newState = encode(out, info->type);
+  resp.newState = encodeRead(out, info->type);
   return resp;
 }
 

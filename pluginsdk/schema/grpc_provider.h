@@ -44,11 +44,15 @@ class GRPCProviderServer : public tfprotov5::ProviderServer {
   std::shared_ptr<Meta const> meta() const;
   std::string terraformVersion() const;
 
+  // What the calls for one resource type need. The schema goes to the host
+  // at once; the rest is made on the first call for the type (find), so that
+  // the host's first call, GetProviderSchema, makes no more than it sends.
   struct ResourceInfo {
     Resource const* resource = nullptr;
-    SchemaMap stripped;  // the schema without state functions, for apply
     CoreBlock block;
-    value::Type type;
+    mutable std::once_flag made;
+    mutable SchemaMap stripped;  // the schema without state functions, for apply
+    mutable value::Type type;
   };
 
  private:

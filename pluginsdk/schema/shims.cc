@@ -501,9 +501,9 @@ Value keepPriorForm(Value const& read, Value const& prior) {
   }
 }
 
-}  // namespace
-
-Value KeepPriorEmptyCollections(Value const& read, Value const& prior, CoreBlock const& block) {
+// KeepPriorEmptyCollections for one object of `block`; inSet: the object is
+// (within) an element of a set of blocks.
+Value keepPrior(Value const& read, Value const& prior, CoreBlock const& block, bool inSet) {
   if (read.IsNull() || read.IsUnknown() || prior.IsNull() || prior.IsUnknown() || !(read.type() == prior.type()))
     return read;
   std::map<std::string, Value> out = read.Attributes();
@@ -513,7 +513,12 @@ Value KeepPriorEmptyCollections(Value const& read, Value const& prior, CoreBlock
     if (a.computed) continue;
     auto it = out.find(name);
     auto bt = before.find(name);
-    if (it != out.end() && bt != before.end()) it->second = keepPriorForm(it->second, bt->second);
+    if (it == out.end() || bt == before.end()) continue;
+    // An apply keeps a set of blocks as planned, with null for each member
+    // the configuration leaves out, where the read gives the member's zero
+    // value: the element keeps the null.
+    if (inSet && bt->second.IsNull() && isNullOrZero(it->second)) it->second = bt->second;
+    else it->second = keepPriorForm(it->second, bt->second);
   }
   for (auto const& [name, nb] : block.blockTypes) {
     auto it = out.find(name);
@@ -524,12 +529,11 @@ Value KeepPriorEmptyCollections(Value const& read, Value const& prior, CoreBlock
     if (r.IsNull() || r.IsUnknown() || p.IsNull() || p.IsUnknown()) continue;
     switch (nb.nesting) {
       case Nesting::kSingle:
-      case Nesting::kGroup: it->second = KeepPriorEmptyCollections(r, p, nb.block); break;
+      case Nesting::kGroup: it->second = keepPrior(r, p, nb.block, inSet); break;
       case Nesting::kList: {
         if (r.Length() != p.Length()) break;
         std::vector<Value> elems = r.Elements();
-        for (size_t i = 0; i < elems.size(); ++i)
-          elems[i] = KeepPriorEmptyCollections(elems[i], p.Elements()[i], nb.block);
+        for (size_t i = 0; i < elems.size(); ++i) elems[i] = keepPrior(elems[i], p.Elements()[i], nb.block, inSet);
         it->second = Value::List(r.type().Element(), std::move(elems));
         break;
       }
@@ -539,7 +543,7 @@ Value KeepPriorEmptyCollections(Value const& read, Value const& prior, CoreBlock
         std::vector<Value> elems = r.Elements();
         for (auto& e : elems)
           for (auto const& pe : p.Elements())
-            if (Value kept = KeepPriorEmptyCollections(e, pe, nb.block); kept == pe) {
+            if (Value kept = keepPrior(e, pe, nb.block, true); kept == pe) {
               e = std::move(kept);
               break;
             }
@@ -550,13 +554,19 @@ Value KeepPriorEmptyCollections(Value const& read, Value const& prior, CoreBlock
         std::map<std::string, Value> elems = r.MapElements();
         for (auto& [k, e] : elems)
           if (auto pt = p.MapElements().find(k); pt != p.MapElements().end())
-            e = KeepPriorEmptyCollections(e, pt->second, nb.block);
+            e = keepPrior(e, pt->second, nb.block, inSet);
         it->second = Value::Map(r.type().Element(), std::move(elems));
         break;
       }
     }
   }
   return Value::Object(read.type().Attributes(), std::move(out));
+}
+
+}  // namespace
+
+Value KeepPriorEmptyCollections(Value const& read, Value const& prior, CoreBlock const& block) {
+  return keepPrior(read, prior, block, false);
 }
 
 Value SetUnknowns(Value const& v, CoreBlock const& block) {

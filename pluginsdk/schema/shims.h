@@ -37,7 +37,10 @@ value::Value NormalizeNullValues(value::Value const& dst, value::Value const& sr
 // that is not computed differs only between null and an empty collection
 // (into objects, lists of the same length, maps, set elements and nested
 // blocks), so that a read never reports an unset list or map the service
-// answers empty as a change. Computed attributes take what the read gives.
+// answers empty as a change. Within an element of a set of blocks, a member
+// the prior element holds as null keeps it where the read gives its zero
+// value ("", 0, false): the apply's state holds such a set as planned. Computed
+// attributes take what the read gives.
 value::Value KeepPriorEmptyCollections(value::Value const& read, value::Value const& prior, CoreBlock const& block);
 // On create: computed attributes still null become unknown, into nested blocks.
 value::Value SetUnknowns(value::Value const& v, CoreBlock const& block);

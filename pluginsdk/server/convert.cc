@@ -1,5 +1,7 @@
 #include "pluginsdk/server/convert.h"
 
+#include <algorithm>
+
 namespace tarvenix::pluginsdk::server {
 namespace {
 
@@ -124,6 +126,9 @@ tfprotov5::SchemaBlock fromProto(pb::Schema::Block const& in) {
 }  // namespace
 
 std::string ToValidUtf8(std::string_view text) {
+  // Mostly ASCII (names, descriptions): nothing to check.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return std::string(text);
   std::string out;
   out.reserve(text.size());
   bool inBadRun = false;

@@ -23,6 +23,12 @@ struct Certificate {
 
 Result<Certificate> GenerateCertificate();
 
+// Makes this process's OpenSSL take its random bytes straight from the kernel
+// (getrandom), as the plugin system's own TLS does, instead of from OpenSSL's
+// generators, whose set-up would be the costliest step before the handshake
+// line. Called first thing at start-up.
+void UseKernelRandomness();
+
 // Ok when the text holds at least one PEM certificate and nothing else that
 // fails to parse.
 Status CheckCertificatesPem(std::string_view pem);

@@ -1,9 +1,6 @@
 #include "pluginsdk/server/serve.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -20,6 +17,7 @@
 #include <grpcpp/security/server_credentials.h>
 
 #include "pluginsdk/server/handshake.h"
+#include "pluginsdk/server/listener.h"
 #include "pluginsdk/server/mtls.h"
 #include "pluginsdk/server/services.h"
 
@@ -59,22 +57,6 @@ void ignoreInterruptsAndBrokenPipes() {
   sigaction(SIGPIPE, &action, nullptr);
 }
 
-// Whether a port on 127.0.0.1 can be listened on now. gRPC's own bind failure
-// still guards the race with other processes.
-bool portIsFree(int port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  int one = 1;
-  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && ::listen(fd, 1) == 0;
-  ::close(fd);
-  return free;
-}
-
 struct SharedState {
   explicit SharedState(ProviderFactory factory) : provider(std::move(factory)) {}
   LazyProvider provider;
@@ -83,29 +65,30 @@ struct SharedState {
   StreamRegistry streams;
 };
 
-// One gRPC server with its services; the services are made afresh for every
-// attempt to bind, as a service belongs to one server.
+// The gRPC server with its services, fed the connections of the listener.
 struct RunningServer {
-  explicit RunningServer(SharedState& state)
+  RunningServer(SharedState& state, Listener listener)
       : provider(state.provider, state.calls),
         controller(state.shutdown),
         stdio(state.streams),
-        broker(state.streams) {}
+        broker(state.streams),
+        listener(std::move(listener)) {}
   ProviderService provider;
   ControllerService controller;
   StdioService stdio;
   BrokerService broker;
   std::unique_ptr<grpc::Server> server;
-  int port = 0;
+  std::unique_ptr<grpc::experimental::ExternalConnectionAcceptor> acceptor;
+  // Last, so that it stops handing connections to the acceptor first.
+  Listener listener;
 };
 
-std::unique_ptr<RunningServer> startServer(SharedState& state, int port,
+std::unique_ptr<RunningServer> startServer(SharedState& state, Listener listener,
                                            std::shared_ptr<grpc::ServerCredentials> const& credentials) {
-  auto running = std::make_unique<RunningServer>(state);
+  auto running = std::make_unique<RunningServer>(state, std::move(listener));
   grpc::ServerBuilder builder;
-  builder.AddListeningPort(fmt::format("127.0.0.1:{}", port), credentials, &running->port);
-  // Another plugin process must never share this port.
-  builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
+  running->acceptor = builder.experimental().AddExternalConnectionAcceptor(
+      grpc::ServerBuilder::experimental_type::ExternalConnectionType::FROM_FD, credentials);
   // The host sends and accepts messages of any size (large states and plans).
   builder.SetMaxReceiveMessageSize(INT_MAX);
   builder.SetMaxSendMessageSize(INT_MAX);
@@ -115,20 +98,8 @@ std::unique_ptr<RunningServer> startServer(SharedState& state, int port,
   builder.RegisterService(&running->broker);
   running->server = builder.BuildAndStart();
   if (!running->server) return nullptr;
-  if (running->port == 0) {
-    running->server->Shutdown();
-    return nullptr;
-  }
+  running->listener.ServeInto(*running->acceptor);
   return running;
-}
-
-Result<std::unique_ptr<RunningServer>> startListening(SharedState& state, PortRange range,
-                                              std::shared_ptr<grpc::ServerCredentials> const& credentials) {
-  for (int port = range.min; port <= range.max; ++port) {
-    if (port != 0 && !portIsFree(port)) continue;
-    if (auto running = startServer(state, port, credentials)) return running;
-  }
-  return Errorf("Couldn't bind plugin TCP listener on 127.0.0.1 ports {}-{}", range.min, range.max);
 }
 
 Status writeAll(int fd, std::string_view text) {
@@ -157,8 +128,10 @@ void stopServing(RunningServer& running, SharedState& state) {
   if (state.calls.Idle() && streams.AnyOpen() && streams.WaitUntilAllEnded(kHostCloseWait) && state.calls.Idle())
     exitNow();
 
-  // The stdio and broker streams stay open until the host goes; end them now
-  // so that they do not hold up the shutdown.
+  // No new connection from here on. The stdio and broker streams stay open
+  // until the host goes; end them now so that they do not hold up the
+  // shutdown.
+  running.listener.Stop();
   streams.EndAll();
   std::mutex mu;
   std::condition_variable cv;
@@ -188,6 +161,7 @@ int Serve(ProviderFactory factory) {
   // with its own one-off certificates (Go plugins read no such file either).
   // The process's first OpenSSL call decides this, so it comes first.
   OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
+  UseKernelRandomness();
   ignoreInterruptsAndBrokenPipes();
 
   if (getEnv(kMagicCookieKey) != kMagicCookieValue) {
@@ -209,40 +183,34 @@ int Serve(ProviderFactory factory) {
     return 1;
   }
 
-  std::shared_ptr<grpc::ServerCredentials> credentials = grpc::InsecureServerCredentials();
-  std::string serverCertDer;
-  if (auto clientCert = getEnv(kClientCertEnv); clientCert && !clientCert->empty()) {
+  // Only what the handshake line needs comes before it: the host waits for
+  // the line, and its connection then waits in the listener's queue while
+  // the TLS and gRPC set-up below follow.
+  std::string_view clientCert = getEnv(kClientCertEnv).value_or("");
+  std::optional<Certificate> cert;
+  if (!clientCert.empty()) {
     LogLine("[INFO]", "configuring server automatic mTLS");
-    if (auto ok = CheckCertificatesPem(*clientCert); !ok) {
+    if (auto ok = CheckCertificatesPem(clientCert); !ok) {
       LogLine("[ERROR]", fmt::format("plugin init error: {}", ok.error()));
       return 1;
     }
-    auto cert = GenerateCertificate();
-    if (!cert) {
-      LogLine("[ERROR]", fmt::format("failed to generate server certificate: {}", cert.error()));
+    auto made = GenerateCertificate();
+    if (!made) {
+      LogLine("[ERROR]", fmt::format("failed to generate server certificate: {}", made.error()));
       return 1;
     }
-    grpc::SslServerCredentialsOptions options(GRPC_SSL_REQUEST_AND_REQUIRE_CLIENT_CERTIFICATE_AND_VERIFY);
-    options.pem_root_certs = std::string(*clientCert);  // the host's certificate is the only trust root
-    options.pem_key_cert_pairs.push_back({cert->keyPem, cert->certPem});
-    credentials = grpc::SslServerCredentials(options);
-    serverCertDer = std::move(cert->certDer);
+    cert = std::move(*made);
   }
 
-  SharedState state(std::move(factory));
-  grpc::EnableDefaultHealthCheckService(true);
-  auto running = startListening(state, *range, credentials);
-  if (!running) {
-    LogLine("[ERROR]", fmt::format("plugin init error: {}", running.error()));
+  auto listener = Listener::Open(*range);
+  if (!listener) {
+    LogLine("[ERROR]", fmt::format("plugin init error: {}", listener.error()));
     return 1;
   }
-  if (auto* health = (*running)->server->GetHealthCheckService()) health->SetServingStatus("plugin", true);
-
   HandshakeLine line{.protocolVersion = choice.version,
                      .network = "tcp",
-                     .address = fmt::format("127.0.0.1:{}", (*running)->port),
-                     .serverCertDer = std::move(serverCertDer)};
-  LogLine("[DEBUG]", fmt::format("plugin address: network=tcp address={}", line.address));
+                     .address = fmt::format("127.0.0.1:{}", listener->Port()),
+                     .serverCertDer = cert ? cert->certDer : std::string()};
   if (auto written = writeAll(STDOUT_FILENO, FormatHandshakeLine(line)); !written) {
     LogLine("[ERROR]", written.error().message());
     return 1;
@@ -250,9 +218,28 @@ int Serve(ProviderFactory factory) {
   // After the handshake the host reads stdout only to throw it away; send
   // anything printed there to the log instead.
   ::dup2(STDERR_FILENO, STDOUT_FILENO);
+  LogLine("[DEBUG]", fmt::format("plugin address: network=tcp address={}", line.address));
+
+  std::shared_ptr<grpc::ServerCredentials> credentials;
+  if (cert) {
+    grpc::SslServerCredentialsOptions options(GRPC_SSL_REQUEST_AND_REQUIRE_CLIENT_CERTIFICATE_AND_VERIFY);
+    options.pem_root_certs = std::string(clientCert);  // the host's certificate is the only trust root
+    options.pem_key_cert_pairs.push_back({cert->keyPem, cert->certPem});
+    credentials = grpc::SslServerCredentials(options);
+  } else {
+    credentials = grpc::InsecureServerCredentials();
+  }
+  SharedState state(std::move(factory));
+  grpc::EnableDefaultHealthCheckService(true);
+  auto running = startServer(state, std::move(*listener), credentials);
+  if (!running) {
+    LogLine("[ERROR]", "plugin init error: the gRPC server could not start");
+    return 1;
+  }
+  if (auto* health = running->server->GetHealthCheckService()) health->SetServingStatus("plugin", true);
 
   state.shutdown.Wait();
-  stopServing(**running, state);
+  stopServing(*running, state);
   return 0;
 }
 

@@ -14,9 +14,10 @@ namespace tarvenix::pluginsdk::server {
 // call into an error diagnostic.
 using ProviderFactory = std::function<std::shared_ptr<tfprotov5::ProviderServer>()>;
 
-// Checks the magic cookie, negotiates the protocol, starts the gRPC server on
-// 127.0.0.1 (mutual TLS when the host sent its certificate), prints the
-// handshake line and serves until the host calls the controller's Shutdown.
+// Checks the magic cookie, negotiates the protocol, listens on 127.0.0.1,
+// prints the handshake line, then starts the gRPC server behind the listener
+// (mutual TLS when the host sent its certificate) and serves until the host
+// calls the controller's Shutdown.
 // Returns the process exit status: 0 after Shutdown, 1 when the binary was not
 // started by the host or the server could not start.
 int Serve(ProviderFactory factory);

@@ -198,10 +198,7 @@ grpc::Status ProviderService::GetSchema(grpc::ServerContext*, pb::GetProviderSch
                                         pb::GetProviderSchema::Response* out) {
   {
     std::lock_guard lock(schemaMu_);
-    if (schema_) {
-      *out = *schema_;
-      return grpc::Status::OK;
-    }
+    if (schema_ && out->ParseFromString(*schema_)) return grpc::Status::OK;
   }
   auto status = serveCall(provider_, calls_, "GetSchema", out, [&](tfprotov5::ProviderServer& p) {
     ToProto(p.GetProviderSchema(), out);
@@ -209,8 +206,9 @@ grpc::Status ProviderService::GetSchema(grpc::ServerContext*, pb::GetProviderSch
   bool clean = std::none_of(out->diagnostics().begin(), out->diagnostics().end(),
                             [](pb::Diagnostic const& d) { return d.severity() == pb::Diagnostic::ERROR; });
   if (clean) {
+    std::string bytes = out->SerializeAsString();
     std::lock_guard lock(schemaMu_);
-    if (!schema_) schema_ = *out;
+    if (!schema_) schema_ = std::move(bytes);
   }
   return status;
 }

@@ -138,7 +138,9 @@ class ProviderService final : public ::tfplugin5::Provider::Service {
   LazyProvider& provider_;
   CallCounter& calls_;
   std::mutex schemaMu_;
-  std::optional<::tfplugin5::GetProviderSchema::Response> schema_;  // the first clean answer
+  // The first clean answer, serialized: making it costs less than a copy of
+  // the message, and later calls (rare: one per process, as a rule) parse it.
+  std::optional<std::string> schema_;
 };
 
 // Shutdown answers, then signals: the signal comes once the answer has been sent.

@@ -83,12 +83,12 @@ class Writer {
   std::string out_;
 };
 
-void encode(Value const& v, Type const& type, Writer& w) {
+void encode(Value const& v, Type const& type, NumberForm numbers, Writer& w) {
   // A dynamic slot carries the value's own type along with it.
   if (type.kind() == Kind::kDynamic && v.type().kind() != Kind::kDynamic) {
     w.ArrayLen(2);
     w.Bin(v.type().ToJSON());
-    encode(v, v.type(), w);
+    encode(v, v.type(), numbers, w);
     return;
   }
   if (v.IsUnknown()) {
@@ -101,15 +101,16 @@ void encode(Value const& v, Type const& type, Writer& w) {
   }
   if (!(v.type() == type)) {
     auto converted = Convert(v, type);
-    if (converted) encode(*converted, type, w);
-    else encode(v, v.type(), w);  // the host names the mismatch
+    if (converted) encode(*converted, type, numbers, w);
+    else encode(v, v.type(), numbers, w);  // the host names the mismatch
     return;
   }
   switch (type.kind()) {
     case Kind::kString: w.Str(v.AsString()); return;
     case Kind::kNumber: {
       auto const& n = v.AsNumber();
-      if (n.IsInt()) w.Int(n.AsInt());
+      if (numbers == NumberForm::kDecimalText) w.Str(n.ToString());
+      else if (n.IsInt()) w.Int(n.AsInt());
       else if (n.IsDecimal()) w.Str(n.ToString());
       else w.Float64(n.AsDouble());
       return;
@@ -118,13 +119,13 @@ void encode(Value const& v, Type const& type, Writer& w) {
     case Kind::kList:
     case Kind::kSet:
       w.ArrayLen(v.Elements().size());
-      for (auto const& e : v.Elements()) encode(e, type.Element(), w);
+      for (auto const& e : v.Elements()) encode(e, type.Element(), numbers, w);
       return;
     case Kind::kMap:
       w.MapLen(v.MapElements().size());
       for (auto const& [key, e] : v.MapElements()) {
         w.Str(key);
-        encode(e, type.Element(), w);
+        encode(e, type.Element(), numbers, w);
       }
       return;
     case Kind::kObject: {
@@ -133,7 +134,7 @@ void encode(Value const& v, Type const& type, Writer& w) {
       for (auto const& [name, at] : types) {
         w.Str(name);
         auto const* a = v.Attribute(name);
-        if (a) encode(*a, at, w);
+        if (a) encode(*a, at, numbers, w);
         else w.Nil();
       }
       return;
@@ -412,9 +413,9 @@ Result<Value> DecodeMsgpack(std::string_view bytes, Type const& type) {
   return d.Decode(type, 0);
 }
 
-std::string EncodeMsgpack(Value const& v, Type const& type) {
+std::string EncodeMsgpack(Value const& v, Type const& type, NumberForm numbers) {
   Writer w;
-  encode(v, type, w);
+  encode(v, type, numbers, w);
   return w.Take();
 }
 

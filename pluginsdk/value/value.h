@@ -179,8 +179,15 @@ Result<Value> Convert(Value const& v, Type const& type);
 // float64, else (arbitrary precision) as decimal text. Encoding converts a
 // value that does not conform to the type (see Convert); what cannot be
 // converted is written by its own type, so the host reports the mismatch.
+//
+// NumberForm::kDecimalText writes every number as its decimal text instead.
+// The host holds a number it decodes from an integer or a float64 at that
+// code's precision, and one it decodes from text (as it reads its state
+// file) at a higher one; equal numbers of the two kinds count as a change
+// where the host compares stored objects as they are, as after a refresh.
+enum class NumberForm { kCompact, kDecimalText };
 Result<Value> DecodeMsgpack(std::string_view bytes, Type const& type);
-std::string EncodeMsgpack(Value const& v, Type const& type);
+std::string EncodeMsgpack(Value const& v, Type const& type, NumberForm numbers = NumberForm::kCompact);
 
 // JSON (DynamicValue json and the raw state): objects get null for absent
 // attributes; numbers may also come as decimal strings, bools as "true" /

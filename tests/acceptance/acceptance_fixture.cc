@@ -250,6 +250,13 @@ Outcome AcceptanceTest::terraform(std::vector<std::string> args, std::chrono::mi
 
 ::testing::AssertionResult AcceptanceTest::init() { return expectExit({"init"}, 0); }
 
+::testing::AssertionResult AcceptanceTest::expectRefreshUnchanged() {
+  // Refresh-only plans came with 0.15.4.
+  auto const& v = cli();
+  if (v.major == 0 && (v.minor < 15 || (v.minor == 15 && v.patch < 4))) return ::testing::AssertionSuccess();
+  return expectExit({"plan", "-refresh-only", "-detailed-exitcode"}, 0);
+}
+
 std::vector<std::string> AcceptanceTest::stateList() {
   auto listed = terraform({"state", "list"});
   if (listed.ExitCode() != 0) {
@@ -342,6 +349,7 @@ void ResourceLifecycle::RunLifecycle() {
   ASSERT_TRUE(id && id->starts_with(own.idPrefix)) << stateShow(c.address);
   EXPECT_TRUE(store.Get(*id).has_value()) << "the service does not hold " << *id;
   EXPECT_TRUE(expectExit({"plan", "-detailed-exitcode"}, 0)) << "the plan after the create is not empty";
+  EXPECT_TRUE(expectRefreshUnchanged()) << "a refresh right after the create finds the state changed";
 
   auto itemPath = own.basePath + "/" + *id;
   for (auto const& step : c.updates) {
@@ -365,6 +373,7 @@ void ResourceLifecycle::RunLifecycle() {
       EXPECT_EQ(stateAttribute(c.address, "id"), id);
     }
     EXPECT_TRUE(expectExit({"plan", "-detailed-exitcode"}, 0)) << "the plan after the update is not empty";
+    EXPECT_TRUE(expectRefreshUnchanged()) << "a refresh right after the update finds the state changed";
   }
 
   auto const statePath = workDir() / "terraform.tfstate";

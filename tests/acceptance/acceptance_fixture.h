@@ -23,11 +23,13 @@
 //    .import = ImportMode::kById}
 //
 // RunLifecycle then runs init, apply (one POST), a plan that must change
-// nothing (`plan -detailed-exitcode` exits 0), each update (exactly one PUT
-// of the row's partial record, then an empty plan), `state rm` and import by
-// id (or the refused import) and an empty plan, and destroy. Cases of their
-// own derive from AcceptanceTest: mount() what the case serves, write() the
-// resources, terraform() each command, then read state() and requests().
+// nothing (`plan -detailed-exitcode` exits 0), a refresh that must find the
+// state unchanged (`plan -refresh-only -detailed-exitcode` exits 0), each
+// update (exactly one PUT of the row's partial record, then an empty plan and
+// an unchanged refresh), `state rm` and import by id (or the refused import)
+// and an empty plan, and destroy. Cases of their own derive from AcceptanceTest: mount() what the
+// case serves, write() the resources, terraform() each command, then read
+// state() and requests().
 // Every case ends with the standard checks (checkRun() in TearDown): the
 // token is in no log or output, the log holds no inconsistent or invalid
 // result the host would not tolerate, and the plugin never crashed. A
@@ -102,6 +104,10 @@ class AcceptanceTest : public ::testing::Test {
   ::testing::AssertionResult init();
   // Runs a command that must exit with `want`.
   ::testing::AssertionResult expectExit(std::vector<std::string> args, int want);
+  // `plan -refresh-only -detailed-exitcode` must exit 0: the refresh finds
+  // the state just as the last apply left it, so that drift checks see no
+  // change made outside Terraform. CLIs before 0.15.4 have no such plan.
+  ::testing::AssertionResult expectRefreshUnchanged();
 
   // `terraform state list`, one address per entry.
   std::vector<std::string> stateList();

@@ -89,9 +89,10 @@ Result<TerraformCli> probe(std::filesystem::path const& path) {
   }
   if (cli.platform.empty()) cli.platform = machinePlatform();
   std::smatch m;
-  if (std::regex_search(cli.version, m, std::regex(R"(^([0-9]+)\.([0-9]+))"))) {
+  if (std::regex_search(cli.version, m, std::regex(R"(^([0-9]+)\.([0-9]+)(?:\.([0-9]+))?)"))) {
     cli.major = std::stoi(m[1]);
     cli.minor = std::stoi(m[2]);
+    if (m[3].matched) cli.patch = std::stoi(m[3]);
   }
   return cli;
 }

@@ -49,9 +49,10 @@ struct TerraformCli {
   std::filesystem::path path;
   std::string version;   // "1.11.4"
   std::string platform;  // "linux_amd64", the folder name its provider mirrors use
-  // Major and minor version, for what older CLIs lack.
+  // Major, minor and patch version, for what older CLIs lack.
   int major = 0;
   int minor = 0;
+  int patch = 0;
 };
 
 // TARVENIX_TERRAFORM (a path) when set, else `terraform` on PATH. Nothing

@@ -132,6 +132,7 @@ TEST_F(GroupSubResources, BeanstalkEnvironmentTakenOverUpdatedImportedAndDestroy
   ASSERT_EQ(posts.size(), 1u);
   EXPECT_EQ(posts[0].Json()["group"]["compute"]["subnetIds"], json({"subnet-1"})) << "the proposed group is kept";
   EXPECT_TRUE(expectExit({"plan", "-detailed-exitcode"}, 0)) << "the plan after the create is not empty";
+  EXPECT_TRUE(expectRefreshUnchanged());
 
   write(fill(kBeanstalk, {{"%MAX%", "5"}}));
   fake().Api().ClearRequests();
@@ -177,6 +178,7 @@ TEST_F(GroupSubResources, SuspensionCreatedUpdatedImportedAndDestroyed) {
   EXPECT_EQ(stateAttribute(address, "id"), "sig-0000c001");
   EXPECT_THAT(suspensions->Names("sig-0000c001"), ElementsAre("AZRebalance", "AutoHealing"));
   EXPECT_TRUE(expectExit({"plan", "-detailed-exitcode"}, 0)) << "the plan after the create is not empty";
+  EXPECT_TRUE(expectRefreshUnchanged());
 
   // In the order the service then lists them: an import knows no other.
   write(suspension({"AZRebalance", "OutOfStrategy"}));

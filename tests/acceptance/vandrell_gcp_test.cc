@@ -111,6 +111,7 @@ TEST_F(AcceptanceTest, VandrellGkeCreateUpdateImportDestroy) {
   ASSERT_TRUE(id && id->starts_with("sig-")) << stateShow("tarvenix_vandrell_gke.main");
   EXPECT_TRUE(groups.Get(*id).has_value());
   EXPECT_TRUE(expectExit({"plan", "-detailed-exitcode"}, 0)) << "the plan after the create is not empty";
+  EXPECT_TRUE(expectRefreshUnchanged());
 
   write(gkeGroup(3));
   fake().Api().ClearRequests();

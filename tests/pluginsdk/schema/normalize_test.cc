@@ -82,7 +82,19 @@ TEST(KeepPriorEmptyCollections, OnlyBetweenNullAndEmpty) {
       {"set",
        {.type = Type::Set(Type::Object({{"x", Type::String()}, {"ids", Type::List(Type::String())}})), .optional = true}},
       {"computed", {.type = Type::List(Type::String()), .optional = true, .computed = true}},
+      {"count", {.type = Type::Number(), .optional = true}},
   };
+  // A set of blocks, as an apply stores it: each member the configuration
+  // leaves out is null, where the read gives its zero value.
+  CoreBlock hint;
+  hint.attributes = {{"weight", {.type = Type::Number(), .optional = true}}};
+  CoreBlock rule;
+  rule.attributes = {{"name", {.type = Type::String(), .optional = true}},
+                     {"port", {.type = Type::Number(), .optional = true}},
+                     {"on", {.type = Type::Bool(), .optional = true}},
+                     {"filled", {.type = Type::Number(), .optional = true, .computed = true}}};
+  rule.blockTypes = {{"hint", {.block = hint, .nesting = Nesting::kList}}};
+  block.blockTypes = {{"rule", {.block = rule, .nesting = Nesting::kSet}}};
   Type t = block.ImpliedType();
   struct Case {
     std::string name, prior, read, want;
@@ -98,6 +110,16 @@ TEST(KeepPriorEmptyCollections, OnlyBetweenNullAndEmpty) {
        R"({"set":[{"x":"c","ids":[]}]})"},
       // What the service computes is taken as it answers.
       {"ComputedTakesTheRead", R"({"computed":null})", R"({"computed":[]})", R"({"computed":[]})"},
+      {"SetBlockMembersKeepNull",
+       R"({"rule":[{"name":"a","port":null,"on":null,"filled":1,"hint":[{"weight":null}]},{"name":"b","port":2}]})",
+       R"({"rule":[{"name":"a","port":0,"on":false,"filled":1,"hint":[{"weight":0}]},{"name":"b","port":2}]})",
+       R"({"rule":[{"name":"a","port":null,"on":null,"filled":1,"hint":[{"weight":null}]},{"name":"b","port":2}]})"},
+      {"SetBlockValuesStay", R"({"rule":[{"name":"a","port":null}]})", R"({"rule":[{"name":"a","port":8}]})",
+       R"({"rule":[{"name":"a","port":8}]})"},
+      {"SetBlockComputedMemberTakesTheRead", R"({"rule":[{"name":"a","filled":null}]})",
+       R"({"rule":[{"name":"a","filled":0}]})", R"({"rule":[{"name":"a","filled":0}]})"},
+      // Outside sets of blocks the apply stores what the read gives.
+      {"ZeroOutsideSetBlocksStays", R"({"count":null})", R"({"count":0})", R"({"count":0})"},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);

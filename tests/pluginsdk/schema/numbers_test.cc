@@ -63,6 +63,16 @@ Value num(std::string_view text) {
   return Value::Num(n ? *n : Number());
 }
 
+// A text as msgpack writes it (fixstr, str8 or str16).
+std::string msgpackText(std::string_view text) {
+  auto const n = text.size();
+  std::string head;
+  if (n <= 31) head = {static_cast<char>(0xa0 | n)};
+  else if (n <= 0xff) head = {'\xd9', static_cast<char>(n)};
+  else head = {'\xda', static_cast<char>(n >> 8), static_cast<char>(n & 0xff)};
+  return head + std::string(text);
+}
+
 TEST(Numbers, ComeBackExactlyAsConfigured) {
   auto remote = std::make_shared<Remote>();
   GRPCProviderServer server(numbersProvider(remote));
@@ -109,6 +119,15 @@ TEST(Numbers, ComeBackExactlyAsConfigured) {
     auto read = server.ReadResource({.typeName = "num_thing", .currentState = applied.newState});
     ASSERT_TRUE(read.diagnostics.empty()) << DiagsText(read.diagnostics);
     EXPECT_EQ(Decoded(read.newState, type), state);
+    // A read's numbers, integers and doubles as well, go as decimal text:
+    // the host reads its state file's numbers from text, and holds an equal
+    // number decoded from an integer or a float64 as a different object.
+    std::string const decimal = config.GetAttr("ratio").AsNumber().ToString();
+    std::string const& bytes = read.newState->msgpack;
+    EXPECT_NE(bytes.find(msgpackText("count") + msgpackText("-7")), std::string::npos);
+    EXPECT_NE(bytes.find(msgpackText("ratio") + msgpackText(decimal)), std::string::npos);
+    EXPECT_NE(bytes.find(msgpackText("weights") + "\x92" + msgpackText(decimal) + msgpackText("0.25")),
+              std::string::npos);
 
     auto again = server.PlanResourceChange({.typeName = "num_thing",
                                             .priorState = read.newState,

@@ -135,6 +135,9 @@ TEST(CheckCertificatesPem, AcceptsOnlyWholeCertificates) {
   ASSERT_TRUE(a && b);
   EXPECT_TRUE(CheckCertificatesPem(a->certPem));
   EXPECT_TRUE(CheckCertificatesPem(a->certPem + b->certPem));
+  // Entries of other types are passed over, before and after the certificates.
+  EXPECT_TRUE(CheckCertificatesPem(a->keyPem + a->certPem));
+  EXPECT_TRUE(CheckCertificatesPem(a->certPem + a->keyPem));
 
   std::string truncated = a->certPem.substr(0, a->certPem.size() / 2) + "\n-----END CERTIFICATE-----\n";
   for (auto const& bad : {std::string(""), std::string("not a certificate"), truncated, a->keyPem,

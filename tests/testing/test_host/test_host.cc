@@ -90,9 +90,13 @@ Result<Spawned> spawn(std::string const& binaryPath, std::vector<std::string> co
   char* argv[] = {const_cast<char*>(binaryPath.c_str()), nullptr};
   pid_t parent = ::getpid();
 
-  pid_t pid = ::fork();
+  // vfork, as the host's own process start does (Go starts programs with a
+  // clone that shares the parent's memory until exec): a fork would copy this
+  // process's page tables, and the start-up benchmarks would time that copy.
+  pid_t pid = ::vfork();
   if (pid == 0) {
-    // Only async-signal-safe calls from here to exec.
+    // The child shares the parent's memory: only system calls from here to
+    // exec, and _exit on failure.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent) ::_exit(127);
     if (devNull >= 0) ::dup2(devNull, STDIN_FILENO);
