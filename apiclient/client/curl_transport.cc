@@ -1,6 +1,7 @@
 #include "apiclient/client/curl_transport.h"
 
 #include <dlfcn.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <array>
@@ -180,16 +181,34 @@ class CurlTransport final : public Transport {
 
   // Easy handles keep their own connection caches; a handle that goes back to
   // the pool keeps its connections open for the next request on any thread.
+  // A handle whose connection the server closed while it sat in the pool is
+  // dropped, connections and all: a request sent over that connection would
+  // be lost, and a POST, PUT or DELETE is never sent twice.
   CURL* acquire() {
+    CURL* h = nullptr;
     {
       std::lock_guard lock(poolMu_);
       if (!pool_.empty()) {
-        CURL* h = pool_.back();
+        h = pool_.back();
         pool_.pop_back();
-        return h;
       }
     }
-    return api_->easy_init();
+    if (h != nullptr && lastConnectionClosed(h)) {
+      api_->easy_cleanup(h);
+      h = nullptr;
+    }
+    return h != nullptr ? h : api_->easy_init();
+  }
+
+  // Whether the server has closed the connection the handle last used. An
+  // idle HTTP/1.1 connection has nothing to read: whatever waits on it is the
+  // server's close (over TLS its close notice, which libcurl takes for data
+  // and so for a live connection).
+  bool lastConnectionClosed(CURL* h) const {
+    curl_socket_t fd = CURL_SOCKET_BAD;
+    if (api_->easy_getinfo(h, CURLINFO_ACTIVESOCKET, &fd) != CURLE_OK || fd == CURL_SOCKET_BAD) return false;
+    pollfd idle{.fd = fd, .events = POLLIN, .revents = 0};
+    return ::poll(&idle, 1, 0) > 0;
   }
 
   void release(CURL* h) {
@@ -405,6 +424,7 @@ Result<CurlApi> LoadCurlLibrary(char const* soname) {
   resolve(api.easy_reset, "curl_easy_reset");
   resolve(api.easy_setopt, "curl_easy_setopt");
   resolve(api.easy_perform, "curl_easy_perform");
+  resolve(api.easy_getinfo, "curl_easy_getinfo");
   resolve(api.easy_strerror, "curl_easy_strerror");
   resolve(api.share_init, "curl_share_init");
   resolve(api.share_setopt, "curl_share_setopt");

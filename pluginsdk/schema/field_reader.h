@@ -122,6 +122,8 @@ class MapFieldWriter {
   Status WriteField(Address const& addr, Datum const& value);
   void UnsafeWriteField(std::string const& addr, std::string const& value) { result_[addr] = value; }
   Flatmap const& Map() const { return result_; }
+  // What has been written, leaving the writer empty.
+  Flatmap TakeMap() { return std::move(result_); }
 
  private:
   Status set(Address const& addr, Datum const& value);

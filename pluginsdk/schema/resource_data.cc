@@ -11,7 +11,13 @@ namespace tarvenix::pluginsdk::schema {
 void ResourceData::Impl::init() {
   if (inited_) return;
   inited_ = true;
-  if (state) newState_ = *state;
+  // Only the id and the type of the new state are read back (see Id());
+  // its attributes live in the set writer.
+  if (state) {
+    newState_.id = state->id;
+    newState_.ephemeralType = state->ephemeralType;
+    if (auto it = state->attributes.find("id"); it != state->attributes.end()) newState_.attributes.insert(*it);
+  }
   setWriter_ = std::make_unique<MapFieldWriter>(schema);
   if (state) stateReader_ = std::make_unique<MapFieldReader>(&state->attributes, schema);
   if (config) configReader_ = std::make_unique<ConfigFieldReader>(&*config, schema);
@@ -103,7 +109,8 @@ std::optional<InstanceState> ResourceData::Impl::State() {
   Map rawMap;
   for (auto const& [k, s] : *schema) {
     GetResult raw = get({k}, partial && partialKeys.count(k) == 0 ? GetSource::kState : GetSource::kSet);
-    if (raw.exists && !raw.computed) rawMap[k] = raw.valueProcessed.IsNil() ? raw.value : raw.valueProcessed;
+    if (raw.exists && !raw.computed)
+      rawMap[k] = raw.valueProcessed.IsNil() ? std::move(raw.value) : std::move(raw.valueProcessed);
   }
   MapFieldWriter w(schema);
   auto st = w.WriteField({}, Datum(std::move(rawMap)));
@@ -111,7 +118,7 @@ std::optional<InstanceState> ResourceData::Impl::State() {
     std::fprintf(stderr, "[ERROR] Error writing fields: %s\n", st.error().message().c_str());
     return std::nullopt;
   }
-  result.attributes = w.Map();
+  result.attributes = w.TakeMap();
   for (auto const& [k, s] : *schema) {
     if (s.type != ValueType::kMap) continue;
     auto it = result.attributes.find(k);

@@ -890,8 +890,8 @@ InstanceState ShimInstanceStateFromValue(Resource const& r, Value const& state) 
   auto attrs = FlatmapFromValue(state);
   InstanceState s;
   if (attrs) {
-    s.attributes = *attrs;
     if (auto it = attrs->find("id"); it != attrs->end()) s.id = it->second;
+    s.attributes = std::move(*attrs);
   }
   // Rebuild through the resource data so that set elements get the codes of
   // the resource's hash functions.
@@ -899,7 +899,7 @@ InstanceState ShimInstanceStateFromValue(Resource const& r, Value const& state) 
   auto rebuilt = d.impl().State();
   if (!rebuilt) return InstanceState{};
   rebuilt->meta = nlohmann::json();
-  return *rebuilt;
+  return std::move(*rebuilt);
 }
 
 }  // namespace tarvenix::pluginsdk::schema

@@ -146,15 +146,22 @@ Value internal::MakeObject(Type const& type, std::map<std::string, Value> attrib
   auto rep = std::make_shared<Value::Rep>();
   rep->state = State::kKnown;
   auto const& types = type.Attributes();
+  // Both maps are in name order: one walk pairs them, and the given entries
+  // move over whole, without copying their names.
+  auto given = attributes.begin();
   for (auto const& [name, at] : types) {
-    auto it = attributes.find(name);
-    Value a = it == attributes.end() ? Value::Null(at) : fitToSlot(std::move(it->second), at);
-    rep->containsUnknown = rep->containsUnknown || a.ContainsUnknown();
-    rep->attributes.emplace_hint(rep->attributes.end(), name, std::move(a));
+    while (given != attributes.end() && given->first < name) ++given;
+    if (given != attributes.end() && given->first == name) {
+      auto node = attributes.extract(given++);
+      node.mapped() = fitToSlot(std::move(node.mapped()), at);
+      rep->containsUnknown = rep->containsUnknown || node.mapped().ContainsUnknown();
+      rep->attributes.insert(rep->attributes.end(), std::move(node));
+    } else {
+      rep->attributes.emplace_hint(rep->attributes.end(), name, Value::Null(at));
+    }
   }
   // Names the type lacks are a caller's bug; they are left out.
-  assert(std::all_of(attributes.begin(), attributes.end(),
-                     [&](auto const& kv) { return types.count(kv.first) > 0; }));
+  assert(attributes.empty());
   rep->type = type;
   Value v;
   v.rep_ = std::move(rep);

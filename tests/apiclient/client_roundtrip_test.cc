@@ -3,6 +3,7 @@
 // to the service's own address through the CONNECT proxy that HTTPS_PROXY
 // names, verified against the certificate that SSL_CERT_FILE names.
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <future>
 #include <memory>
@@ -374,6 +375,52 @@ TEST(ClientRoundTrip, AConnectionClosedWithoutAnAnswerResendsOnlyReads) {
     std::transform(op.begin() + 1, op.end(), op.begin() + 1, [](unsigned char ch) { return std::tolower(ch); });
     EXPECT_EQ(answered.error().message(), op + " \"" + (*server)->BaseURL() + c.path +
                                               "?accountId=act\": connection closed before an answer");
+  }
+}
+
+// A kept-alive connection that the service closed while it sat idle (over
+// TLS, the service's close notice waits on it) takes no further request: a
+// create after it is sent once, on a fresh connection, and succeeds.
+TEST(ClientRoundTrip, AConnectionTheServiceClosedWhileIdleIsNotReused) {
+  struct Case {
+    std::string name;
+    bool tls;
+  };
+  std::vector<Case> const cases = {{"PlainHttp", false}, {"HttpsThroughTheConnectProxy", true}};
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto env = cleanNetworkEnv();
+    auto cert = testing::SelfSignedCert::Create({"api.tarvenix.io"}, {});
+    ASSERT_TRUE(cert) << cert.error().message();
+    auto server = LoopbackServer::Start(
+        [](ServedRequest const& r) {
+          ServedResponse answer = fakeService(r);
+          answer.closeAfter = r.method == "GET";
+          return answer;
+        },
+        cert->get());
+    ASSERT_TRUE(server) << server.error().message();
+    auto cfg = withCredentials("tok", "act");
+    if (c.tls) {
+      env.Set("HTTPS_PROXY", (*server)->ProxyURL());
+      env.Set("SSL_CERT_FILE", (*cert)->CertFile());
+    } else {
+      cfg->WithBaseURL((*server)->BaseURL());
+    }
+    auto cl = client::New(session::New({cfg})->Config);
+    ASSERT_TRUE(getCheck(cl, "hc-warm"));
+    // The service has closed the connection the read came over.
+    for (int i = 0; i < 500 && (*server)->Closed() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ((*server)->Closed(), 1);
+
+    auto created = client::RequireOK(cl.Do({}, client::NewRequest(client::kMethodPost, "/healthCheck", sample::Body{})));
+    EXPECT_TRUE(created) << created.error().message();
+    auto const served = (*server)->Requests();
+    std::vector<ServedRequest> posts;
+    for (auto const& r : served)
+      if (r.method == "POST") posts.push_back(r);
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_NE(posts.front().connection, served.front().connection);
   }
 }
 

@@ -60,6 +60,9 @@ struct ServedResponse {
   std::vector<std::pair<std::string, std::string>> headers = {{"Content-Type", "application/json"}};
   // Closes the connection instead of answering: not one byte of an answer.
   bool hangUp = false;
+  // Closes the kept-alive connection once the answer is out, without saying
+  // so in the answer, as a server does whose idle time-out has passed.
+  bool closeAfter = false;
 };
 
 // A self-signed certificate (EC P-256, usable as its own trust anchor) for the
@@ -188,6 +191,8 @@ class LoopbackServer {
     std::lock_guard lock(mu_);
     return requests_;
   }
+  // How many connections the server has closed so far.
+  int Closed() const { return closed_.load(); }
 
  private:
   // Reads and writes over a socket, or over TLS once a tunnel is up.
@@ -313,7 +318,7 @@ class LoopbackServer {
       std::string out = "HTTP/1.1 " + std::to_string(resp.status) + " " + resp.reason + "\r\n";
       for (auto const& [k, v] : resp.headers) out += k + ": " + v + "\r\n";
       out += "Content-Length: " + std::to_string(resp.body.size()) + "\r\n\r\n" + resp.body;
-      if (!c.send(out)) break;
+      if (!c.send(out) || resp.closeAfter) break;
     }
     if (ssl) SSL_shutdown(ssl.get());
     {
@@ -321,6 +326,7 @@ class LoopbackServer {
       std::erase(connections_, fd);  // before the number can be reused
     }
     ::close(fd);
+    ++closed_;
   }
 
   Handler handler_;
@@ -328,6 +334,7 @@ class LoopbackServer {
   int listenFd_ = -1;
   int port_ = 0;
   std::atomic<bool> stopping_{false};
+  std::atomic<int> closed_{0};
   std::thread acceptThread_;
   mutable std::mutex mu_;
   std::vector<std::thread> workers_;

@@ -277,6 +277,10 @@ Result<std::unique_ptr<FakeApi>> FakeApi::start(std::unique_ptr<Impl> impl) {
   auto& server = *impl->server;
   server.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
   server.set_tcp_nodelay(true);
+  // A client's kept-alive connection serves many requests, as the service's
+  // do; the library's default closes it after five, and every further
+  // request would pay a new tunnel and TLS handshake.
+  server.set_keep_alive_max_count(1000);
   server.Get(".*", handler);
   server.Post(".*", handler);
   server.Put(".*", handler);
