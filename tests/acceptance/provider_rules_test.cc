@@ -245,7 +245,9 @@ TEST_F(ProviderRules, SetElementUnknownAtPlanAndEqualAtApply) {
 
   fake().Api().ClearRequests();
   bool const canReplace = cli().major > 0 || cli().minor >= 15;
-  if (!canReplace) ASSERT_TRUE(expectExit({"taint", "tarvenix_health_check.seed"}, 0));
+  if (!canReplace) {
+    ASSERT_TRUE(expectExit({"taint", "tarvenix_health_check.seed"}, 0));
+  }
   auto applied = canReplace ? terraform({"apply", "-replace=tarvenix_health_check.seed"}) : terraform({"apply"});
   EXPECT_EQ(applied.ExitCode(), 0) << applied.Text();
   EXPECT_THAT(applied.Flat(), Not(HasSubstr("inconsistent final plan"))) << applied.Text();
