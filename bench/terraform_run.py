@@ -34,7 +34,7 @@ import time
 
 PROVIDER_SOURCE = "registry.terraform.io/tarvenix/tarvenix"
 
-# An AWS group with a launch specification, both kinds of block device,
+# An AWS group with a launch spec, both kinds of block device,
 # classic and target-group balancers, tags, a signal and user data.
 GROUP = r'''resource "tarvenix_vandrell_aws" "group" {
   count                   = %(count)d

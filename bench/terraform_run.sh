@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Whole Terraform runs of the provider as released (Release, static link, as
 # bench/startup.sh builds it) against the fake service on loopback: 200 health
-# checks, then 200 AWS groups (launch specification, block devices, balancers,
+# checks, then 200 AWS groups (launch spec, block devices, balancers,
 # tags, a signal, user data); `apply`, then `plan` three times. Prints, per
 # command, the wall time, Terraform's CPU, the provider's CPU (per resource
 # too), its share of the CPU and its peak RSS; plans as their median and

@@ -43,7 +43,7 @@ class MangedInstanceAWSWrapper {
 };
 
 // A wrapper holding a new record whose strategy, health check, scheduling,
-// integrations and compute (with its launch specification and that one's
+// integrations and compute (with its launch spec and that one's
 // instance types) exist and are empty, so every create and update carries
 // them ({} when no attribute fills them). The persistence part is not made:
 // its callbacks make it when they write.

@@ -72,8 +72,8 @@ apiclient::quarn::aws::ECSInstanceTypes& InstanceTypesOf(apiclient::quarn::aws::
 apiclient::quarn::aws::ECSStrategy& StrategyOf(apiclient::quarn::aws::ECSCluster& cluster);
 apiclient::quarn::aws::ECSScheduling& SchedulingOf(apiclient::quarn::aws::ECSCluster& cluster);
 
-// The launch specification of a cluster as the service answered it; null
-// when the answer has no compute part or no launch specification.
+// The launch spec of a cluster as the service answered it; null
+// when the answer has no compute part or no launch spec.
 apiclient::quarn::aws::ECSLaunchSpecification const* ReadLaunchSpecification(
     apiclient::quarn::aws::ECSCluster const& cluster);
 

@@ -45,7 +45,7 @@ class VandrellWrapper {
 };
 
 // A wrapper with all flags false, holding a new group in which scaling,
-// scheduling, integration, capacity, compute (with a launch specification
+// scheduling, integration, capacity, compute (with a launch spec
 // holding an empty balancer configuration, and instance types) and strategy
 // (with persistence) exist and are empty. Callbacks write into these without
 // testing for them; an unfilled one goes out as an empty object.

@@ -48,7 +48,7 @@ class VandrellAWSBeanstalkWrapper {
 
 // A wrapper holding a new group whose sub-records are those of the group's
 // own fresh wrapper: scaling, scheduling, integration, capacity, compute
-// (with a launch specification holding an empty balancer configuration, and
+// (with a launch spec holding an empty balancer configuration, and
 // instance types) and strategy (with persistence), all empty.
 VandrellAWSBeanstalkWrapper NewVandrellAWSBeanstalkWrapper();
 

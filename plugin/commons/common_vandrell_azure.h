@@ -33,7 +33,7 @@ class VandrellAzureWrapper {
 };
 
 // A wrapper holding a new group in which exactly these parts exist, empty:
-// capacity, compute (with its VM sizes and a launch specification holding an
+// capacity, compute (with its VM sizes and a launch spec holding an
 // empty balancer configuration), strategy, scaling, scheduling and
 // integration. Callbacks write into these without testing for them; an
 // unfilled one goes out as an empty object.

@@ -19,7 +19,7 @@ using W = commons::AWSClusterWrapper;
 
 constexpr std::string_view kAffinity = "Quarn_AWS_Launch_Configuration";
 
-// The launch specification of a cluster read from the service; null when the
+// The launch spec of a cluster read from the service; null when the
 // answer has none.
 LaunchSpecification const* answered(W const& w) {
   auto const& compute = w.GetCluster().Compute;
@@ -38,7 +38,7 @@ commons::GenericField<W> field(std::string_view name, schema::Schema attribute, 
 
 // ---- texts: image_id, key_name, iam_instance_profile, user_data ------------------
 
-// What a set text stores in the launch specification.
+// What a set text stores in the launch spec.
 using StoreText = void (*)(LaunchSpecification&, std::string const&);
 // What an emptied text stores on update; null: nothing.
 using ClearText = void (*)(LaunchSpecification&);

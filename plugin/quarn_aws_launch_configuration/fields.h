@@ -1,7 +1,7 @@
 // The launch-configuration fields of `tarvenix_quarn_aws`: how the cluster's
 // nodes are launched (image, root volume, instance profile, key pair,
 // security groups, user data, public addresses, load balancers, monitoring,
-// EBS optimisation). All of them fill the launch specification of the
+// EBS optimisation). All of them fill the launch spec of the
 // cluster's compute part.
 #pragma once
 

@@ -1,5 +1,5 @@
 // The core fields of `tarvenix_quarn_ecs`: the cluster's names and region, its
-// capacity, subnets, update policy and the tags of its launch specification.
+// capacity, subnets, update policy and the tags of its launch spec.
 // `update_policy` has no callbacks: only the update and roll steps read it.
 #pragma once
 

@@ -1,5 +1,5 @@
 // The block-device fields of `tarvenix_vandrell_aws`: the `ebs_block_device`
-// and `ephemeral_block_device` sets. Both feed the launch specification's one
+// and `ephemeral_block_device` sets. Both feed the launch spec's one
 // block-device list, ephemeral devices first, then EBS devices; a mapping with
 // an EBS part is an EBS volume, one without is an instance-store device.
 //

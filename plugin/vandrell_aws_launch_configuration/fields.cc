@@ -46,8 +46,8 @@ enum class WhenCleared {
 
 schema::Schema optionalText() { return {.type = schema::ValueType::kString, .optional = true}; }
 
-// The read of a text member of the launch specification: "" when the record
-// has no launch specification or no such member.
+// The read of a text member of the launch spec: "" when the record
+// has no launch spec or no such member.
 std::string specText(W const& w, SpecText member) {
   auto const* spec = commons::FindLaunchSpec(w.GetVandrell());
   return spec ? (spec->*member).value_or("") : "";

@@ -2,7 +2,7 @@
 // instances are launched (image, instance profile, key pair, security groups,
 // user data, shutdown script, monitoring, EBS optimisation, tenancy, CPU
 // credits and instance metadata options). Their callbacks copy each attribute
-// between the resource data and the group's launch specification. User data
+// between the resource data and the group's launch spec. User data
 // and the shutdown script follow the shared Base64 rule, the instance profile
 // the shared ARN-or-name rule (plugin/commons/field_rules.h).
 #pragma once

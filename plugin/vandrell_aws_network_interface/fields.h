@@ -1,6 +1,6 @@
 // The `network_interface` field of `tarvenix_vandrell_aws`: the network
 // interfaces the group's instances are launched with, a set of blocks copied
-// to and from the launch specification's interface list. The device index and
+// to and from the launch spec's interface list. The device index and
 // the secondary address count are decimal texts in the configuration and
 // integers on the wire.
 #pragma once

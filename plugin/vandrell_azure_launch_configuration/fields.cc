@@ -20,7 +20,7 @@ constexpr char kShutdownScript[] = "shutdown_script";
 constexpr char kCustomData[] = "custom_data";
 constexpr char kIdentities[] = "managed_service_identities";
 
-// What the service holds for a script of the launch specification ("" when
+// What the service holds for a script of the launch spec ("" when
 // the answer has none).
 std::string serviceScript(W const& w, std::optional<std::string> Spec::*member) {
   auto const* spec = commons::FindAzureLaunchSpec(w.GetVandrell());

@@ -1,4 +1,4 @@
-// The fields of the launch specification: backend services, labels, metadata, tags, scripts, service account, IP forwarding.
+// The fields of the launch spec: backend services, labels, metadata, tags, scripts, service account, IP forwarding.
 #pragma once
 
 #include "plugin/commons/common_vandrell_gcp.h"

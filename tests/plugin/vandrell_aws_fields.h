@@ -46,7 +46,7 @@ class VandrellFields : public FieldsFixture<commons::VandrellWrapper, commons::V
   }
 };
 
-// A group whose compute part holds only this launch specification.
+// A group whose compute part holds only this launch spec.
 inline apiclient::vandrell::aws::Group GroupWithSpec(apiclient::vandrell::aws::LaunchSpecification spec) {
   apiclient::vandrell::aws::Compute compute;
   compute.SetLaunchSpecification(std::move(spec));

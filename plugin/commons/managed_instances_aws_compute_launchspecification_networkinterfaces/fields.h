@@ -1,4 +1,4 @@
-// The network interfaces of a managed instance's launch specification.
+// The network interfaces of a managed instance's launch spec.
 #pragma once
 
 #include "plugin/commons/common_managed_instance_aws.h"

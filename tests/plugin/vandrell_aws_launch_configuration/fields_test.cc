@@ -1,5 +1,5 @@
 // The launch-configuration fields of `tarvenix_vandrell_aws` through the
-// group adapter: the launch specification a create sends, the partial one of
+// group adapter: the launch spec a create sends, the partial one of
 // an update, and the state a group read back gives.
 #include "plugin/vandrell_aws_launch_configuration/fields.h"
 
@@ -31,9 +31,9 @@ class LaunchConfigurationFields : public testing::VandrellFields {
  protected:
   LaunchConfigurationFields() : VandrellFields(&vandrell_aws_launch_configuration::Setup) {}
 
-  // The launch specification a create of the configuration sends.
+  // The launch spec a create of the configuration sends.
   json createdSpec(json const& config) { return created(config.dump())["compute"]["launchSpecification"]; }
-  // The group an update sends, with these launch specification members.
+  // The group an update sends, with these launch spec members.
   static json updateSpec(json const& members) { return UpdatedGroup("/compute/launchSpecification", members); }
 };
 
@@ -55,7 +55,7 @@ json const kFull = {
 struct CreateCase {
   std::string name;
   json config;
-  json want;  // the launch specification sent
+  json want;  // the launch spec sent
 };
 
 TEST_F(LaunchConfigurationFields, CreateSendsTheLaunchSpecification) {

@@ -1,4 +1,4 @@
-// The key/value tag of a managed instance's launch specification.
+// The key/value tag of a managed instance's launch spec.
 #pragma once
 
 #include <optional>

@@ -1,5 +1,5 @@
 // An Azure instance group as the API sends and receives it: the group, its
-// capacity, compute part (sizes, launch specification, health), strategy and
+// capacity, compute part (sizes, launch spec, health), strategy and
 // integrations. Its scaling and scheduling parts are in scaling.h.
 //
 // `password` of a login and `secretKey` of the Rancher integration carry

@@ -97,7 +97,7 @@ namespace tarvenix::apiclient::vandrell::gcp {
   FIELD(std::optional<std::string>,              Region,      "region,omitempty",      SetRegion) \
   FIELD(std::optional<std::vector<std::string>>, SubnetNames, "subnetNames,omitempty", SetSubnetNames)
 
-// The launch specification's setter is SetLaunchConfiguration.
+// The launch spec's setter is SetLaunchConfiguration.
 #define TARVENIX_GCP_COMPUTE_FIELDS(FIELD)                                                                          \
   FIELD(std::optional<std::vector<std::string>>,   AvailabilityZones,   "availabilityZones,omitempty",   SetAvailabilityZones)   \
   FIELD(std::optional<gcp::GPU>,                   GPU,                 "gpu,omitempty",                 SetGPU)                 \
