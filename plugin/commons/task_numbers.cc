@@ -1,6 +1,10 @@
 #include "plugin/commons/task_numbers.h"
 
 #include <string>
+#include <string_view>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "apiclient/util/stringutil/strings.h"
 
@@ -13,6 +17,34 @@ Result<std::optional<int64_t>> TaskNumberOf(pluginsdk::schema::Map const& block,
   int64_t value = 0;
   if (auto st = apiclient::stringutil::ParseInt(text, value); !st) return std::move(st).error();
   return std::optional<int64_t>(value);
+}
+
+namespace {
+
+// "-"? then "0" or a digit 1-9 followed by digits: what the read writes back.
+bool isPlainDecimal(std::string_view text) {
+  if (text.starts_with('-')) text.remove_prefix(1);
+  if (text.empty() || (text.size() > 1 && text.front() == '0')) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+}  // namespace
+
+pluginsdk::schema::ValidateFunc WholeNumberText() {
+  return [](pluginsdk::schema::Datum const& value, std::string const& key) {
+    pluginsdk::schema::ValidateResult out;
+    std::string const text = value.StringOr();
+    if (text.empty()) return out;
+    int64_t parsed = 0;
+    if (text == "-0" || !isPlainDecimal(text) || !apiclient::stringutil::ParseInt(text, parsed)) {
+      out.errors.push_back(Errorf(
+          "expected {} to be a whole number in plain decimal, such as \"3\" or \"-1\", got {}", key,
+          nlohmann::json(text).dump()));
+    }
+    return out;
+  };
 }
 
 }  // namespace tarvenix::plugin::commons

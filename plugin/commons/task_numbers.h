@@ -13,6 +13,7 @@
 
 #include "common/result.h"
 #include "pluginsdk/schema/datum.h"
+#include "pluginsdk/schema/schema.h"
 
 namespace tarvenix::plugin::commons {
 
@@ -22,6 +23,16 @@ namespace tarvenix::plugin::commons {
 // conversion's own error, which quotes the text ("parsing \" 3\": invalid
 // syntax", "... value out of range").
 Result<std::optional<int64_t>> TaskNumberOf(pluginsdk::schema::Map const& block, char const* attribute);
+
+// The validate function of every attribute that holds a whole number as
+// text (task numbers, device indexes, sizes): the empty text (unset) and a
+// whole number in plain decimal within 64 bits ("0", "3", "-1") pass;
+// anything else, "+3", "03" and " 3" included, is refused at plan time:
+// "expected <key> to be a whole number in plain decimal, such as \"3\" or
+// \"-1\", got \"+3\"". The service answers the number, which the read
+// writes back in plain decimal: any other spelling would plan a change on
+// every run.
+pluginsdk::schema::ValidateFunc WholeNumberText();
 
 // One integer member of a task record, held as text by its sub-attribute.
 template <typename Task>

@@ -303,6 +303,31 @@ void PrintTo(LifecycleCase const& c, std::ostream* os) { *os << c.name; }
 
 // ---- the shared fault table --------------------------------------------------------
 
+std::string WithEdit(std::string config, std::string const& address, Edit const& edit) {
+  for (auto const& [from, to] : edit.replace) {
+    auto const at = config.find(from);
+    if (at == std::string::npos) {
+      ADD_FAILURE() << "the configuration has no " << from << ":\n" << config;
+      continue;
+    }
+    config.replace(at, from.size(), to);
+  }
+  if (edit.add.empty()) return config;
+  auto const dot = address.find('.');
+  auto const header = fmt::format("resource \"{}\" \"{}\"", address.substr(0, dot), address.substr(dot + 1));
+  auto at = config.find(header);
+  if (at == std::string::npos || (at = config.find('{', at)) == std::string::npos) {
+    ADD_FAILURE() << "the configuration has no block " << header << ":\n" << config;
+    return config;
+  }
+  for (int depth = 0; at < config.size(); ++at) {
+    if (config[at] == '{') ++depth;
+    if (config[at] == '}' && --depth == 0) break;
+  }
+  config.insert(at, edit.add);
+  return config;
+}
+
 std::vector<FaultCase>& FaultCases() {
   static std::vector<FaultCase> rows;
   return rows;

@@ -44,6 +44,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -136,6 +137,17 @@ class AcceptanceTest : public ::testing::Test {
   std::filesystem::path dir_;
   std::vector<Outcome> outcomes_;
 };
+
+// A change of a configuration: texts replaced anywhere in it, then `add` put
+// inside the block of the resource at `address`.
+struct Edit {
+  std::vector<std::pair<std::string, std::string>> replace;
+  std::string add;
+};
+
+// The configuration with the edit made; a text or block it does not hold is
+// a test failure.
+std::string WithEdit(std::string config, std::string const& address, Edit const& edit);
 
 // ---- the lifecycle of one resource type ---------------------------------------
 

@@ -70,13 +70,6 @@ class Polls {
 // (each one seen by `polls`) so that it goes on waiting.
 using Hold = std::function<void(fake_api::FakeTarvenix&, FaultCase const&, std::shared_ptr<Polls> const&)>;
 
-// A change of the row's configuration: texts replaced anywhere in it, then
-// `add` put inside the resource's own block.
-struct Edit {
-  std::vector<std::pair<std::string, std::string>> replace;
-  std::string add;
-};
-
 enum class Interrupted { kCreate, kUpdate, kDestroy };
 
 // What the state holds after the interrupt.
@@ -101,32 +94,6 @@ struct InterruptCase {
 };
 
 void PrintTo(InterruptCase const& c, std::ostream* os) { *os << c.name; }
-
-std::string withEdit(std::string config, std::string const& address, Edit const& edit) {
-  for (auto const& [from, to] : edit.replace) {
-    auto const at = config.find(from);
-    if (at == std::string::npos) {
-      ADD_FAILURE() << "the configuration has no " << from << ":\n" << config;
-      continue;
-    }
-    config.replace(at, from.size(), to);
-  }
-  if (edit.add.empty()) return config;
-  auto const dot = address.find('.');
-  auto const header =
-      fmt::format("resource \"{}\" \"{}\"", address.substr(0, dot), address.substr(dot + 1));
-  auto at = config.find(header);
-  if (at == std::string::npos || (at = config.find('{', at)) == std::string::npos) {
-    ADD_FAILURE() << "the configuration has no block " << header << ":\n" << config;
-    return config;
-  }
-  for (int depth = 0; at < config.size(); ++at) {
-    if (config[at] == '{') ++depth;
-    if (config[at] == '}' && --depth == 0) break;
-  }
-  config.insert(at, edit.add);
-  return config;
-}
 
 std::string readLog(std::filesystem::path const& path) {
   std::ifstream in(path, std::ios::binary);
@@ -382,7 +349,7 @@ class Interrupts : public AcceptanceTest, public ::testing::WithParamInterface<I
 TEST_P(Interrupts, CtrlCEndsTheWaitAndKeepsWhatWasMade) {
   auto const& c = GetParam();
   auto& own = ownCollection(fake(), *row_);
-  write(withEdit(row_->create, row_->address, c.create));
+  write(WithEdit(row_->create, row_->address, c.create));
   ASSERT_TRUE(init());
   std::optional<std::string> id;
   if (c.during == Interrupted::kCreate) {
@@ -394,7 +361,7 @@ TEST_P(Interrupts, CtrlCEndsTheWaitAndKeepsWhatWasMade) {
     ASSERT_TRUE(id) << stateShow(row_->address);
     c.hold(fake(), *row_, polls_);
     if (c.during == Interrupted::kUpdate) {
-      write(withEdit(row_->create, row_->address, c.update));
+      write(WithEdit(row_->create, row_->address, c.update));
       interrupted({"apply"});
     } else {
       interrupted({"destroy"});
