@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "apiclient/log/redact.h"
+#include "common/writes.h"
 
 namespace tarvenix::apiclient::client {
 namespace {
@@ -115,6 +116,9 @@ Result<HTTPResponse> Client::Do(Context const& ctx, Request const& request) cons
   if (logger != nullptr) logf(*logger, kRequestDumpFormat, method, url, DumpRequest(*built));
 
   auto response = config_->HTTPClient->Do(std::move(*built));
+  // A write the service accepted is on the service, whatever fails after it.
+  if (method != kMethodGet && method != kMethodHead)
+    NoteWrite(response && response->StatusCode >= 200 && response->StatusCode < 300);
   if (logger != nullptr && response)
     logf(*logger, kResponseDumpFormat, response->RequestMethod, response->RequestURL.String(),
          DumpResponse(*response));

@@ -17,6 +17,8 @@
 #include <string_view>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "common/result.h"
 #include "plugin/commons/common_tarvenix_resource.h"
 #include "plugin/commons/log.h"
@@ -67,6 +69,14 @@ Status StoreCreatedID(pluginsdk::schema::ResourceData& resourceData, std::option
   auto id = CreatedID(created, failure, object);
   if (!id) return std::move(id).error();
   return StoreIDThenCheck(resourceData, *id, *created, failure, check);
+}
+
+// What a read that found the object gone answered, for ResourceData::SetGone:
+// the not-found error's text, or "the service answered without the <object>".
+template <typename Output>
+std::string GoneAnswer(Result<Output> const& read, std::string_view object) {
+  if (!read) return read.error().message();
+  return fmt::format("the service answered without the {}", object);
 }
 
 // True when a read failed because the service holds no such object: its error

@@ -115,7 +115,7 @@ Status resourceTarvenixDornettaAWSRead(schema::ResourceData& resourceData, Clien
   auto read = (*svc)->Read(background(), dornetta::ReadScalerInput{.ScalerID = resourceData.Id()});
   if (!read) return read.error().Wrap("failed to read dornetta: {}");
   if (!read->Scaler) {
-    resourceData.SetId("");
+    resourceData.SetGone("the service answered without the scaler");
     return {};
   }
   if (resourceData.GetBool("expose_cluster_id")) {

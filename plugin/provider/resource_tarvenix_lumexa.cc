@@ -95,8 +95,12 @@ Result<lumexa::Service*> service(Client const& meta) {
 }
 
 // A failure of a poll that says nothing about the object: no answer at all,
-// or the service failing (5xx). The wait polls again after it.
-bool isTransient(Error const& err) { return err.kind() == ErrorKind::kTransport || err.HttpStatus() >= 500; }
+// the service failing (5xx), too busy (429) or timing the request out (408).
+// The wait polls again after it.
+bool isTransient(Error const& err) {
+  int const status = err.HttpStatus();
+  return err.kind() == ErrorKind::kTransport || status >= 500 || status == 429 || status == 408;
+}
 
 template <class M>
 struct Handlers {
@@ -146,7 +150,7 @@ struct Handlers {
     auto record = M::Read(**svc, d.Id());
     if (!record) return record.error().Wrap("failed to read {1}: {0}", M::kWord);
     if (!*record) {
-      d.SetId("");
+      d.SetGone(fmt::format("the service answered without the {}", M::kWord));
       return {};
     }
     if (auto st = adapter().OnRead(std::move(**record), d, meta); !st) return st;
@@ -180,8 +184,10 @@ struct Handlers {
     if (auto st = M::Delete(**svc, input); !st)
       return st.error().Wrap("[ERROR] onDelete() -> Failed to delete {1}: {0}", M::kWord);
     if constexpr (M::kAwaitsDelete) {
-      if (auto st = awaitDeleted(**svc, d.Id()); !st)
+      if (auto st = awaitDeleted(**svc, d.Id()); !st) {
+        if (st.error().kind() == ErrorKind::kInterrupted) return st;
         return st.error().Wrap("[ERROR] Timed out when waiting for the {1} to delete. error: {0}", M::kWord);
+      }
     }
     commons::Logf("===> {} deleted successfully: {} <===", M::kBanner, d.Id());
     d.SetId("");
@@ -190,11 +196,13 @@ struct Handlers {
 
   // Polls until the object no longer reads back: an answer without it, or an
   // error answer, ends the wait. A poll without an answer, or answered by a
-  // failing service, proves nothing and is made again.
+  // failing service, proves nothing and is made again; one the stop signal
+  // aborted ends the wait with the interruption, the object kept.
   static Status awaitDeleted(lumexa::Service& svc, std::string const& id) {
     return retry::Retry(kDeleteTimeout, [&]() -> retry::StepResult {
       auto record = M::Read(svc, id);
       if (!record) {
+        if (record.error().kind() == ErrorKind::kInterrupted) return retry::NonRetryableError(std::move(record).error());
         if (isTransient(record.error())) return retry::RetryableError(std::move(record).error());
         return std::nullopt;
       }

@@ -123,7 +123,7 @@ Status resourceTarvenixManagedInstanceAWSRead(schema::ResourceData& resourceData
   if (!read && !commons::IsNotFound(read.error(), kManagedInstanceDoesntExist))
     return read.error().Wrap("failed to read ManagedInstance: {}");
   if (!read || !read->ManagedInstance) {
-    resourceData.SetId("");
+    resourceData.SetGone(commons::GoneAnswer(read, "managed instance"));
     return {};
   }
   if (auto st = managedInstanceResource().OnRead(std::move(*read->ManagedInstance), resourceData, meta); !st)

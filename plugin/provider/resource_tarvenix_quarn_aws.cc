@@ -118,7 +118,7 @@ Status resourceTarvenixClusterAWSRead(schema::ResourceData& resourceData, Client
   if (!read && !commons::IsNotFound(read.error(), kClusterDoesntExist))
     return read.error().Wrap("failed to read cluster: {}");
   if (!read || !read->Cluster) {
-    resourceData.SetId("");
+    resourceData.SetGone(commons::GoneAnswer(read, "cluster"));
     return {};
   }
   if (auto st = quarnAWSResource().OnRead(std::move(*read->Cluster), resourceData, meta); !st) return st;

@@ -119,7 +119,7 @@ Status resourceTarvenixClusterECSRead(schema::ResourceData& resourceData, Client
   // the host drops it from its state.
   if (!read && !commons::IsNotFound(read.error(), kCantGetCluster)) return read.error().Wrap("failed to read cluster: {}");
   if (!read || !read->Cluster) {
-    resourceData.SetId("");
+    resourceData.SetGone(commons::GoneAnswer(read, "cluster"));
     return {};
   }
   if (auto st = quarnECSResource().OnRead(std::move(*read->Cluster), resourceData, meta); !st) return st;

@@ -99,7 +99,7 @@ Status resourceTarvenixQuarnECSLaunchSpecRead(schema::ResourceData& resourceData
   if (!read && !commons::IsNotFound(read.error(), kCantGetLaunchSpec))
     return read.error().Wrap("failed to read launchSpec: {}");
   if (!read || !read->LaunchSpec) {
-    resourceData.SetId("");
+    resourceData.SetGone(commons::GoneAnswer(read, "launch spec"));
     return {};
   }
   if (auto st = quarnECSLaunchSpecResource().OnRead(std::move(*read->LaunchSpec), resourceData, meta); !st) return st;

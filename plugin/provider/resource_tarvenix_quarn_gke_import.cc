@@ -117,7 +117,7 @@ Status resourceTarvenixClusterGKEImportRead(schema::ResourceData& resourceData, 
   if (!read && !commons::IsNotFound(read.error(), kClusterDoesntExist))
     return read.error().Wrap("failed to read GKE cluster: {}");
   if (!read || !read->Cluster) {
-    resourceData.SetId("");
+    resourceData.SetGone(commons::GoneAnswer(read, "cluster"));
     return {};
   }
   if (auto const& controller = read->Cluster->ControllerClusterID) {

@@ -129,7 +129,7 @@ Status readGKELaunchSpec(std::string const& name, schema::ResourceData& resource
   if (!read && !commons::IsNotFound(read.error(), kCantGetLaunchSpec))
     return read.error().Wrap("failed to read GKE launchSpec: {}");
   if (!read || !read->LaunchSpec) {
-    resourceData.SetId("");
+    resourceData.SetGone(commons::GoneAnswer(read, "launch spec"));
     return {};
   }
   if (auto st = onRead(std::move(*read->LaunchSpec), resourceData, meta); !st) return st;

@@ -85,12 +85,12 @@ Status resourceTarvenixSubscriptionRead(schema::ResourceData& resourceData, Clie
   auto read = (*svc)->Read(apiclient::client::Context::Background(),
                            subscription::ReadSubscriptionInput{.SubscriptionID = resourceData.Id()});
   if (!read && commons::IsNotFound(read.error(), kSubscriptionDoesntExist)) {
-    resourceData.SetId("");
+    resourceData.SetGone(read.error().message());
     return {};
   }
   if (!read) return read.error().Wrap("[ERROR] Failed to read subscription: {}");
   if (!read->Subscription) {
-    resourceData.SetId("");
+    resourceData.SetGone("the service answered without the subscription");
     return {};
   }
   if (auto st = subscriptionResource().OnRead(std::move(*read->Subscription), resourceData, meta); !st) return st;

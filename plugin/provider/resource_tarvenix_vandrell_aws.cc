@@ -351,7 +351,13 @@ Status resourceTarvenixVandrellAWSUpdate(schema::ResourceData& resourceData, Cli
   auto& [changed, group] = *update;
   if (changed) {
     group.SetId(resourceData.Id());
-    if (auto st = updateGroup(std::move(group), resourceData, meta); !st) return st;
+    if (auto st = updateGroup(std::move(group), resourceData, meta); !st) {
+      // Nothing counts as applied until the write, its capacity wait and its
+      // roll are done: the next apply sends the (idempotent) write again and
+      // rolls again.
+      resourceData.Partial(true);
+      return st;
+    }
   }
   // The whole change is on the service: a read that fails now keeps it.
   resourceData.Partial(false);
@@ -418,12 +424,12 @@ Result<std::optional<aws::Group>> readGroup(aws::Service& svc, schema::ResourceD
   if (!read) {
     // Gone from the service: the host drops it from its state.
     if (read.error().kind() == ErrorKind::kApi && read.error().HasCode(kGroupDoesntExist)) {
-      resourceData.SetId("");
+      resourceData.SetGone(read.error().message());
       return std::nullopt;
     }
     return read.error().Wrap("{1}{0}", std::string(failure));
   }
-  if (!read->Group) resourceData.SetId("");
+  if (!read->Group) resourceData.SetGone("the service answered without the group");
   return std::move(read->Group);
 }
 

@@ -117,7 +117,7 @@ Status resourceTarvenixAWSSuspendProcessesRead(schema::ResourceData& resourceDat
   if (!listed) {
     // The group is gone: the host drops the resource from its state.
     if (listed.error().kind() == ErrorKind::kApi && listed.error().HasCode(kSuspendProcessesDoesntExist)) {
-      resourceData.SetId("");
+      resourceData.SetGone(listed.error().message());
       return {};
     }
     return listed.error().Wrap("SUSPEND_PROCESSES:READ failed to read group: {}");

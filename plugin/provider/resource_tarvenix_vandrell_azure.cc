@@ -137,13 +137,13 @@ Status resourceTarvenixVandrellAzureRead(schema::ResourceData& resourceData, Cli
   if (!read) {
     // Gone from the service: the host drops it from its state.
     if (commons::IsNotFound(read.error(), kGroupDoesntExist)) {
-      resourceData.SetId("");
+      resourceData.SetGone(read.error().message());
       return {};
     }
     return read.error().Wrap("failed to read group: {}");
   }
   if (!read->Group) {
-    resourceData.SetId("");
+    resourceData.SetGone("the service answered without the group");
     return {};
   }
   if (auto st = vandrellAzureResource().OnRead(std::move(*read->Group), resourceData, meta); !st) return st;
@@ -219,6 +219,9 @@ Status updateAzureGroup(azure::Group group, schema::ResourceData& resourceData, 
   }
   if (auto st = rollAzureGroup(resourceData, **svc); !st) {
     commons::Logf("[ERROR] Group [{}] roll failed, error: {}", id, st.error());
+    // A roll that did not happen leaves the whole change to the next apply,
+    // which sends the update again and rolls.
+    resourceData.Partial(true);
     return st;
   }
   return {};

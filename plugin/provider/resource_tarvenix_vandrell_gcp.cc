@@ -133,12 +133,12 @@ Result<std::optional<gcp::Group>> readGCPGroup(schema::ResourceData& resourceDat
   if (!read) {
     // Gone from the service: the host drops it from its state.
     if (commons::IsNotFound(read.error(), kGroupDoesntExist)) {
-      resourceData.SetId("");
+      resourceData.SetGone(read.error().message());
       return std::nullopt;
     }
     return read.error().Wrap("failed to read group: {}");
   }
-  if (!read->Group) resourceData.SetId("");
+  if (!read->Group) resourceData.SetGone("the service answered without the group");
   return std::move(read->Group);
 }
 

@@ -101,13 +101,13 @@ Status resourceTarvenixHealthCheckRead(schema::ResourceData& resourceData, Clien
   if (!read) {
     // Gone from the service: the host drops it from its state.
     if (read.error().kind() == ErrorKind::kApi && read.error().HasCode(kHealthCheckDoesntExist)) {
-      resourceData.SetId("");
+      resourceData.SetGone(read.error().message());
       return {};
     }
     return read.error().Wrap("failed to read health check: {}");
   }
   if (!read->HealthCheck) {
-    resourceData.SetId("");
+    resourceData.SetGone("the service answered without the health check");
     return {};
   }
   if (auto st = healthCheckResource().OnRead(std::move(*read->HealthCheck), resourceData, meta); !st) return st;

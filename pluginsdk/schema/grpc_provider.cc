@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/writes.h"
 #include "pluginsdk/schema/diff.h"
 #include "pluginsdk/schema/resource_data_impl.h"
 #include "pluginsdk/schema/shims.h"
@@ -187,7 +188,8 @@ struct ApplyOutcome {
 };
 
 // Delete, create or update through the handlers, the legacy SDK's way.
-ApplyOutcome resourceApply(Resource const& r, InstanceState const& s, InstanceDiff const& d, Meta const& meta) {
+ApplyOutcome resourceApply(std::string const& typeName, Resource const& r, InstanceState const& s,
+                           InstanceDiff const& d, Meta const& meta) {
   ResourceData data = NewResourceData(r.schema, &s, &d, nullptr);
   if (d.destroy || d.RequiresNew()) {
     if (!s.id.empty()) {
@@ -204,16 +206,30 @@ ApplyOutcome resourceApply(Resource const& r, InstanceState const& s, InstanceDi
     data.MarkNewResource();
     if (!r.createFunc) return {std::nullopt, Error("the resource does not support create")};
     st = r.createFunc(data, meta);
+    // The object was made, but the create's own read did not find it: keep
+    // its id so that the host taints it rather than leaking it.
+    auto const& made = data.impl().createdId;
+    if (st && data.Id().empty() && !made.empty()) {
+      std::string const id = made;
+      std::string const answered =
+          data.impl().goneAnswer.empty() ? "the read found nothing" : data.impl().goneAnswer;
+      data.SetId(id);
+      st = Errorf("created {} {}, but the service did not report it back: {}", typeName, id, answered);
+    }
   } else {
     if (!r.updateFunc) return {s, Error("doesn't support update")};
-    // Only what the handler commits survives a failure (ResourceData::Partial).
-    data.Partial(true);
-    st = r.updateFunc(data, meta);
-    if (!st && data.IsPartial()) {
+    // What survives a failure: see ResourceData::Partial.
+    data.impl().partial = true;
+    WriteJournal writes;
+    {
+      WriteScope scope(writes);
+      st = r.updateFunc(data, meta);
+    }
+    if (!st && data.IsPartial() && (data.impl().partialChosen || !writes.LastAccepted())) {
       auto committed = data.PartialKeys();
       return {recordSchemaVersion(data.impl().State(), r), st, std::move(committed)};
     }
-    data.Partial(false);
+    data.impl().partial = false;
   }
   return {recordSchemaVersion(data.impl().State(), r), st};
 }
@@ -609,7 +625,7 @@ ApplyResourceChangeResponse GRPCProviderServer::ApplyResourceChange(ApplyResourc
   }
 
   auto held = meta();
-  ApplyOutcome outcome = resourceApply(r, priorState, diff, metaRef(held));
+  ApplyOutcome outcome = resourceApply(req.typeName, r, priorState, diff, metaRef(held));
   if (!outcome.status) resp.diagnostics.push_back(errorDiag(outcome.status.error().message()));
 
   if (destroy || !outcome.state || outcome.state->id.empty()) {

@@ -88,6 +88,7 @@ std::string ResourceData::Impl::Id() const {
 
 void ResourceData::Impl::SetId(std::string const& id) {
   init();
+  if (isNew && !id.empty()) createdId = id;
   newState_.id = id;
   // The id is also written as a plain attribute so that it wins over the
   // stored one.
@@ -271,9 +272,20 @@ bool ResourceData::IsNewResource() const { return impl_->isNew; }
 
 void ResourceData::MarkNewResource() { impl_->isNew = true; }
 
-void ResourceData::Partial(bool on) { impl_->partial = on; }
+void ResourceData::SetGone(std::string answered) {
+  impl_->SetId("");
+  impl_->goneAnswer = std::move(answered);
+}
 
-void ResourceData::SetPartial(std::string_view key) { impl_->partialKeys.emplace(key); }
+void ResourceData::Partial(bool on) {
+  impl_->partial = on;
+  impl_->partialChosen = true;
+}
+
+void ResourceData::SetPartial(std::string_view key) {
+  impl_->partialKeys.emplace(key);
+  impl_->partialChosen = true;
+}
 
 bool ResourceData::IsPartial() const { return impl_->partial; }
 

@@ -71,6 +71,15 @@ class ResourceData {
   Status Set(std::string_view key, Datum const& value);
   void SetId(std::string id);
   std::string Id() const;
+  // A read found the resource gone (the service's not-found code, or an
+  // answer without the record): SetId("") with what the service answered.
+  // Outside a create the host drops the resource from its state. A create
+  // whose own closing read finds it gone (a service that reports a new object
+  // only some time later) keeps the id instead and fails naming the type, the
+  // id and `answered`: the host taints it, the next apply replaces it, and
+  // one object is left on the service. A plain SetId("") after a create's id
+  // counts the same.
+  void SetGone(std::string answered);
 
   // True inside the create handler.
   bool IsNewResource() const;
@@ -81,11 +90,18 @@ class ResourceData {
   // values. The host turns it on before an update handler runs and reads a
   // failed update's state this way, so what was never sent is not recorded as
   // applied and the next plan shows it again; a successful update records
-  // everything. A handler names what a step committed once the step has
-  // succeeded (d.SetPartial("maintenance")), or turns partial mode off once
-  // the whole change is on the service and only later steps remain
-  // (d.Partial(false)). Create does not use it: an id set before a failure
-  // keeps the whole state.
+  // everything.
+  //
+  // By default a failed update whose last write the service accepted (the
+  // API client notes each one: common/writes.h) records everything: the
+  // change is on the service, and a later step that fails (the closing read)
+  // must not make the next apply send it, or roll, a second time. A handler
+  // that calls Partial or SetPartial itself decides instead: it names what a
+  // step committed once the step has succeeded (d.SetPartial("maintenance")),
+  // turns partial mode off once the whole change is on the service and only
+  // later steps remain (d.Partial(false)), or keeps it on so that nothing
+  // counts as applied (d.Partial(true): a roll that did not finish). Create
+  // does not use it: an id set before a failure keeps the whole state.
   void Partial(bool on);
   void SetPartial(std::string_view key);
   bool IsPartial() const;

@@ -33,7 +33,13 @@ struct ResourceData::Impl {
   nlohmann::json meta;
   bool partial = false;
   std::set<std::string> partialKeys;  // committed while partial
+  // The handler set partial mode or named a committed attribute itself.
+  bool partialChosen = false;
   bool isNew = false;
+  // The id a create set, kept when a later step clears it.
+  std::string createdId;
+  // What the service answered when a read found the resource gone.
+  std::string goneAnswer;
 
   GetResult get(Address const& addr, GetSource source, bool exact = false);
   GetResult getRaw(std::string_view key, GetSource source);

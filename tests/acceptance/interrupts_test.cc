@@ -7,6 +7,7 @@
 // of the shared fault table (what it serves and the configuration that
 // creates it) and changes only what puts the wait in its way.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -182,6 +183,26 @@ void deleteInProgress(fake_api::FakeTarvenix& fake, FaultCase const& row, std::s
   });
 }
 
+// The same, but the read of the object under deletion is held open for
+// seconds (a slow service): Ctrl-C aborts it in flight, and the aborted read
+// is no proof that the object is gone.
+void deleteWaitReadHeld(fake_api::FakeTarvenix& fake, FaultCase const& row, std::shared_ptr<Polls> const& polls) {
+  auto* collection = &ownCollection(fake, row);
+  auto deleting = std::make_shared<std::atomic<bool>>(false);
+  fake.Api().Route("DELETE", row.itemPath, [polls, collection, deleting](fake_api::Call const& call) {
+    if (!polls->Held()) return collection->HandleDelete(call, call.Param("id"));
+    *deleting = true;
+    return Reply::Ok();
+  });
+  fake.Api().Route("GET", row.itemPath, [polls, collection, deleting](fake_api::Call const& call) {
+    if (polls->Held() && *deleting) {
+      polls->Seen();
+      for (auto until = Clock::now() + 8s; polls->Held() && Clock::now() < until;) std::this_thread::sleep_for(50ms);
+    }
+    return collection->HandleRead(call, call.Param("id"));
+  });
+}
+
 constexpr char kCapacityWait[] = "  wait_for_capacity         = 1\n  wait_for_capacity_timeout = 300\n";
 constexpr char kInstanceProfile[] = "  iam_instance_profile = \"nodes\"\n";
 constexpr char kPauseSign[] = " create configuration";
@@ -302,6 +323,11 @@ std::vector<InterruptCase> interruptCases() {
        .type = "LumexaTarget",
        .during = Interrupted::kDestroy,
        .hold = deleteInProgress,
+       .left = Left::kKept},
+      {.name = "LumexaTargetDeleteWaitWithItsReadHeld",
+       .type = "LumexaTarget",
+       .during = Interrupted::kDestroy,
+       .hold = deleteWaitReadHeld,
        .left = Left::kKept},
       {.name = "LumexaTargetSetDeleteWait",
        .type = "LumexaTargetSet",

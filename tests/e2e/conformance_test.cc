@@ -25,9 +25,26 @@
 namespace tarvenix::e2e {
 namespace {
 
+using ::testing::AllOf;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
+
+// The word a type's read uses for the record it did not find.
+std::string createdObjectWord(std::string_view type) {
+  static std::map<std::string, std::string, std::less<>> const words = {
+      {"tarvenix_dornetta_aws", "scaler"},
+      {"tarvenix_health_check", "health check"},
+      {"tarvenix_managed_instance_aws", "managed instance"},
+      {"tarvenix_quarn_aws", "cluster"},
+      {"tarvenix_quarn_ecs", "cluster"},
+      {"tarvenix_quarn_aws_launch_spec", "launch spec"},
+      {"tarvenix_quarn_ecs_launch_spec", "launch spec"},
+      {"tarvenix_subscription", "subscription"},
+  };
+  auto it = words.find(type);
+  return it == words.end() ? "group" : it->second;
+}
 
 // One resource type of the provider, with configurations to drive it with.
 struct ResourceCase {
@@ -1007,6 +1024,36 @@ TEST_P(EveryResource, CreateFailingAfterTheObjectExistsKeepsIt) {
   }
   EXPECT_EQ(leftBehind(c, prepared).size(), 1u) << "the tainted object is deleted";
   EXPECT_TRUE(expectNoChanges(c.type, "main", c.minimal));
+}
+
+// A create whose own closing read finds nothing (a service that reports a new
+// object only some time later) keeps the id, tainted: the next apply
+// replaces the object, and one is left on the service.
+TEST_P(EveryResource, CreateWhoseReadFindsNothingKeepsTheId) {
+  auto const& c = GetParam();
+  auto const prepared = prepare(c);
+  std::string const failure = "created " + c.type + " {id}, but the service did not report it back: ";
+  // The suspensions read a list, which may well be empty: theirs is the code.
+  if (!c.resource().subPath.empty()) {
+    expectCreateKeptWhenItsReadFindsNothing(
+        c.type, c.minimal, c.resource().basePath + "/{id}" + c.resource().subPath,
+        fake_api::Reply::ApiErrors(400, {{"SUSPEND_PROCESSES_DOESNT_EXIST", "not there yet"}}),
+        failure + ".*SUSPEND_PROCESSES_DOESNT_EXIST: not there yet", [&] { return leftBehind(c, prepared).size(); });
+    return;
+  }
+  expectCreateKeptWhenItsReadFindsNothing(c.type, c.minimal, c.resource().basePath + "/{id}",
+                                          fake_api::Reply::Ok(nlohmann::json::array()),
+                                          failure + "the service answered without the " + createdObjectWord(c.type),
+                                          [&] { return leftBehind(c, prepared).size(); });
+}
+
+// An update whose write the service accepted, but whose closing read fails,
+// is on the service: the state records it, the next plan is empty, and
+// nothing is sent twice.
+TEST_P(EveryResource, UpdateWhoseReadFailsKeepsWhatWasSent) {
+  auto const& c = GetParam();
+  prepare(c);
+  expectUpdateKeptWhenItsReadFails(c.type, c.minimal, c.full, c.resource().basePath + "/{id}" + c.resource().subPath);
 }
 
 // A create answered with a record whose creation time is no RFC 3339 text was

@@ -395,3 +395,51 @@ std::string ResourceTest::IdOf(value::Value const& state) {
 }
 
 }  // namespace tarvenix::e2e
+
+namespace tarvenix::e2e {
+
+void PluginTest::expectCreateKeptWhenItsReadFindsNothing(std::string const& type, std::string const& config,
+                                                         std::string const& readPattern, fake_api::Reply reply,
+                                                         std::string const& wantError,
+                                                         std::function<size_t()> const& objects) {
+  size_t const before = objects();
+  fake().Api().Script("GET", readPattern, 1, std::move(reply));
+  auto created = apply(type, "main", config);
+  auto const* instance = workspace().State(type, "main");
+  ASSERT_NE(instance, nullptr) << created.Text();
+  EXPECT_TRUE(instance->tainted);
+  auto const id = workspace().StateValue(type, "main")->GetAttr("id");
+  ASSERT_TRUE(id.IsKnownAndNotNull());
+  std::string want = wantError;
+  if (auto at = want.find("{id}"); at != std::string::npos) want.replace(at, 4, id.AsString());
+  EXPECT_THAT(FirstError(created.diagnostics), ::testing::MatchesRegex(want)) << created.Text();
+  EXPECT_EQ(objects(), before + 1);
+
+  auto replaced = apply(type, "main", config);
+  ASSERT_FALSE(replaced.HasErrors()) << replaced.Text() << log();
+  EXPECT_EQ(replaced.change.action, host::Action::kDeleteThenCreate);
+  EXPECT_EQ(objects(), before + 1) << "the object of the first create is deleted";
+  EXPECT_TRUE(expectNoChanges(type, "main", config));
+}
+
+void PluginTest::expectUpdateKeptWhenItsReadFails(std::string const& type, std::string const& before,
+                                                  std::string const& after, std::string const& readPattern) {
+  auto const writes = [&] {
+    std::vector<std::string> out;
+    for (auto const& line : requestLines())
+      if (!line.starts_with("GET ")) out.push_back(line);
+    return out;
+  };
+  ASSERT_FALSE(apply(type, "main", before).HasErrors()) << log();
+  fake().Api().ClearRequests();
+  fake().Api().ScriptAfterAWrite("GET", readPattern, 1,
+                                 fake_api::Reply::ApiErrors(500, {{"INTERNAL_ERROR", "try again later"}}));
+  auto updated = apply(type, "main", after);
+  EXPECT_THAT(FirstError(updated.diagnostics), ::testing::HasSubstr("try again later")) << updated.Text();
+  auto const sent = writes();
+  EXPECT_FALSE(sent.empty()) << "the update sent nothing";
+  EXPECT_TRUE(expectNoChanges(type, "main", after));
+  EXPECT_EQ(writes(), sent) << "the next plan sent something";
+}
+
+}  // namespace tarvenix::e2e

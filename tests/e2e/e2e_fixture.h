@@ -16,6 +16,7 @@
 //   }
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -159,6 +160,23 @@ class PluginTest : public ::testing::Test {
                                              std::string_view config) {
     return ExpectNoChanges(workspace(), type, name, config);
   }
+
+  // The create of `config` as type.main whose own closing read (the next GET
+  // of `readPattern`) the service answers with `reply`: it fails with an
+  // error matching `wantError` ("{id}" in it stands for the new id), keeps
+  // the new id tainted, and the next apply replaces the object; each step
+  // leaves `objects()` (what the service holds of the type) one more than
+  // before the create.
+  void expectCreateKeptWhenItsReadFindsNothing(std::string const& type, std::string const& config,
+                                               std::string const& readPattern, fake_api::Reply reply,
+                                               std::string const& wantError,
+                                               std::function<size_t()> const& objects);
+  // The update of type.main from `before` to `after` whose closing read (the
+  // first GET of `readPattern` after the update's first write) fails: what
+  // the write sent is on the service, so the next plan is empty and sends
+  // nothing.
+  void expectUpdateKeptWhenItsReadFails(std::string const& type, std::string const& before,
+                                        std::string const& after, std::string const& readPattern);
 
   // An object of the resource type from state JSON (absent attributes
   // null), and the object the workspace stores for type.name (null: none).

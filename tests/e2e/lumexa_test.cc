@@ -2,7 +2,12 @@
 // Terraform drives it, against the fake API's "/loadBalancer" collections.
 // One table: each type's minimal and full configuration with the create each
 // sends, the updates each sends, and its import.
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -222,6 +227,75 @@ TEST_P(LumexaE2E, ImportOfAnUnknownIdFailsWithTheReadError) {
   ASSERT_FALSE(imported.diagnostics.empty()) << imported.Text();
   EXPECT_THAT(imported.Text(), HasSubstr("failed to read "));
   EXPECT_EQ(instance(), nullptr);
+}
+
+// A create whose own read finds nothing (the service reports the new object
+// only later) keeps the id, tainted; the next apply replaces the object.
+TEST_P(LumexaE2E, CreateWhoseReadFindsNothingKeepsTheId) {
+  auto const& c = GetParam();
+  expectCreateKeptWhenItsReadFindsNothing(
+      c.type, c.minimal, c.path + "/{id}", Reply::Ok(json::array()),
+      "created " + c.type + " {id}, but the service did not report it back: the service answered without the .*",
+      [&] { return store().All().size(); });
+}
+
+// An update whose closing read fails keeps what its write sent.
+TEST_P(LumexaE2E, UpdateWhoseReadFailsKeepsWhatWasSent) {
+  auto const& c = GetParam();
+  ASSERT_FALSE(c.updates.empty());
+  expectUpdateKeptWhenItsReadFails(c.type, c.full, c.updates.front().config, c.path + "/{id}");
+}
+
+// Terraform asks the provider to stop while a destroy waits for the service
+// to let go of the object, and the stop aborts the wait's read in flight: the
+// destroy fails with the interruption, the object stays in the state and on
+// the service. An aborted read is never taken for the object's absence.
+TEST_P(LumexaE2E, DeleteWaitWhoseReadStopAbortsKeepsTheObject) {
+  auto const& c = GetParam();
+  if (c.path != "/loadBalancer/target" && c.path != "/loadBalancer/targetSet") GTEST_SKIP() << "no delete wait";
+  std::string const id = createdWith(c.minimal, c.minimalBody);
+  // The delete is accepted, and the object still reads back, slowly, until
+  // the test lets go.
+  struct Held {
+    std::mutex mu;
+    std::condition_variable cv;
+    bool deleting = false;
+    bool reading = false;
+    bool released = false;
+  };
+  auto held = std::make_shared<Held>();
+  auto* collection = &store();
+  fake().Api().Route("DELETE", c.path + "/{id}", [held](fake_api::Call const&) {
+    std::lock_guard lock(held->mu);
+    held->deleting = true;
+    return Reply::Ok();
+  });
+  fake().Api().Route("GET", c.path + "/{id}", [held, collection](fake_api::Call const& call) {
+    std::unique_lock lock(held->mu);
+    if (!held->deleting) return collection->HandleRead(call, call.Param("id"));
+    held->reading = true;
+    held->cv.notify_all();
+    held->cv.wait_for(lock, std::chrono::seconds(20), [&] { return held->released; });
+    return collection->HandleRead(call, call.Param("id"));
+  });
+  std::thread stopper([&] {
+    std::unique_lock lock(held->mu);
+    if (!held->cv.wait_for(lock, std::chrono::seconds(20), [&] { return held->reading; })) return;
+    lock.unlock();
+    auto stopped = process().Stop();
+    EXPECT_TRUE(stopped && stopped->empty());
+  });
+  auto destroyed = destroy();
+  stopper.join();
+  {
+    std::lock_guard lock(held->mu);
+    held->released = true;
+  }
+  held->cv.notify_all();
+  EXPECT_THAT(FirstError(destroyed.diagnostics), HasSubstr("the operation was interrupted")) << destroyed.Text();
+  ASSERT_NE(instance(), nullptr) << "the destroy dropped the object";
+  EXPECT_EQ(IdOf(stored()), id);
+  EXPECT_TRUE(store().Get(id).has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(Lumexa, LumexaE2E, ::testing::ValuesIn(cases()),

@@ -220,6 +220,19 @@ TEST_F(QuarnGKEImportE2E, CreateAnsweredWithABadTimeKeepsTheIdAndTheNextApplyRep
   EXPECT_EQ(store().All().size(), 1u) << "only the replacement is left";
 }
 
+// The create's own read finds nothing: the id stays, tainted, and the next
+// apply replaces the cluster; an update whose read fails keeps what it sent.
+TEST_F(QuarnGKEImportE2E, CreateWhoseReadFindsNothingKeepsTheId) {
+  expectCreateKeptWhenItsReadFindsNothing(kType, kMinimal, std::string(kBase) + "/{id}", Reply::Ok(json::array()),
+                                          "created tarvenix_quarn_gke_import {id}, but the service did not report it "
+                                          "back: the service answered without the cluster",
+                                          [&] { return store().All().size(); });
+}
+
+TEST_F(QuarnGKEImportE2E, UpdateWhoseReadFailsKeepsWhatWasSent) {
+  expectUpdateKeptWhenItsReadFails(kType, kFull, with(kFull, {{"max_size", 8}}), std::string(kBase) + "/{id}");
+}
+
 TEST_F(QuarnGKEImportE2E, ImportByIdThenNoChanges) {
   json config = json::parse(kFull);
   config.erase("backend_services");  // never read back

@@ -107,6 +107,21 @@ TEST_F(QuarnGKELaunchSpecE2E, CreateAnsweredWithoutARecordKeepsNoIdAndReadsNothi
   EXPECT_THAT(requestLines(), ElementsAre("POST " + std::string(kBase)));
 }
 
+// The create's own read finds nothing: the id stays, tainted, and the next
+// apply replaces the launch spec; an update whose read fails keeps what it
+// sent.
+TEST_F(QuarnGKELaunchSpecE2E, CreateWhoseReadFindsNothingKeepsTheId) {
+  expectCreateKeptWhenItsReadFindsNothing("tarvenix_quarn_gke_launch_spec", kConfig, std::string(kBase) + "/{id}",
+                                          Reply::Ok(json::array()),
+                                          "created tarvenix_quarn_gke_launch_spec {id}, but the service did not "
+                                          "report it back: the service answered without the launch spec",
+                                          [&] { return store().All().size(); });
+}
+
+TEST_F(QuarnGKELaunchSpecE2E, UpdateWhoseReadFailsKeepsWhatWasSent) {
+  expectUpdateKeptWhenItsReadFails("tarvenix_quarn_gke_launch_spec", kConfig, kFull, std::string(kBase) + "/{id}");
+}
+
 TEST_F(QuarnGKELaunchSpecE2E, ImportByIdThenNoChanges) {
   std::string const id = IdOf(create(kFull));
   workspace().RemoveState("tarvenix_quarn_gke_launch_spec", kName);
@@ -219,6 +234,15 @@ TEST_F(QuarnGKELaunchSpecImportE2E, ImportIdWithoutALaunchSpecIsRefused) {
   auto imported = importId(":pool-a");
   EXPECT_THAT(FirstError(imported.diagnostics), HasSubstr("names no launch spec"));
   EXPECT_THAT(fake().Api().Requests(), IsEmpty());
+}
+
+// Nothing to update here: every argument replaces the launch spec.
+TEST_F(QuarnGKELaunchSpecImportE2E, CreateWhoseReadFindsNothingKeepsTheId) {
+  expectCreateKeptWhenItsReadFindsNothing("tarvenix_quarn_gke_launch_spec_import", kPool,
+                                          std::string(kBase) + "/{id}", Reply::Ok(json::array()),
+                                          "created tarvenix_quarn_gke_launch_spec_import {id}, but the service did "
+                                          "not report it back: the service answered without the launch spec",
+                                          [&] { return store().All().size(); });
 }
 
 TEST_F(QuarnGKELaunchSpecImportE2E, RefreshAndDelete) {

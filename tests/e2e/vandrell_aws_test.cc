@@ -334,6 +334,24 @@ TEST_F(VandrellAWSE2E, RollAfterTheUpdate) {
   EXPECT_TRUE(logged("onRoll() -> Successfully rolled group [" + id + "]"));
 }
 
+// Once the update and its roll are done, a read that fails keeps them: the
+// next plan is empty and nothing rolls twice.
+TEST_F(VandrellAWSE2E, AReadAfterTheRollFailsAndNothingRollsTwice) {
+  std::string const config = Patched(kMinimal, {{"update_policy", json::parse(kRollPolicy)}});
+  std::string const id = IdOf(create(config));
+  ASSERT_FALSE(id.empty());
+  std::string const group = "/aws/ec2/group/" + id;
+  fake().Api().Script("PUT", group + "/roll", 1, fake_api::RollReply({{"sbgd-1", "in_progress", 0}}));
+  fake().Api().ScriptAfterAWrite("GET", group, 1, Reply::ApiErrors(500, {{"INTERNAL_ERROR", "try again later"}}));
+  fake().Api().ClearRequests();
+  std::string const rolled = Patched(config, {{"description", "rolled"}});
+  auto updated = apply(rolled);
+  EXPECT_THAT(FirstError(updated.diagnostics), HasSubstr("try again later")) << updated.Text();
+  EXPECT_TRUE(expectNoChanges(rolled));
+  EXPECT_THAT(requestLines(), ElementsAre("GET " + group, "PUT " + group, "PUT " + group + "/roll",
+                                          "GET " + group + "/roll/sbgd-1", "GET " + group, "GET " + group));
+}
+
 TEST_F(VandrellAWSE2E, CapacityWaitTimesOutAndKeepsTheGroup) {
   std::string const config =
       Patched(kMinimal, {{"desired_capacity", 2}, {"wait_for_capacity", 2}, {"wait_for_capacity_timeout", 1}});

@@ -308,6 +308,33 @@ TEST_F(VandrellAzureE2E, RollAfterTheUpdate) {
   }
 }
 
+// Once the update and its roll went out, a read that fails keeps them: the
+// next plan is empty and nothing rolls twice. A roll the service refuses
+// keeps nothing: the next plan shows the change again (what the service
+// reports back, such as the name, reads as it is there; the roll's policy
+// plans again).
+TEST_F(VandrellAzureE2E, AReadAfterTheRollFailsAndNothingRollsTwice) {
+  std::string const id = IdOf(create(kMinimal));
+  ASSERT_FALSE(id.empty());
+  std::string const group = groupPath(id);
+  std::string const rolled =
+      Patched(kMinimal, {{"name", "web-rolled"}, {"update_policy", rollPolicy({{"batch_size_percentage", 33}})}});
+  fake().Api().ClearRequests();
+  fake().Api().ScriptAfterAWrite("GET", group, 1, Reply::ApiErrors(500, {{"INTERNAL_ERROR", "try again later"}}));
+  auto updated = apply(rolled);
+  EXPECT_THAT(FirstError(updated.diagnostics), HasSubstr("try again later")) << updated.Text();
+  EXPECT_TRUE(expectNoChanges(rolled));
+  EXPECT_THAT(requestLines(),
+              ElementsAre("GET " + group, "PUT " + group, "PUT " + group + "/roll", "GET " + group, "GET " + group));
+
+  std::string const refused = Patched(
+      rolled, {{"name", "web-refused"}, {"update_policy", rollPolicy({{"batch_size_percentage", 50}})}});
+  fake().Api().Script("PUT", group + "/roll", 1, Reply::ApiErrors(400, {{"ROLL_REFUSED", "not now"}}));
+  auto notRolled = apply(refused);
+  EXPECT_THAT(FirstError(notRolled.diagnostics), HasSubstr("not now")) << notRolled.Text();
+  EXPECT_EQ(plan(refused).change.action, host::Action::kUpdate) << "the change that did not roll is not planned again";
+}
+
 TEST_F(VandrellAzureE2E, RollNotAskedForLogsTheSkip) {
   std::string const id = IdOf(create(kMinimal));
   ASSERT_FALSE(id.empty());

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "apiclient/util/jsonutil/record.h"
+#include "common/writes.h"
 #include "tests/apiclient/client/fake_transport.h"
 
 namespace tarvenix::apiclient::client {
@@ -220,6 +221,37 @@ TEST(ClientDo, TransportFailureWritesNoResponseDump) {
   EXPECT_EQ(resp.error().kind(), ErrorKind::kTransport);
   ASSERT_EQ(captured.lines.size(), 1u);
   EXPECT_THAT(captured.lines[0], HasSubstr("Request \"DELETE https://api.tarvenix.io/thing/1\""));
+}
+
+// Every request that can change something is noted with whether the
+// service accepted it; reads are not.
+TEST(ClientDo, NotesEveryWriteAndWhetherTheServiceAcceptedIt) {
+  struct Case {
+    std::string name;
+    std::string_view method;
+    Result<HTTPResponse> answer;
+    int wantWrites;
+    bool wantAccepted;
+  };
+  std::vector<Case> const cases = {
+      {"ReadAnswered", kMethodGet, testing::FakeTransport::Reply(200, "{}"), 0, false},
+      {"WriteAccepted", kMethodPut, testing::FakeTransport::Reply(200, "{}"), 1, true},
+      {"CreateAccepted", kMethodPost, testing::FakeTransport::Reply(201, "{}"), 1, true},
+      {"WriteRefused", kMethodPut, testing::FakeTransport::Reply(400, "{}"), 1, false},
+      {"DeleteWithoutAnswer", kMethodDelete, Error("connection reset", ErrorKind::kTransport), 1, false},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness s({"tok", "", ""});
+    s.transport->Queue(c.answer);
+    WriteJournal journal;
+    {
+      WriteScope scope(journal);
+      (void)s.client().Do(Context{}, NewRequest(c.method, "/thing/1"));
+    }
+    EXPECT_EQ(journal.Writes(), c.wantWrites);
+    EXPECT_EQ(journal.LastAccepted(), c.wantAccepted);
+  }
 }
 
 TEST(EncodeBody, EscapesAndEndsWithALineFeed) {

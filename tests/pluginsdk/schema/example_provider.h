@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/writes.h"
 #include "pluginsdk/schema/grpc_provider.h"
 #include "pluginsdk/schema/resource_data.h"
 #include "pluginsdk/schema/schema.h"
@@ -31,6 +32,16 @@ struct Store : Meta {
   mutable bool failUpdate = false;
   mutable std::vector<std::string> commitOnFailure;
   mutable bool commitAll = false;
+  // Writes the failing update sends first, each accepted or refused by the
+  // remote side, as the API client notes them; with keepNothing the handler
+  // says that nothing it sent counts as applied.
+  mutable std::vector<bool> writesBeforeFailure;
+  mutable bool keepNothing = false;
+  // What the create's own read finds: the new object, or nothing (a remote
+  // side that reports new objects only later), said through SetGone or a
+  // plain SetId("").
+  enum class CreateRead { kFinds, kGone, kCleared };
+  mutable CreateRead createRead = CreateRead::kFinds;
 };
 
 inline std::string Upper(Datum const& v) {
@@ -82,13 +93,23 @@ inline Status exampleCreate(ResourceData& d, Store const& store) {
   }
   d.SetId(id);
   if (store.failCreateAfterId) return Error("[ERROR] Timed out when creating thing: " + id);
+  if (store.createRead == Store::CreateRead::kGone) {
+    d.SetGone("the remote side answered without the thing");
+    return {};
+  }
+  if (store.createRead == Store::CreateRead::kCleared) {
+    d.SetId("");
+    return {};
+  }
   return exampleRead(d, store);
 }
 
 inline Status exampleUpdate(ResourceData& d, Store const& store) {
   if (store.failUpdate) {
+    for (bool accepted : store.writesBeforeFailure) NoteWrite(accepted);
     for (auto const& k : store.commitOnFailure) d.SetPartial(k);
     if (store.commitAll) d.Partial(false);
+    if (store.keepNothing) d.Partial(true);
     return Error("failed to update thing: refused");
   }
   {

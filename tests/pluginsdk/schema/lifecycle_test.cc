@@ -77,8 +77,41 @@ TEST_F(Lifecycle, CreateFailingAfterSetIdKeepsTheObject) {
   EXPECT_FALSE(created.state.ContainsUnknown());
 }
 
+// A create whose own read finds nothing keeps the id it set and fails naming
+// it: the host taints the object instead of leaking it.
+TEST_F(Lifecycle, CreateWhoseReadFindsNothingKeepsTheId) {
+  struct Case {
+    std::string name;
+    Store::CreateRead read;
+    std::string wantError;
+  };
+  std::vector<Case> const cases = {
+      {"Gone", Store::CreateRead::kGone,
+       "ERROR: created example_thing thing-1, but the service did not report it back: the remote side answered "
+       "without the thing"},
+      {"IdCleared", Store::CreateRead::kCleared,
+       "ERROR: created example_thing thing-2, but the service did not report it back: the read found nothing"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    store_->createRead = c.read;
+    auto created = host_.ApplyChange(Value::Null(host_.type()), host_.J(kConfig));
+    EXPECT_EQ(DiagsText(created.diagnostics), c.wantError);
+    EXPECT_EQ(Text(created.state.GetAttr("name")), "\"a\"");
+    EXPECT_FALSE(created.state.GetAttr("id").IsNull()) << Text(created.state);
+  }
+  // Outside a create, a read that finds nothing drops the object.
+  store_->createRead = Store::CreateRead::kFinds;
+  auto created = host_.ApplyChange(Value::Null(host_.type()), host_.J(kConfig));
+  ASSERT_TRUE(created.diagnostics.empty()) << DiagsText(created.diagnostics);
+  store_->objects.clear();
+  EXPECT_TRUE(host_.Read(created.state).IsNull());
+}
+
 // A failed update hands back the prior state but for what the handler
-// committed, so that the next plan shows the rest again.
+// committed, so that the next plan shows the rest again. Once the last write
+// the update sent was accepted, the change is on the remote side: the state
+// records all of it unless the handler says otherwise.
 TEST_F(Lifecycle, FailedUpdateKeepsWhatWasNotCommitted) {
   struct Case {
     std::string name;
@@ -86,11 +119,18 @@ TEST_F(Lifecycle, FailedUpdateKeepsWhatWasNotCommitted) {
     bool commitAll = false;
     std::string wantDescription;
     std::string wantPorts;
+    std::vector<bool> writes = {};
+    bool keepNothing = false;
   };
   std::vector<Case> const cases = {
       {"NothingCommitted", {}, false, "\"\"", "set[80,443]"},
       {"OneAttributeCommitted", {"description"}, false, "\"d\"", "set[80,443]"},
       {"PartialModeTurnedOff", {}, true, "\"d\"", "set[80,8080]"},
+      {"LastWriteAccepted", {}, false, "\"d\"", "set[80,8080]", {false, true}},
+      {"LastWriteRefused", {}, false, "\"\"", "set[80,443]", {true, false}},
+      {"LastWriteAcceptedButTheHandlerKeepsNothing", {}, false, "\"\"", "set[80,443]", {true}, true},
+      {"LastWriteAcceptedButTheHandlerNamesWhatItCommitted", {"description"}, false, "\"d\"", "set[80,443]",
+       {true}},
   };
   auto created = host_.ApplyChange(Value::Null(host_.type()), host_.J(kConfig));
   ASSERT_TRUE(created.diagnostics.empty()) << DiagsText(created.diagnostics);
@@ -101,19 +141,22 @@ TEST_F(Lifecycle, FailedUpdateKeepsWhatWasNotCommitted) {
     store_->failUpdate = true;
     store_->commitOnFailure = c.commit;
     store_->commitAll = c.commitAll;
+    store_->writesBeforeFailure = c.writes;
+    store_->keepNothing = c.keepNothing;
+    bool const allKept = c.wantPorts == "set[80,8080]";
     auto failed = host_.ApplyChange(created.state, changed);
     EXPECT_EQ(DiagsText(failed.diagnostics), "ERROR: failed to update thing: refused");
     EXPECT_EQ(Text(failed.state.GetAttr("id")), "\"thing-1\"");
     EXPECT_EQ(Text(failed.state.GetAttr("description")), c.wantDescription);
     EXPECT_EQ(Text(failed.state.GetAttr("ports")), c.wantPorts);
-    if (c.commit.empty() && !c.commitAll) {
+    if (c.commit.empty() && !allKept) {
       EXPECT_EQ(failed.state, created.state) << Text(failed.state);
     }
     // The next plan shows what the state does not hold.
     store_->failUpdate = false;
     auto again = host_.PlanChange(failed.state, changed);
     EXPECT_EQ(Text(again.planned.GetAttr("ports")), "set[80,8080]");
-    EXPECT_EQ(again.planned == failed.state, c.commitAll) << Text(again.planned);
+    EXPECT_EQ(again.planned == failed.state, allKept) << Text(again.planned);
   }
 }
 

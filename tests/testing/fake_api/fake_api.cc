@@ -60,6 +60,7 @@ struct ScriptEntry {
   PathPattern pattern;
   int remaining;
   Reply reply;
+  bool armed = true;  // false: waits for a request of any method but GET
 };
 
 bool methodMatches(std::string const& want, std::string const& got) {
@@ -192,11 +193,13 @@ void FakeApi::Impl::dispatch(httplib::Request const& req, httplib::Response& res
     record.requestId = requestIdFor(record.sequence);
     records.push_back(record);
     for (auto it = scripts.begin(); it != scripts.end(); ++it) {
-      if (!methodMatches(it->method, record.method) || !it->pattern.Match(record.path)) continue;
+      if (!it->armed || !methodMatches(it->method, record.method) || !it->pattern.Match(record.path)) continue;
       scripted = it->reply;
       if (--it->remaining <= 0) scripts.erase(it);
       break;
     }
+    if (record.method != "GET")
+      for (auto& entry : scripts) entry.armed = true;
     if (!scripted) {
       for (auto it = routes.rbegin(); it != routes.rend(); ++it) {
         if (!methodMatches(it->method, record.method)) continue;
@@ -317,6 +320,12 @@ void FakeApi::Script(std::string method, std::string_view pattern, int times, Re
   if (times <= 0) return;
   std::lock_guard lock(impl_->mu);
   impl_->scripts.push_back({std::move(method), PathPattern(pattern), times, std::move(reply)});
+}
+
+void FakeApi::ScriptAfterAWrite(std::string method, std::string_view pattern, int times, Reply reply) {
+  if (times <= 0) return;
+  std::lock_guard lock(impl_->mu);
+  impl_->scripts.push_back({std::move(method), PathPattern(pattern), times, std::move(reply), false});
 }
 
 void FakeApi::ClearScripts() {

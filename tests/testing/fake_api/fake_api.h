@@ -107,6 +107,9 @@ class FakeApi {
   // through to the routes again. Scripts for the same requests queue up in the
   // order they were added.
   void Script(std::string method, std::string_view pattern, int times, Reply reply);
+  // The same for the requests that arrive after the next request of any
+  // method but GET: a read that fails once an update's write went out.
+  void ScriptAfterAWrite(std::string method, std::string_view pattern, int times, Reply reply);
   // Drops the scripted replies not used up yet.
   void ClearScripts();
 
