@@ -155,6 +155,12 @@ Status ReadTextList(schema::ResourceData& d, std::string const& key, std::vector
   return SetOrFail(d, key, service);
 }
 
+Status ReadServiceKeptTextList(schema::ResourceData& d, std::string const& key,
+                               std::vector<std::string> const& service) {
+  if (!d.GetOkExists(key).second) return SetOrFail(d, key, service);
+  return ReadTextList(d, key, service);
+}
+
 Result<std::pair<std::string, std::string>> ExpandKV(schema::Map const& block, std::string_view label) {
   auto key = block.find("key");
   if (key == block.end()) return Errorf("invalid {}: key missing", label);

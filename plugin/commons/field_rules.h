@@ -130,6 +130,13 @@ std::vector<std::string> ExpandSubnetIDs(pluginsdk::schema::Datum const& list);
 Status ReadTextList(pluginsdk::schema::ResourceData& d, std::string const& key,
                     std::vector<std::string> const& service);
 
+// The same for an Optional+Computed list, whose removal leaves the service's
+// list in place: while the state holds no list at all (after a create that
+// did not configure it) the service's list is stored, an empty one
+// included, since a computed list left null would plan as unknown forever.
+Status ReadServiceKeptTextList(pluginsdk::schema::ResourceData& d, std::string const& key,
+                               std::vector<std::string> const& service);
+
 // One key/value block of a set, checked for its parts: "invalid <label>: key
 // missing" or "... value missing".
 Result<std::pair<std::string, std::string>> ExpandKV(pluginsdk::schema::Map const& block, std::string_view label);

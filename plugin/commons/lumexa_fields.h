@@ -51,9 +51,25 @@ struct LumexaFields {
   enum Options : unsigned {
     kRequired = 1,     // required in the configuration (else optional)
     kSentWhenSet = 2,  // sent only when set (not empty, not 0); else always, "" or 0 included
-    kUpperCase = 4,    // kept in the state and sent in upper case
+    kUpperCase = 4,    // kept in the state, sent and read back in upper case
     kNotRead = 8,      // the read leaves the attribute alone
+    // Optional and Computed: a removal sends nothing and the service keeps
+    // its value, so the state holds what the read brings back and the
+    // removal plans nothing.
+    kKeptByService = 16,
   };
+
+  // The schema of a plain attribute of this type with these options.
+  static schema::Schema Declared(schema::ValueType type, unsigned options, schema::Datum defaultValue = {}) {
+    schema::Schema s{.type = type,
+                     .optional = !(options & kRequired),
+                     .required = (options & kRequired) != 0,
+                     .computed = (options & kKeptByService) != 0,
+                     .defaultValue = std::move(defaultValue)};
+    if (type == schema::ValueType::kList) s.elem = schema::ValueType::kString;
+    if (options & kUpperCase) s.stateFunc = UpperCaseStateFunc;
+    return s;
+  }
 
   // A text attribute; the read stores the service's text ("" when it has none).
   static GenericField<W> Text(std::string_view affinity, std::string_view name, unsigned options,
@@ -72,18 +88,16 @@ struct LumexaFields {
       (w.Get().*setter)(std::move(*value));
       return {};
     };
-    schema::Schema s{.type = schema::ValueType::kString,
-                     .optional = !(options & kRequired),
-                     .required = (options & kRequired) != 0,
-                     .defaultValue = std::move(defaultValue)};
-    if (options & kUpperCase) s.stateFunc = UpperCaseStateFunc;
     return NewGenericField<W>({
         .resourceAffinity = affinity,
         .name = name,
-        .schema = std::move(s),
+        .schema = Declared(schema::ValueType::kString, options, std::move(defaultValue)),
         .onRead = [key, options, member](W& w, schema::ResourceData& d, Client const&) -> Status {
           if (options & kNotRead) return {};
-          return SetOrFail(d, key, (w.Get().*member).value_or(""));
+          std::string text = (w.Get().*member).value_or("");
+          // The state function's form, whatever case the service answers in.
+          if (options & kUpperCase) text = apiclient::stringutil::ToUpper(text);
+          return SetOrFail(d, key, text);
         },
         .onCreate = write,
         .onUpdate = write,
@@ -91,44 +105,37 @@ struct LumexaFields {
   }
 
   // An integer attribute; the read stores the service's number (0 when it has
-  // none). With kSentWhenSet a create sends only a value other than 0, and so
-  // does an update unless `zeroIsSentOnUpdate`: then a change to 0 is sent
-  // as 0, so that the service does not keep the old value.
+  // none). With kSentWhenSet create and update send only a value other than
+  // 0; else they send the value, 0 included.
   static GenericField<W> Int(std::string_view affinity, std::string_view name, unsigned options,
-                             Member<int64_t> member, Setter<int64_t> setter, schema::Datum defaultValue = {},
-                             bool zeroIsSentOnUpdate = false) {
+                             Member<int64_t> member, Setter<int64_t> setter, schema::Datum defaultValue = {}) {
     std::string key(name);
-    auto writer = [key, options, setter](bool zeroSent) {
-      return [key, options, setter, zeroSent](W& w, schema::ResourceData& d, Client const&) -> Status {
-        std::optional<int64_t> value;
-        if ((options & kSentWhenSet) && !zeroSent) {
-          value = d.GetIntIfSet(key);
-        } else {
-          value = d.GetInt(key);
-        }
-        if (value) (w.Get().*setter)(*value);
-        return {};
-      };
+    auto write = [key, options, setter](W& w, schema::ResourceData& d, Client const&) -> Status {
+      std::optional<int64_t> value;
+      if (options & kSentWhenSet) {
+        value = d.GetIntIfSet(key);
+      } else {
+        value = d.GetInt(key);
+      }
+      if (value) (w.Get().*setter)(*value);
+      return {};
     };
     return NewGenericField<W>({
         .resourceAffinity = affinity,
         .name = name,
-        .schema = {.type = schema::ValueType::kInt,
-                   .optional = !(options & kRequired),
-                   .required = (options & kRequired) != 0,
-                   .defaultValue = std::move(defaultValue)},
+        .schema = Declared(schema::ValueType::kInt, options, std::move(defaultValue)),
         .onRead = [key, member](W& w, schema::ResourceData& d, Client const&) -> Status {
           return SetOrFail(d, key, (w.Get().*member).value_or(0));
         },
-        .onCreate = writer(false),
-        .onUpdate = writer(zeroIsSentOnUpdate),
+        .onCreate = write,
+        .onUpdate = write,
     });
   }
 
   // A list of ids or names: empty entries are dropped; the list is sent when
   // it holds any entry. The read stores the service's list (empty when it has
   // none) unless the stored one holds the same entries and empty ones.
-  static GenericField<W> TextList(std::string_view affinity, std::string_view name, bool required,
+  static GenericField<W> TextList(std::string_view affinity, std::string_view name, unsigned options,
                                   Member<std::vector<std::string>> member, Setter<std::vector<std::string>> setter) {
     std::string key(name);
     auto write = [key, setter](W& w, schema::ResourceData& d, Client const&) -> Status {
@@ -138,12 +145,11 @@ struct LumexaFields {
     return NewGenericField<W>({
         .resourceAffinity = affinity,
         .name = name,
-        .schema = {.type = schema::ValueType::kList,
-                   .optional = !required,
-                   .required = required,
-                   .elem = schema::ValueType::kString},
-        .onRead = [key, member](W& w, schema::ResourceData& d, Client const&) -> Status {
-          return ReadTextList(d, key, (w.Get().*member).value_or(std::vector<std::string>{}));
+        .schema = Declared(schema::ValueType::kList, options),
+        .onRead = [key, options, member](W& w, schema::ResourceData& d, Client const&) -> Status {
+          auto service = (w.Get().*member).value_or(std::vector<std::string>{});
+          if (options & kKeptByService) return ReadServiceKeptTextList(d, key, service);
+          return ReadTextList(d, key, service);
         },
         .onCreate = write,
         .onUpdate = write,

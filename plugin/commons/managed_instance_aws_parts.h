@@ -21,6 +21,7 @@
 #include "apiclient/service/managedinstance/providers/aws/aws.h"
 #include "plugin/commons/common_managed_instance_aws.h"
 #include "plugin/commons/field_makers.h"
+#include "pluginsdk/validation/validation.h"
 
 namespace tarvenix::plugin::commons {
 
@@ -175,7 +176,8 @@ GenericField<MIW> MIFlag(std::string_view affinity, std::string_view name, plugi
 
 // A period in seconds: the read stores the service's (0 when the answer has
 // none); create sends a value above 0; an update sends a value above 0 and
-// null for 0, a negative value or a removed one.
+// null for 0 or a removed one. A negative period would never be sent, so it
+// is refused at plan time.
 template <typename R>
 GenericField<MIW> MIPeriod(std::string_view affinity, std::string_view name, RecordPart<MIW, R> part,
                            std::optional<int64_t> R::*member, Setter<R, int64_t> setter) {
@@ -183,7 +185,9 @@ GenericField<MIW> MIPeriod(std::string_view affinity, std::string_view name, Rec
   return NewGenericField<MIW>({
       .resourceAffinity = affinity,
       .name = name,
-      .schema = {.type = pluginsdk::schema::ValueType::kInt, .optional = true},
+      .schema = {.type = pluginsdk::schema::ValueType::kInt,
+                 .optional = true,
+                 .validateFunc = pluginsdk::validation::IntAtLeast(0)},
       .onRead = [key, part, member](MIW& w, schema::ResourceData& d, Client const&) -> Status {
         return SetOrFail(d, key, AnsweredValue(part, w, member));
       },
@@ -202,7 +206,9 @@ GenericField<MIW> MIPeriod(std::string_view affinity, std::string_view name, Rec
 // A list of texts whose empty elements are dropped: the read stores the
 // service's list (empty when the answer has none), unless the stored list
 // differs from it only by those empty elements; create and update send the
-// non-empty elements of a non-empty list, and nothing when it is emptied.
+// non-empty elements of a non-empty list, and nothing when it is emptied. A
+// computed schema says that the service keeps its list then
+// (ReadServiceKeptTextList).
 template <typename R>
 GenericField<MIW> MITexts(std::string_view affinity, std::string_view name, pluginsdk::schema::Schema schema,
                           RecordPart<MIW, R> part, std::optional<std::vector<std::string>> R::*member,
@@ -212,12 +218,14 @@ GenericField<MIW> MITexts(std::string_view affinity, std::string_view name, plug
     if (auto list = d.GetListIfSet(key)) (part.fill(w).*setter)(ExpandSubnetIDs(*list));
     return {};
   };
+  bool const kept = schema.computed;
   return NewGenericField<MIW>({
       .resourceAffinity = affinity,
       .name = name,
       .schema = std::move(schema),
-      .onRead = [key, part, member](MIW& w, schema::ResourceData& d, Client const&) -> Status {
-        return ReadTextList(d, key, AnsweredValue(part, w, member));
+      .onRead = [key, part, member, kept](MIW& w, schema::ResourceData& d, Client const&) -> Status {
+        auto service = AnsweredValue(part, w, member);
+        return kept ? ReadServiceKeptTextList(d, key, service) : ReadTextList(d, key, service);
       },
       .onCreate = write,
       .onUpdate = write,

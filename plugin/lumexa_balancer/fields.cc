@@ -61,8 +61,10 @@ commons::GenericField<W> timeoutsField() {
 
 void Setup(commons::FieldsMap<W>& fields) {
   fields.Add(F::Text(kAffinity, "name", F::kRequired, &LoadBalancer::Name, &LoadBalancer::SetName));
-  fields.Add(F::Text(kAffinity, "scheme", F::kSentWhenSet, &LoadBalancer::Scheme, &LoadBalancer::SetScheme));
-  fields.Add(F::TextList(kAffinity, "dns_cname_aliases", false, &LoadBalancer::DNSCNAMEAliases,
+  // Removed, the scheme and the aliases are not sent: the service keeps them.
+  fields.Add(F::Text(kAffinity, "scheme", F::kSentWhenSet | F::kKeptByService, &LoadBalancer::Scheme,
+                     &LoadBalancer::SetScheme));
+  fields.Add(F::TextList(kAffinity, "dns_cname_aliases", F::kKeptByService, &LoadBalancer::DNSCNAMEAliases,
                          &LoadBalancer::SetDNSCNAMEAliases));
   fields.Add(timeoutsField());
   fields.Add(F::Tags(kAffinity, &LoadBalancer::Tags, &LoadBalancer::SetTags));

@@ -44,10 +44,12 @@ TLSConfig expandListenerTLSConfig(schema::List const& blocks) {
   return out;
 }
 
+// The versions in upper case, the state function's form, whatever case the
+// service answers in.
 schema::Map flattenListenerTLSConfig(TLSConfig const& tls) {
   return schema::Map{
-      {"min_version", tls.MinVersion.value_or("")},
-      {"max_version", tls.MaxVersion.value_or("")},
+      {"min_version", apiclient::stringutil::ToUpper(tls.MinVersion.value_or(""))},
+      {"max_version", apiclient::stringutil::ToUpper(tls.MaxVersion.value_or(""))},
       {"session_tickets_disabled", tls.SessionTicketsDisabled.value_or(false)},
       {"prefer_server_cipher_suites", tls.PreferServerCipherSuites.value_or(false)},
       {"certificate_ids", tls.CertificateIDs.value_or(std::vector<std::string>{})},

@@ -17,9 +17,11 @@ void Setup(commons::FieldsMap<commons::LumexaRoutingRuleWrapper>& fields) {
   fields.Add(F::Int(kAffinity, "priority", 0, &RoutingRule::Priority, &RoutingRule::SetPriority, int64_t{1}));
   fields.Add(F::Text(kAffinity, "strategy", 0, &RoutingRule::Strategy, &RoutingRule::SetStrategy,
                      apiclient::lumexa::String(apiclient::lumexa::Strategy::kRoundRobin)));
-  fields.Add(F::TextList(kAffinity, "middleware_ids", false, &RoutingRule::MiddlewareIDs,
+  // Removed, the middleware list is not sent: the service keeps it.
+  fields.Add(F::TextList(kAffinity, "middleware_ids", F::kKeptByService, &RoutingRule::MiddlewareIDs,
                          &RoutingRule::SetMiddlewareIDs));
-  fields.Add(F::TextList(kAffinity, "target_set_ids", true, &RoutingRule::TargetSetIDs, &RoutingRule::SetTargetSetIDs));
+  fields.Add(F::TextList(kAffinity, "target_set_ids", F::kRequired, &RoutingRule::TargetSetIDs,
+                         &RoutingRule::SetTargetSetIDs));
   fields.Add(F::Tags(kAffinity, &RoutingRule::Tags, &RoutingRule::SetTags));
 }
 

@@ -38,10 +38,12 @@ TargetSetHealthCheck expandTargetSetHealthCheck(schema::List const& blocks) {
   return out;
 }
 
+// The protocol in upper case, the state function's form, whatever case the
+// service answers in.
 schema::Map flattenTargetSetHealthCheck(TargetSetHealthCheck const& check) {
   return schema::Map{
       {"path", check.Path.value_or("")},
-      {"protocol", check.Protocol.value_or("")},
+      {"protocol", apiclient::stringutil::ToUpper(check.Protocol.value_or(""))},
       {"port", check.Port.value_or(0)},
       {"interval", check.Interval.value_or(0)},
       {"timeout", check.Timeout.value_or(0)},
@@ -109,13 +111,14 @@ void Setup(commons::FieldsMap<W>& fields) {
   fields.Add(F::Text(kAffinity, "balancer_id", F::kRequired, &TargetSet::BalancerID, &TargetSet::SetBalancerId));
   fields.Add(
       F::Text(kAffinity, "deployment_id", F::kRequired, &TargetSet::DeploymentID, &TargetSet::SetDeploymentId));
-  fields.Add(F::Int(kAffinity, "port", F::kSentWhenSet, &TargetSet::Port, &TargetSet::SetPort));
+  // Removed, the port and the name are not sent: the service keeps them.
+  fields.Add(F::Int(kAffinity, "port", F::kSentWhenSet | F::kKeptByService, &TargetSet::Port, &TargetSet::SetPort));
   fields.Add(F::Text(kAffinity, "protocol", F::kRequired | F::kSentWhenSet | F::kUpperCase, &TargetSet::Protocol,
                      &TargetSet::SetProtocol));
-  fields.Add(F::Text(kAffinity, "name", F::kSentWhenSet, &TargetSet::Name, &TargetSet::SetName));
-  // A weight changed to 0 takes the set out of rotation: it is sent, not dropped.
-  fields.Add(F::Int(kAffinity, "weight", F::kRequired | F::kSentWhenSet, &TargetSet::Weight, &TargetSet::SetWeight,
-                    {}, /*zeroIsSentOnUpdate=*/true));
+  fields.Add(
+      F::Text(kAffinity, "name", F::kSentWhenSet | F::kKeptByService, &TargetSet::Name, &TargetSet::SetName));
+  // A weight of 0 takes the set out of rotation: it is sent, on create as on update.
+  fields.Add(F::Int(kAffinity, "weight", F::kRequired, &TargetSet::Weight, &TargetSet::SetWeight));
   fields.Add(healthCheckField());
   fields.Add(F::Tags(kAffinity, &TargetSet::Tags, &TargetSet::SetTags));
 }

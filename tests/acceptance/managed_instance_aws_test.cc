@@ -1,8 +1,12 @@
 // The managed instance through the real CLI: init, create, an empty plan, an
-// update that sends only what changed, import by id, destroy.
+// update that sends only what changed, import by id, destroy; then the
+// attributes whose removal the service keeps, and the numbers refused before
+// anything is sent.
 #include <string>
+#include <utility>
 
 #include "tests/acceptance/acceptance_fixture.h"
+#include "tests/acceptance/settle_table.h"
 
 namespace tarvenix::acceptance {
 namespace {
@@ -64,6 +68,57 @@ TARVENIX_LIFECYCLE_TABLE(
                      R"({"description": "one instance, second", "compute": {"launchSpecification": {"instanceTypes": {}}},
                          "healthCheck": {}, "integrations": {}, "scheduling": {}, "strategy": {}})"}},
         .import = ImportMode::kById});
+
+// The service keeps what a removal does not send: the removal plans nothing,
+// and the state still shows `kept`. `create` configures the attribute on top
+// of the instance (nothing when the instance already holds it); `then`
+// removes it.
+SettleCase keptWhenRemoved(std::string name, Edit create, Edit then, std::string kept) {
+  return {.name = "ManagedInstanceAws" + name + "Removed",
+          .type = "ManagedInstanceAws",
+          .create = std::move(create),
+          .then = std::move(then),
+          .check = [kept](SettleRun const& run) { EXPECT_THAT(run.state, ::testing::HasSubstr(kept)); }};
+}
+
+SettleCase removedAgain(std::string name, std::string line, std::string kept) {
+  return keptWhenRemoved(std::move(name), {.add = std::move(line)}, {}, std::move(kept));
+}
+
+constexpr char kDeviceIndex[] = "device_index                = \"0\"";
+
+SettleCase deviceIndexRefused(std::string name, std::string text) {
+  return {.name = "ManagedInstanceAwsDeviceIndex" + name,
+          .type = "ManagedInstanceAws",
+          .create = {.replace = {{kDeviceIndex, "device_index = \"" + text + "\""}}},
+          .refused = {"device_index", "whole number in plain decimal", "got \"" + text + "\""}};
+}
+
+SettleRows const managedInstanceSettles{{
+    removedAgain("Region", "  region = \"us-west-2\"\n", "\"us-west-2\""),
+    removedAgain("ElasticIp", "  elastic_ip = \"eipalloc-1\"\n", "\"eipalloc-1\""),
+    removedAgain("PrivateIp", "  private_ip = \"10.0.0.5\"\n", "\"10.0.0.5\""),
+    removedAgain("LifeCycle", "  life_cycle = \"spot\"\n", "\"spot\""),
+    keptWhenRemoved("Orientation", {}, {.replace = {{"orientation           = \"balanced\"", ""}}},
+                    "\"balanced\""),
+    removedAgain("DrainingTimeout", "  draining_timeout = 120\n", "= 120"),
+    removedAgain("OptimizationWindows", "  optimization_windows = [\"Mon:03:00-Wed:02:30\"]\n",
+                 "\"Mon:03:00-Wed:02:30\""),
+    removedAgain("CpuCredits", "  cpu_credits = \"unlimited\"\n", "\"unlimited\""),
+    keptWhenRemoved("SecurityGroupIds", {}, {.replace = {{"security_group_ids    = [\"sg-1\"]", ""}}},
+                    "\"sg-1\""),
+    deviceIndexRefused("WithPlus", "+1"),
+    deviceIndexRefused("WithLeadingZero", "01"),
+    deviceIndexRefused("NoNumber", "abc"),
+    {.name = "ManagedInstanceAwsGracePeriodNegative",
+     .type = "ManagedInstanceAws",
+     .create = {.replace = {{"grace_period          = 300", "grace_period = -1"}}},
+     .refused = {"grace_period", "at least (0), got -1"}},
+    {.name = "ManagedInstanceAwsUnhealthyDurationNegative",
+     .type = "ManagedInstanceAws",
+     .create = {.add = "  unhealthy_duration = -1\n"},
+     .refused = {"unhealthy_duration", "at least (0), got -1"}},
+}};
 
 }  // namespace
 }  // namespace tarvenix::acceptance

@@ -144,15 +144,12 @@ TEST_F(ManagedInstanceE2E, RemovalsSendNullAndThenPlanNothing) {
   EXPECT_FALSE(held["compute"]["launchSpecification"].contains("tags")) << held.dump();
   EXPECT_EQ(held["strategy"]["fallbackToOd"], false) << held.dump();
 
-  // The service keeps its CPU credits when the attribute is removed: nothing
-  // is sent, and the read brings them back (which the host tolerates from a
-  // legacy-SDK resource).
+  // The service keeps its CPU credits when the attribute is removed: the
+  // removal plans nothing, nothing is sent, and the state keeps the credits.
   fake().Api().ClearRequests();
   auto kept = workspace().Apply(kType, kName, patched(config, {{"cpu_credits", nullptr}}));
   ASSERT_THAT(kept.diagnostics, IsEmpty()) << kept.Text();
-  auto puts = fake().Api().RequestsTo("PUT", std::string(kBase) + "/" + id);
-  ASSERT_EQ(puts.size(), 1u);
-  EXPECT_EQ(puts[0].Json(), json({{"managedInstance", updateBody(json::object())}}));
+  EXPECT_THAT(fake().Api().RequestsTo("PUT", std::string(kBase) + "/" + id), IsEmpty());
   EXPECT_EQ(stored().GetAttr("cpu_credits"), value::Value::String("standard")) << GoString(stored());
 }
 

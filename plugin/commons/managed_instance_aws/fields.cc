@@ -19,9 +19,9 @@ void Setup(commons::FieldsMap<commons::MangedInstanceAWSWrapper>& fields) {
   fields.Add(commons::MIText(kAffinity, "description", {.type = schema::ValueType::kString, .optional = true},
                              commons::MIInstancePart(), &MI::Description, &MI::SetDescription,
                              commons::OnRemoval::kSendNull));
-  fields.Add(commons::MIText(kAffinity, "region", {.type = schema::ValueType::kString, .optional = true},
-                             commons::MIInstancePart(), &MI::Region, &MI::SetRegion,
-                             commons::OnRemoval::kSendNothing));
+  // The service keeps its region when the attribute is removed.
+  fields.Add(commons::MIText(kAffinity, "region", commons::ServiceKeptText(), commons::MIInstancePart(), &MI::Region,
+                             &MI::SetRegion, commons::OnRemoval::kSendNothing));
 }
 
 }  // namespace tarvenix::plugin::managed_instance_aws

@@ -11,8 +11,6 @@ using apiclient::managedinstance::aws::Compute;
 
 constexpr std::string_view kAffinity = "Managed_Instance_AWS_Compute";
 
-schema::Schema optionalText() { return {.type = schema::ValueType::kString, .optional = true}; }
-
 }  // namespace
 
 void Setup(commons::FieldsMap<commons::MangedInstanceAWSWrapper>& fields) {
@@ -21,10 +19,11 @@ void Setup(commons::FieldsMap<commons::MangedInstanceAWSWrapper>& fields) {
                               commons::MIComputePart(), &Compute::SubnetIDs, &Compute::SetSubnetIDs));
   fields.Add(commons::RequiredTextField(kAffinity, "vpc_id", commons::MIComputePart(), &Compute::VpcID,
                                         &Compute::SetVpcId));
-  fields.Add(commons::MIText(kAffinity, "elastic_ip", optionalText(), commons::MIComputePart(), &Compute::ElasticIP,
-                             &Compute::SetElasticIP, commons::OnRemoval::kSendNothing));
-  fields.Add(commons::MIText(kAffinity, "private_ip", optionalText(), commons::MIComputePart(), &Compute::PrivateIP,
-                             &Compute::SetPrivateIP, commons::OnRemoval::kSendNothing));
+  // The service keeps both addresses when the attribute is removed.
+  fields.Add(commons::MIText(kAffinity, "elastic_ip", commons::ServiceKeptText(), commons::MIComputePart(),
+                             &Compute::ElasticIP, &Compute::SetElasticIP, commons::OnRemoval::kSendNothing));
+  fields.Add(commons::MIText(kAffinity, "private_ip", commons::ServiceKeptText(), commons::MIComputePart(),
+                             &Compute::PrivateIP, &Compute::SetPrivateIP, commons::OnRemoval::kSendNothing));
 }
 
 }  // namespace tarvenix::plugin::managed_instance_aws_compute

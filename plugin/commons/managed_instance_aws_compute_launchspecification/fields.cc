@@ -20,7 +20,7 @@ constexpr std::string_view kAffinity = "Managed_Instance_AWS_Launch_Specificatio
 
 schema::Schema optional(schema::ValueType type) { return {.type = type, .optional = true}; }
 
-// ---- cpu_credits: sent when not empty, nothing when removed ---------------------
+// ---- cpu_credits: sent when not empty; removed, the service keeps them ----------
 
 Status writeCPUCredits(W& w, schema::ResourceData& d, Client const&) {
   auto credits = d.GetStringIfSet("cpu_credits");
@@ -37,6 +37,7 @@ Status readCPUCredits(W& w, schema::ResourceData& d, Client const&) {
 }
 
 // ---- security_group_ids: the list as configured; an empty one is not sent --------
+// (removed, the service keeps its groups)
 
 Status writeSecurityGroups(W& w, schema::ResourceData& d, Client const&) {
   std::vector<std::string> groups;
@@ -90,8 +91,8 @@ void Setup(commons::FieldsMap<W>& fields) {
                              commons::OnRemoval::kSendNull));
   fields.Add(commons::NewGenericField<W>(
       kAffinity, "security_group_ids",
-      {.type = schema::ValueType::kList, .optional = true, .elem = schema::ValueType::kString}, readSecurityGroups,
-      writeSecurityGroups, writeSecurityGroups));
+      {.type = schema::ValueType::kList, .optional = true, .computed = true, .elem = schema::ValueType::kString},
+      readSecurityGroups, writeSecurityGroups, writeSecurityGroups));
   fields.Add(commons::MIText(kAffinity, "image_id", {.type = schema::ValueType::kString, .required = true}, part,
                              &LaunchSpecification::ImageID, &LaunchSpecification::SetImageId,
                              commons::OnRemoval::kSendNothing));
@@ -105,8 +106,8 @@ void Setup(commons::FieldsMap<W>& fields) {
                                   &LaunchSpecification::SetShutdownScript));
   fields.Add(commons::InstanceProfileField(kAffinity, part, &LaunchSpecification::IAMInstanceProfile,
                                            &LaunchSpecification::SetIAMInstanceProfile));
-  fields.Add(commons::NewGenericField<W>(kAffinity, "cpu_credits", optional(schema::ValueType::kString),
-                                         readCPUCredits, writeCPUCredits, writeCPUCredits));
+  fields.Add(commons::NewGenericField<W>(kAffinity, "cpu_credits", commons::ServiceKeptText(), readCPUCredits,
+                                         writeCPUCredits, writeCPUCredits));
   schema::Resource tag{.schema = {{"key", optional(schema::ValueType::kString)},
                                   {"value", optional(schema::ValueType::kString)}}};
   fields.Add(commons::NewGenericField<W>(

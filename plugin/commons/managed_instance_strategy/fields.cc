@@ -19,6 +19,10 @@ constexpr std::string_view kAffinity = "Managed_Instance_AWS_Strategy";
 
 schema::Schema optional(schema::ValueType type) { return {.type = type, .optional = true}; }
 
+// What a removal leaves to the service: nothing is sent for it, so the
+// attribute is Computed as well and the state shows what the service keeps.
+schema::Schema serviceKept(schema::ValueType type) { return {.type = type, .optional = true, .computed = true}; }
+
 // The revert-to-spot record of the list's first block: its `perform_at`
 // text, also an empty one.
 aws::RevertToSpot expandAWSGroupRevertToSpot(schema::List const& list) {
@@ -51,14 +55,15 @@ Status readRevertToSpot(W& w, schema::ResourceData& d, Client const&) {
   return {};
 }
 
-// Sent when the configuration holds it, 0 included.
+// Sent when the configuration holds it, 0 included. A removed one sends
+// nothing and the service keeps its timeout, which the state then shows.
 commons::GenericField<W> drainingTimeout() {
   auto write = [](W& w, schema::ResourceData& d, Client const&) -> Status {
     if (auto v = d.GetIntIfPresent("draining_timeout")) commons::MIStrategyOf(w).SetDrainingTimeout(*v);
     return {};
   };
   return commons::NewGenericField<W>(
-      kAffinity, "draining_timeout", optional(schema::ValueType::kInt),
+      kAffinity, "draining_timeout", serviceKept(schema::ValueType::kInt),
       [](W& w, schema::ResourceData& d, Client const&) -> Status {
         auto const& strategy = w.GetManagedInstance().Strategy;
         return commons::SetOrFail(d, "draining_timeout", strategy ? strategy->DrainingTimeout.value_or(0) : 0);
@@ -70,10 +75,10 @@ commons::GenericField<W> drainingTimeout() {
 
 void Setup(commons::FieldsMap<W>& fields) {
   auto part = commons::MIStrategyPart();
-  fields.Add(commons::MIText(kAffinity, "life_cycle", optional(schema::ValueType::kString), part,
-                             &Strategy::LifeCycle, &Strategy::SetLifeCycle, commons::OnRemoval::kSendNothing));
-  fields.Add(commons::MIText(kAffinity, "orientation", optional(schema::ValueType::kString), part,
-                             &Strategy::Orientation, &Strategy::SetOrientation, commons::OnRemoval::kSendNothing));
+  fields.Add(commons::MIText(kAffinity, "life_cycle", commons::ServiceKeptText(), part, &Strategy::LifeCycle,
+                             &Strategy::SetLifeCycle, commons::OnRemoval::kSendNothing));
+  fields.Add(commons::MIText(kAffinity, "orientation", commons::ServiceKeptText(), part, &Strategy::Orientation,
+                             &Strategy::SetOrientation, commons::OnRemoval::kSendNothing));
   fields.Add(drainingTimeout());
   // Both flags go out whenever configured, false included, so that true can
   // be turned back to false.
@@ -89,7 +94,10 @@ void Setup(commons::FieldsMap<W>& fields) {
        .maxItems = 1},
       readRevertToSpot, createRevertToSpot, updateRevertToSpot));
   fields.Add(commons::MITexts(kAffinity, "optimization_windows",
-                              {.type = schema::ValueType::kList, .optional = true, .elem = schema::ValueType::kString},
+                              {.type = schema::ValueType::kList,
+                               .optional = true,
+                               .computed = true,
+                               .elem = schema::ValueType::kString},
                               part, &Strategy::OptimizationWindows, &Strategy::SetOptimizationWindows));
 }
 

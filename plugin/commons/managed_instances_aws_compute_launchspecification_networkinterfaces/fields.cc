@@ -9,6 +9,7 @@
 
 #include "apiclient/util/stringutil/strings.h"
 #include "plugin/commons/managed_instance_aws_parts.h"
+#include "plugin/commons/task_numbers.h"
 
 namespace tarvenix::plugin::managed_instances_aws_compute_launchspecification_networkinterfaces {
 namespace {
@@ -36,8 +37,9 @@ schema::List flattenAWSManagedInstanceNetworkInterfaces(std::vector<aws::Network
   return out;
 }
 
-// Both flags always go out, false included; a device index that is not a
-// decimal integer fails the whole list.
+// Both flags always go out, false included. The device index is checked at
+// plan time (plain decimal, the form the read writes back); one that still
+// does not convert fails the whole list.
 Result<std::vector<aws::NetworkInterface>> expandAWSManagedInstanceNetworkInterfaces(schema::Datum const& set) {
   std::vector<aws::NetworkInterface> out;
   for (auto const& item : set.ListOr()) {
@@ -81,7 +83,10 @@ Status readInterfaces(W& w, schema::ResourceData& d, Client const&) {
 
 void Setup(commons::FieldsMap<W>& fields) {
   schema::Resource block{.schema = {
-                             {"device_index", {.type = schema::ValueType::kString, .required = true}},
+                             {"device_index",
+                              {.type = schema::ValueType::kString,
+                               .required = true,
+                               .validateFunc = commons::WholeNumberText()}},
                              {"associate_public_ip_address", {.type = schema::ValueType::kBool, .optional = true}},
                              {"associate_ipv6_address", {.type = schema::ValueType::kBool, .optional = true}},
                          }};
