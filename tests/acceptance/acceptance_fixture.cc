@@ -328,6 +328,17 @@ std::string WithEdit(std::string config, std::string const& address, Edit const&
   return config;
 }
 
+FaultCase const* AcceptanceTest::serveFaultRow(std::string_view name) {
+  FaultCase const* row = FaultCaseNamed(name);
+  if (row == nullptr) {
+    ADD_FAILURE() << "the fault table has no row " << name;
+    return nullptr;
+  }
+  for (auto const& m : row->collections) mount(m);
+  if (row->serve) row->serve(fake());
+  return row;
+}
+
 std::vector<FaultCase>& FaultCases() {
   static std::vector<FaultCase> rows;
   return rows;

@@ -60,6 +60,8 @@ namespace tarvenix::acceptance {
 inline constexpr char kToken[] = "tok-acceptance-5b1e9c0d7a";
 inline constexpr char kAccount[] = "act-acceptance";
 
+struct FaultCase;
+
 // One collection served on the fake API (see fake_api::CollectionStore).
 struct CollectionMount {
   std::string basePath;    // "/healthCheck"
@@ -90,6 +92,9 @@ class AcceptanceTest : public ::testing::Test {
 
   // Serves a collection on the fake for this case.
   fake_api::Collection& mount(CollectionMount const& collection);
+  // Serves what the fault table's row of that name serves (its collections,
+  // then its serve); the row, or null with a test failure when there is none.
+  FaultCase const* serveFaultRow(std::string_view name);
 
   // main.tf: the terraform and provider blocks, then `resources`.
   void write(std::string_view resources);
