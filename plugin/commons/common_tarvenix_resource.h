@@ -164,6 +164,11 @@ class GenericField {
     return resourceData.HasChange(fieldNameStr_);
   }
 
+  // For a resource that holds a shared field under rules of its own (a
+  // service that fills the attribute, a change it cannot make).
+  schema::Schema& MutableSchema() { return schema_; }
+  void SetOnUpdate(onFieldUpdate<W> onUpdate) { onUpdate_ = std::move(onUpdate); }
+
  private:
   ResourceAffinity resourceAffinity_;
   std::string fieldNameStr_;
@@ -212,6 +217,12 @@ class FieldsMap {
   }
 
   GenericField<W> const* Find(FieldName const& name) const {
+    auto it = fields_.find(name);
+    return it == fields_.end() ? nullptr : &it->second;
+  }
+  // The registered field itself, to change in place (not a second
+  // registration); nullptr when there is none.
+  GenericField<W>* FindMutable(FieldName const& name) {
     auto it = fields_.find(name);
     return it == fields_.end() ? nullptr : &it->second;
   }

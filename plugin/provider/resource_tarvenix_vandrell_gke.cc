@@ -37,7 +37,8 @@ using commons::VandrellGKETerraformResource;
 constexpr std::string_view kGroupDoesntExist = "GROUP_DOESNT_EXIST";
 
 // The field packages, in their order; the strategy package's
-// `preemptible_percentage` replaces the GKE package's.
+// `preemptible_percentage` replaces the GKE package's. Last, the shared
+// fields take the rules of a group made from a cluster.
 VandrellGKETerraformResource setupVandrellGKEResource() {
   commons::FieldsMap<commons::VandrellGCPWrapper> fields;
   vandrell_gke::Setup(fields);
@@ -49,6 +50,7 @@ VandrellGKETerraformResource setupVandrellGKEResource() {
   vandrell_gcp_network_interface::Setup(fields);
   vandrell_gcp_scaling_policies::Setup(fields);
   vandrell_gcp_strategy::Setup(fields);
+  vandrell_gke::AdaptSharedFields(fields);
   return commons::NewVandrellGKEResource(std::move(fields));
 }
 

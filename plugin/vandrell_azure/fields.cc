@@ -5,6 +5,7 @@
 #include <string>
 
 #include "plugin/commons/vandrell_azure_parts.h"
+#include "pluginsdk/validation/validation.h"
 
 namespace tarvenix::plugin::vandrell_azure {
 namespace {
@@ -34,7 +35,7 @@ commons::GenericField<W> immutableText(char const* name, std::optional<std::stri
 }
 
 // A capacity value: sent when it is 0 or more (unset reads as 0), read back
-// as 0 when the answer has none.
+// as 0 when the answer has none. A negative one is refused at plan time.
 commons::GenericField<W> capacity(char const* name, std::optional<int64_t> azure::Capacity::*member,
                                   azure::Capacity& (azure::Capacity::*setter)(std::optional<int64_t>)) {
   auto write = [name, setter](W& w, schema::ResourceData& d, Client const&) -> Status {
@@ -44,7 +45,10 @@ commons::GenericField<W> capacity(char const* name, std::optional<int64_t> azure
   return commons::NewGenericField<W>({
       .resourceAffinity = kAffinity,
       .name = name,
-      .schema = {.type = schema::ValueType::kInt, .optional = true, .computed = true},
+      .schema = {.type = schema::ValueType::kInt,
+                 .optional = true,
+                 .computed = true,
+                 .validateFunc = pluginsdk::validation::IntAtLeast(0)},
       .onRead = [name, member](W& w, schema::ResourceData& d, Client const&) -> Status {
         auto const& c = w.GetVandrell().Capacity;
         return commons::SetOrFail(d, name, c ? ((*c).*member).value_or(0) : int64_t{0});

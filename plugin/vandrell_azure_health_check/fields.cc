@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "plugin/commons/vandrell_azure_parts.h"
+#include "pluginsdk/validation/validation.h"
 
 namespace tarvenix::plugin::vandrell_azure_health_check {
 namespace {
@@ -43,7 +44,11 @@ void Setup(commons::FieldsMap<W>& fields) {
                                                   {"auto_healing", {.type = schema::ValueType::kBool, .optional = true}},
                                                   {"health_check_type",
                                                    {.type = schema::ValueType::kString, .required = true}},
-                                                  {"grace_period", {.type = schema::ValueType::kInt, .optional = true}},
+                                                  // A negative one would be left out: refused at plan time.
+                                                  {"grace_period",
+                                                   {.type = schema::ValueType::kInt,
+                                                    .optional = true,
+                                                    .validateFunc = pluginsdk::validation::IntAtLeast(0)}},
                                               }},
                  .maxItems = 1},
       .onRead = [](W& w, schema::ResourceData& d, Client const&) -> Status {

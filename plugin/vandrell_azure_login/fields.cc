@@ -11,9 +11,23 @@ using commons::Client;
 
 constexpr char kLogin[] = "login";
 
+constexpr char kPassword[] = "login.0.password";
+
 // A removed block sends nothing: the service keeps its login.
-Status write(W& w, schema::ResourceData& d, Client const&) {
+Status create(W& w, schema::ResourceData& d, Client const&) {
   if (auto blocks = d.GetListIfSet(kLogin)) commons::AzureLaunchSpecOf(w.GetVandrell()).SetLogin(expandAzureGroupLogin(*blocks));
+  return {};
+}
+
+// As create; a password removed from a block that stays is sent as null, so
+// that the service drops it rather than keep it (and the next read bring it
+// back as a change).
+Status update(W& w, schema::ResourceData& d, Client const& meta) {
+  if (auto st = create(w, d, meta); !st) return st;
+  auto& spec = commons::AzureLaunchSpecOf(w.GetVandrell());
+  auto const [before, after] = d.GetChange(kPassword);
+  if (spec.Login && !spec.Login->Password && !before.StringOr().empty() && after.StringOr().empty())
+    spec.Login->SetPassword(std::nullopt);
   return {};
 }
 
@@ -47,6 +61,8 @@ void Setup(commons::FieldsMap<W>& fields) {
                                                    {.type = schema::ValueType::kString, .optional = true}},
                                               }},
                  .maxItems = 1},
+      // An answer without a password (the service need not show it) keeps
+      // the one the state holds: it still is the group's.
       .onRead = [](W& w, schema::ResourceData& d, Client const&) -> Status {
         auto const* spec = commons::FindAzureLaunchSpec(w.GetVandrell());
         schema::List blocks;
@@ -54,13 +70,13 @@ void Setup(commons::FieldsMap<W>& fields) {
           blocks.emplace_back(schema::Map{
               {"user_name", spec->Login->UserName.value_or("")},
               {"ssh_public_key", spec->Login->SSHPublicKey.value_or("")},
-              {"password", spec->Login->Password.value_or("")},
+              {"password", spec->Login->Password ? *spec->Login->Password : d.GetString(kPassword)},
           });
         }
         return commons::SetOrFail(d, kLogin, blocks);
       },
-      .onCreate = write,
-      .onUpdate = write,
+      .onCreate = create,
+      .onUpdate = update,
   }));
 }
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "plugin/commons/vandrell_azure_parts.h"
+#include "pluginsdk/validation/validation.h"
 
 namespace tarvenix::plugin::vandrell_azure_scaling_policies {
 namespace {
@@ -19,6 +20,12 @@ schema::Schema text(bool required = false) {
   return {.type = schema::ValueType::kString, .optional = !required, .required = required};
 }
 schema::Schema computed(schema::ValueType type) { return {.type = type, .optional = true, .computed = true}; }
+// A number the request leaves out when it is negative: refused at plan time.
+schema::Schema notNegative(schema::Schema s) {
+  s.validateFunc = s.type == schema::ValueType::kFloat ? pluginsdk::validation::FloatAtLeast(0)
+                                                       : pluginsdk::validation::IntAtLeast(0);
+  return s;
+}
 
 // The action's texts besides its type.
 struct ActionText {
@@ -142,7 +149,7 @@ schema::Schema baseScalingPolicySchema() {
                              {"namespace", text(true)},
                              {"statistic", computed(schema::ValueType::kString)},
                              {"unit", text()},
-                             {"cooldown", computed(schema::ValueType::kInt)},
+                             {"cooldown", notNegative(computed(schema::ValueType::kInt))},
                              {"dimensions",
                               {.type = schema::ValueType::kList,
                                .optional = true,
@@ -155,13 +162,13 @@ schema::Schema upDownScalingPolicySchema() {
   schema::Schema set = baseScalingPolicySchema();
   schema::Resource block = *set.elem.resource();
   block.schema.insert({
-      {"threshold", {.type = schema::ValueType::kFloat, .required = true}},
+      {"threshold", notNegative({.type = schema::ValueType::kFloat, .required = true})},
       {"adjustment", text()},
       {"min_target_capacity", text()},
       {"max_target_capacity", text()},
       {"operator", computed(schema::ValueType::kString)},
-      {"evaluation_periods", computed(schema::ValueType::kInt)},
-      {"period", computed(schema::ValueType::kInt)},
+      {"evaluation_periods", notNegative(computed(schema::ValueType::kInt))},
+      {"period", notNegative(computed(schema::ValueType::kInt))},
       {"minimum", text()},
       {"maximum", text()},
       {"target", text()},

@@ -36,7 +36,9 @@ Status create(W& w, schema::ResourceData& d, Client const&) {
   return {};
 }
 
-schema::Schema number() { return {.type = schema::ValueType::kString, .optional = true}; }
+schema::Schema number() {
+  return {.type = schema::ValueType::kString, .optional = true, .validateFunc = commons::WholeNumberText()};
+}
 
 }  // namespace
 
@@ -50,8 +52,9 @@ Result<std::vector<azure::ScheduledTask>> expandAzureGroupScheduledTasks(schema:
     task.SetIsEnabled(enabled.IsBool() ? enabled.AsBool() : true);
     if (auto v = commons::AzureBlockText(block, "task_type")) task.SetTaskType(*v);
     if (auto v = commons::AzureBlockText(block, "cron_expression")) task.SetCronExpression(*v);
+    // The conversion's error, named: "ParseInt: parsing \"x\": invalid syntax".
     if (auto st = commons::StoreTaskNumbers(block, std::span<Number const>(kNumbers), task); !st)
-      return std::move(st).error();
+      return std::move(st).error().Wrap("ParseInt: {}");
     tasks.push_back(std::move(task));
   }
   return tasks;

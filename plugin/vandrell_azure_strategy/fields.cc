@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "plugin/commons/vandrell_azure_parts.h"
+#include "pluginsdk/validation/validation.h"
 
 namespace tarvenix::plugin::vandrell_azure_strategy {
 namespace {
@@ -30,7 +31,10 @@ Status write(W& w, schema::ResourceData& d, Client const&) {
   return {};
 }
 
-schema::Schema optionalInt() { return {.type = schema::ValueType::kInt, .optional = true}; }
+// A negative number would be left out of the request: refused at plan time.
+schema::Schema optionalInt() {
+  return {.type = schema::ValueType::kInt, .optional = true, .validateFunc = pluginsdk::validation::IntAtLeast(0)};
+}
 
 }  // namespace
 

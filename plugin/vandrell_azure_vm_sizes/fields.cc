@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "plugin/commons/field_rules.h"
 #include "plugin/commons/vandrell_azure_parts.h"
 
 namespace tarvenix::plugin::vandrell_azure_vm_sizes {
@@ -15,7 +16,8 @@ using commons::Client;
 using Sizes = std::optional<std::vector<std::string>>;
 
 // Each list goes out only when its own attribute is set; the read leaves the
-// state alone when the answer has no such list.
+// state alone when the answer has no such list, and keeps the stored list
+// when the service's differs from it only by empty entries.
 commons::GenericField<W> sizes(char const* name, Sizes azure::VMSizes::*member,
                                azure::VMSizes& (azure::VMSizes::*setter)(Sizes)) {
   auto write = [name, setter](W& w, schema::ResourceData& d, Client const&) -> Status {
@@ -34,9 +36,7 @@ commons::GenericField<W> sizes(char const* name, Sizes azure::VMSizes::*member,
       .onRead = [name, member](W& w, schema::ResourceData& d, Client const&) -> Status {
         auto const& compute = w.GetVandrell().Compute;
         if (!compute || !compute->VMSizes || !((*compute->VMSizes).*member)) return {};
-        schema::List texts;
-        for (auto const& size : *((*compute->VMSizes).*member)) texts.emplace_back(size);
-        return commons::SetOrFail(d, name, texts);
+        return commons::ReadTextList(d, name, *((*compute->VMSizes).*member));
       },
       .onCreate = write,
       .onUpdate = write,

@@ -9,6 +9,7 @@
 
 #include "plugin/commons/block_members.h"
 #include "plugin/commons/common_vandrell_gke.h"
+#include "pluginsdk/validation/validation.h"
 
 namespace tarvenix::plugin::vandrell_gcp {
 namespace {
@@ -52,7 +53,8 @@ commons::GenericField<W> healthField(std::string_view name, schema::ValueType ty
       });
 }
 
-// A number of the capacity: sent when 0 or more (an unset limit reads as 0).
+// A number of the capacity: sent when 0 or more (an unset limit reads as 0);
+// a negative one is refused at plan time (it would never be sent).
 commons::GenericField<W> capacityField(std::string_view affinity, std::string_view name, schema::Schema attr,
                                        std::optional<int64_t> gcp::Capacity::*member,
                                        gcp::Capacity& (gcp::Capacity::*setter)(std::optional<int64_t>)) {
@@ -61,6 +63,7 @@ commons::GenericField<W> capacityField(std::string_view affinity, std::string_vi
     if (int64_t v = d.GetInt(key); v >= 0) (commons::CapacityOf(w.GetVandrell()).*setter)(v);
     return {};
   };
+  attr.validateFunc = pluginsdk::validation::IntAtLeast(0);
   return commons::NewGenericField<W>(
       affinity, name, std::move(attr),
       [key, member](W& w, schema::ResourceData& d, Client const&) -> Status {
@@ -160,7 +163,7 @@ void Setup(commons::FieldsMap<W>& fields) {
 
   // Never read back: the state keeps the configured blocks.
   fields.Add(commons::NewGenericField<W>(
-      kAffinity, "subnets", subnetsSchema(), nullptr,
+      kAffinity, "subnets", subnetsSchema(), commons::NothingToDo<W>,
       [](W& w, schema::ResourceData& d, Client const&) -> Status {
         if (auto set = d.GetListIfSet("subnets")) commons::ComputeOf(w.GetVandrell()).SetSubnets(expandSubnets(*set));
         return {};

@@ -8,6 +8,7 @@
 
 #include "apiclient/util/stringutil/strings.h"
 #include "plugin/commons/block_members.h"
+#include "plugin/commons/task_numbers.h"
 
 namespace tarvenix::plugin::vandrell_gcp_disk {
 namespace {
@@ -21,12 +22,23 @@ constexpr char kAffinity[] = "Vandrell_GCP_Disk";
 schema::Schema optionalString() { return {.type = schema::ValueType::kString, .optional = true}; }
 schema::Schema optionalBool() { return {.type = schema::ValueType::kBool, .optional = true}; }
 
+// A size of 0 or more in plain decimal, refused at plan time otherwise: a
+// negative size would be left out of the request.
+schema::ValidateResult validateDiskSize(schema::Datum const& value, std::string const& key) {
+  auto result = commons::WholeNumberText()(value, key);
+  if (result.errors.empty() && value.StringOr().starts_with('-'))
+    result.errors.push_back(Errorf("expected {} to be at least (0), got {}", key, value.StringOr()));
+  return result;
+}
+
 // The service takes one set of parameters per disk, so one block at most. The
-// size is a text of a signed decimal number.
+// size is a text of a whole number.
 schema::Schema initializeParamsSchema() {
   return {.type = schema::ValueType::kSet,
           .optional = true,
-          .elem = schema::Resource{.schema = {{"disk_size_gb", optionalString()},
+          .elem = schema::Resource{.schema = {{"disk_size_gb", {.type = schema::ValueType::kString,
+                                                                .optional = true,
+                                                                .validateFunc = validateDiskSize}},
                                               {"disk_type", optionalString()},
                                               {"source_image", {.type = schema::ValueType::kString, .required = true}}}},
           .maxItems = 1};
@@ -101,7 +113,8 @@ Status writeDisks(W& w, schema::ResourceData& d, Client const&) {
 }  // namespace
 
 void Setup(commons::FieldsMap<W>& fields) {
-  fields.Add(commons::NewGenericField<W>(kAffinity, "disk", diskSchema(), nullptr, writeDisks, writeDisks));
+  fields.Add(
+      commons::NewGenericField<W>(kAffinity, "disk", diskSchema(), commons::NothingToDo<W>, writeDisks, writeDisks));
 }
 
 }  // namespace tarvenix::plugin::vandrell_gcp_disk

@@ -35,7 +35,7 @@ void Setup(commons::FieldsMap<W>& fields) {
        .elem = schema::Resource{.schema = {{"count", {.type = schema::ValueType::kInt, .required = true}},
                                            {"type", {.type = schema::ValueType::kString, .required = true}}}},
        .maxItems = 1},
-      nullptr,
+      commons::NothingToDo<W>,
       [](W& w, schema::ResourceData& d, Client const&) -> Status {
         if (auto set = d.GetListIfSet("gpu")) commons::ComputeOf(w.GetVandrell()).SetGPU(expandGPU(*set));
         return {};

@@ -81,7 +81,7 @@ void Setup(commons::FieldsMap<W>& fields) {
                         .optional = true,
                         .elem = schema::Resource{.schema = {{"ip_cidr_range", requiredString()},
                                                             {"subnetwork_range_name", requiredString()}}}}}}}},
-      nullptr, writeNetworkInterfaces, writeNetworkInterfaces));
+      commons::NothingToDo<W>, writeNetworkInterfaces, writeNetworkInterfaces));
 }
 
 }  // namespace tarvenix::plugin::vandrell_gcp_network_interface

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "plugin/commons/block_members.h"
+#include "pluginsdk/validation/validation.h"
 
 namespace tarvenix::plugin::vandrell_gcp_scaling_policies {
 namespace {
@@ -18,13 +19,19 @@ using Policies = std::optional<std::vector<gcp::ScalingPolicy>>;
 constexpr char kAffinity[] = "Vandrell_GCP_Scaling_Policies";
 
 schema::Schema optionalComputed(schema::ValueType type) { return {.type = type, .optional = true, .computed = true}; }
+// A number the request leaves out when it is negative: refused at plan time.
+schema::Schema notNegative(schema::Schema s) {
+  s.validateFunc = s.type == schema::ValueType::kFloat ? pluginsdk::validation::FloatAtLeast(0)
+                                                       : pluginsdk::validation::IntAtLeast(0);
+  return s;
+}
 schema::Schema requiredString() { return {.type = schema::ValueType::kString, .required = true}; }
 
 schema::Schema baseScalingPolicySchema() {
   return {.type = schema::ValueType::kSet,
           .optional = true,
           .elem = schema::Resource{
-              .schema = {{"cooldown", optionalComputed(schema::ValueType::kInt)},
+              .schema = {{"cooldown", notNegative(optionalComputed(schema::ValueType::kInt))},
                          {"dimensions",
                           {.type = schema::ValueType::kList,
                            .optional = true,
@@ -43,11 +50,11 @@ schema::Schema upDownScalingPolicySchema() {
   schema::Schema s = baseScalingPolicySchema();
   schema::Resource block = *s.elem.resource();
   block.schema.insert({{"action_type", {.type = schema::ValueType::kString, .optional = true}},
-                       {"adjustment", optionalComputed(schema::ValueType::kInt)},
-                       {"evaluation_periods", optionalComputed(schema::ValueType::kInt)},
+                       {"adjustment", notNegative(optionalComputed(schema::ValueType::kInt))},
+                       {"evaluation_periods", notNegative(optionalComputed(schema::ValueType::kInt))},
                        {"operator", optionalComputed(schema::ValueType::kString)},
-                       {"period", optionalComputed(schema::ValueType::kInt)},
-                       {"threshold", {.type = schema::ValueType::kFloat, .required = true}}});
+                       {"period", notNegative(optionalComputed(schema::ValueType::kInt))},
+                       {"threshold", notNegative({.type = schema::ValueType::kFloat, .required = true})}});
   s.elem = std::move(block);
   return s;
 }

@@ -17,7 +17,9 @@ using W = commons::VandrellGCPWrapper;
 constexpr char kAffinity[] = "Vandrell_GCP_Strategy";
 
 // A number of the strategy: a present value (0 included) is sent; a removed
-// one sends nothing. The read stores 0 for a missing one.
+// one sends nothing and the service keeps its value, so the attribute is
+// computed as well: the removal plans nothing. The read stores 0 for a
+// missing one.
 commons::GenericField<W> numberField(std::string_view affinity, std::string_view name, std::optional<int64_t> gcp::Strategy::*member,
                                      gcp::Strategy& (gcp::Strategy::*setter)(std::optional<int64_t>)) {
   std::string key(name);
@@ -26,7 +28,7 @@ commons::GenericField<W> numberField(std::string_view affinity, std::string_view
     return {};
   };
   return commons::NewGenericField<W>(
-      affinity, name, {.type = schema::ValueType::kInt, .optional = true},
+      affinity, name, {.type = schema::ValueType::kInt, .optional = true, .computed = true},
       [key, member](W& w, schema::ResourceData& d, Client const&) -> Status {
         auto const* strategy = commons::FindStrategy(w.GetVandrell());
         return commons::SetOrFail(d, key, strategy ? (strategy->*member).value_or(0) : 0);

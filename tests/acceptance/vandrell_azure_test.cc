@@ -1,8 +1,13 @@
 // The Azure instance group through the real CLI: init, create, an empty plan,
 // an update that sends only what changed, import by id, destroy.
 #include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "tests/acceptance/acceptance_fixture.h"
+#include "tests/acceptance/settle_table.h"
 
 namespace tarvenix::acceptance {
 namespace {
@@ -80,6 +85,51 @@ TARVENIX_LIFECYCLE_TABLE(
                          "thirdPartiesIntegration": {},
                          "compute": {"vmSizes": {}, "launchSpecification": {"loadBalancersConfig": {}}}})"}},
         .import = ImportMode::kById});
+
+std::pair<std::string, std::string> const kPassword{"    password  = \"Pa55-w0rd\"\n", ""};
+
+SettleRows const vandrellAzureSettles{{
+    // A removed password is sent as null: the service drops it, and no plan
+    // shows the removal again.
+    {.name = "VandrellAzureLoginPasswordRemoved",
+     .type = "VandrellAzure",
+     .then = Edit{.replace = {kPassword}},
+     .check =
+         [](SettleRun const& run) {
+           std::vector<nlohmann::json> logins;
+           for (auto const& r : run.requests)
+             if (r.method == "PUT") logins.push_back(r.Json()["group"]["compute"]["launchSpecification"]["login"]);
+           ASSERT_EQ(logins.size(), 1u);
+           EXPECT_EQ(logins[0], nlohmann::json::parse(R"({"userName": "admin", "password": null})"));
+         }},
+    // Empty entries of a size list plan nothing, whatever the service keeps of them.
+    {.name = "VandrellAzureVMSizesWithEmptyEntries",
+     .type = "VandrellAzure",
+     .create = {.replace = {{"[\"standard_a1_v1\"]", "[\"standard_a1_v1\", \"\"]"},
+                            {"[\"standard_a1_v2\"]", "[\"\", \"standard_a1_v2\"]"}}}},
+    // Numbers that would be left out of the request, and number texts.
+    {.name = "VandrellAzureNegativeCapacity",
+     .type = "VandrellAzure",
+     .create = {.replace = {{"max_size            = 2", "max_size            = -2"}}},
+     .refused = {"expected max_size to be at least (0), got -2"}},
+    {.name = "VandrellAzureNegativeStrategy",
+     .type = "VandrellAzure",
+     .create = {.replace = {{"low_priority_percentage = 100", "low_priority_percentage = 100\n    od_count = -1"}}},
+     .refused = {"od_count to be at least (0), got -1"}},
+    {.name = "VandrellAzureNegativeGracePeriod",
+     .type = "VandrellAzure",
+     .create = {.replace = {{"grace_period      = 120", "grace_period      = -120"}}},
+     .refused = {"grace_period to be at least (0), got -120"}},
+    {.name = "VandrellAzureNegativePolicyThreshold",
+     .type = "VandrellAzure",
+     .create = {.replace = {{"threshold          = 80", "threshold          = -0.5"}}},
+     .refused = {"threshold to be at least (0), got -0.5"}},
+    {.name = "VandrellAzureTaskNumberNotPlain",
+     .type = "VandrellAzure",
+     .create = {.add = "  scheduled_task {\n    task_type = \"scale\"\n    cron_expression = \"0 1 * * *\"\n"
+                       "    scale_target_capacity = \"03\"\n  }\n"},
+     .refused = {"scale_target_capacity", "whole number in plain decimal", "\"03\""}},
+}};
 
 }  // namespace
 }  // namespace tarvenix::acceptance

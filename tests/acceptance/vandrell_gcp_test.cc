@@ -1,8 +1,11 @@
 // The GCP instance groups through the real CLI: init, create, an empty plan,
 // an update that sends only what changed, import by id, destroy.
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/acceptance/acceptance_fixture.h"
+#include "tests/acceptance/settle_table.h"
 #include "tests/testing/fake_api/gcp_groups.h"
 
 namespace tarvenix::acceptance {
@@ -133,6 +136,134 @@ TEST_F(AcceptanceTest, VandrellGkeCreateUpdateImportDestroy) {
   ASSERT_TRUE(expectExit({"destroy"}, 0));
   EXPECT_THAT(stateList(), ::testing::IsEmpty());
   EXPECT_FALSE(groups.Get(*id).has_value());
+}
+
+// What a cluster adds to the group the service proposes for it: all of it
+// left out of the configuration.
+nlohmann::json const kClusterParts = nlohmann::json::parse(R"({
+  "compute": {"launchSpecification": {"labels": [{"key": "pool", "value": "default"}],
+                                      "metadata": [{"key": "cluster-name", "value": "c-1"}],
+                                      "serviceAccount": "nodes@example.iam", "startupScript": "echo node"},
+              "instanceTypes": {"custom": [{"memoryGiB": 16, "vCPU": 4}]}},
+  "strategy": {"drainingTimeout": 300, "fallbackToOd": true, "onDemandCount": 1, "preemptiblePercentage": 70},
+  "scaling": {"up": [{"policyName": "cluster-up", "metricName": "cpu", "namespace": "compute", "unit": "percent",
+                      "threshold": 80, "action": {"type": "adjustment", "adjustment": 1}}]}})");
+
+void serveCluster(fake_api::FakeTarvenix& f) { fake_api::RouteGkeCluster(f.Api(), kClusterParts); }
+
+std::pair<std::string, std::string> const kNoPreemptiblePercentage{"  preemptible_percentage  = 50\n", ""};
+std::pair<std::string, std::string> const kClusterIDOnly{
+    "  integration_gke {\n    cluster_id  = \"c-1\"\n    auto_update = true\n  }\n", "  cluster_id = \"c-1\"\n"};
+
+// The group holds what the cluster filled in.
+void holdsTheClusterParts(SettleRun const& run) {
+  for (char const* text : {"pool", "cluster-name", "nodes@example.iam", "echo node", "cluster-up"})
+    EXPECT_THAT(run.state, ::testing::HasSubstr(text));
+  for (char const* number : {"draining_timeout *= 300", "preemptible_percentage *= 70", "memory_gib *= 16"})
+    EXPECT_THAT(run.state, ::testing::ContainsRegex(number));
+}
+
+SettleRows const vandrellGcpSettles{{
+    // What the cluster fills and the configuration leaves out stays as the
+    // service holds it, with and without the GKE integration.
+    {.name = "VandrellGkeClusterFillsTheRest",
+     .type = "VandrellGke",
+     .create = {.replace = {kNoPreemptiblePercentage}},
+     .check = holdsTheClusterParts,
+     .serve = serveCluster},
+    {.name = "VandrellGkeClusterFillsTheRestWithoutIntegration",
+     .type = "VandrellGke",
+     .create = {.replace = {kNoPreemptiblePercentage, kClusterIDOnly}},
+     .check = holdsTheClusterParts,
+     .serve = serveCluster},
+    // A later change sends only itself: nothing the cluster filled as null or 0.
+    {.name = "VandrellGkeUpdateKeepsTheClusterParts",
+     .type = "VandrellGke",
+     .create = {.replace = {kNoPreemptiblePercentage}},
+     .then = Edit{.replace = {kNoPreemptiblePercentage, {"desired_capacity        = 2", "desired_capacity        = 3"}}},
+     .check =
+         [](SettleRun const& run) {
+           std::vector<nlohmann::json> puts;
+           for (auto const& r : run.requests)
+             if (r.method == "PUT") puts.push_back(r.Json());
+           ASSERT_EQ(puts.size(), 1u);
+           EXPECT_EQ(puts[0], nlohmann::json::parse(R"({"group": {"capacity": {"target": 3}, "scaling": {},
+               "strategy": {}, "thirdPartiesIntegration": {},
+               "compute": {"instanceTypes": {}, "launchSpecification": {}}}})"));
+           holdsTheClusterParts(run);
+         },
+     .serve = serveCluster},
+    // The service keeps a strategy number that is left out.
+    {.name = "VandrellGcpDrainingTimeoutRemoved",
+     .type = "VandrellGcp",
+     .create = {.add = "  draining_timeout = 120\n  ondemand_count = 1\n"},
+     .then = Edit{}},
+    // Numbers that would be left out of the request, and number texts.
+    {.name = "VandrellGcpNegativeMinSize",
+     .type = "VandrellGcp",
+     .create = {.add = "  min_size = -1\n"},
+     .refused = {"min_size", "at least (0)", "got -1"}},
+    {.name = "VandrellGkeNegativeMaxSize",
+     .type = "VandrellGke",
+     .create = {.add = "  max_size = -2\n"},
+     .refused = {"max_size", "at least (0)", "got -2"}},
+    {.name = "VandrellGcpNegativePolicyNumbers",
+     .type = "VandrellGcp",
+     .create = {.replace = {{"threshold   = 80", "threshold   = -80\n    cooldown    = -60"},
+                            {"adjustment  = 1", "adjustment  = -1"}}},
+     .refused = {"threshold to be at least (0), got -80", "cooldown to be at least (0), got -60",
+                 "adjustment to be at least (0), got -1"}},
+    {.name = "VandrellGcpTaskNumberNotPlain",
+     .type = "VandrellGcp",
+     .create = {.replace = {{"target_capacity = \"2\"", "target_capacity = \"+2\""}}},
+     .refused = {"target_capacity", "whole number in plain decimal", "\"+2\""}},
+    {.name = "VandrellGcpDiskSizeNoNumber",
+     .type = "VandrellGcp",
+     .create = {.add = "  disk {\n    initialize_params {\n      source_image = \"debian-12\"\n"
+                       "      disk_size_gb = \"20GB\"\n    }\n  }\n"},
+     .refused = {"disk_size_gb", "whole number in plain decimal", "\"20GB\""}},
+    {.name = "VandrellGcpDiskSizeNegative",
+     .type = "VandrellGcp",
+     .create = {.add = "  disk {\n    initialize_params {\n      source_image = \"debian-12\"\n"
+                       "      disk_size_gb = \"-20\"\n    }\n  }\n"},
+     .refused = {"disk_size_gb", "at least (0)", "-20"}},
+}};
+
+// The cluster a group is made from, and its location, stay what they were:
+// a change or removal of the GKE integration fails before anything is sent,
+// and the next plan still shows it.
+TEST_F(AcceptanceTest, VandrellGkeIntegrationClusterIsFixed) {
+  fake_api::MountGcpGroups(fake().Api(), fake().Store());
+  std::string const created = gkeGroup(2);
+  write(created);
+  ASSERT_TRUE(init());
+  ASSERT_TRUE(expectExit({"apply"}, 0));
+  struct Case {
+    std::string name;
+    Edit edit;
+    std::string named;
+  };
+  std::string const cluster = "    cluster_id  = \"c-1\"\n";
+  std::string const block = "  integration_gke {\n" + cluster + "    auto_update = true\n  }\n";
+  for (auto const& c : std::vector<Case>{
+           {"OtherCluster", {.replace = {{cluster, "    cluster_id  = \"c-2\"\n"}}}, "integration_gke.cluster_id"},
+           {"Location", {.replace = {{cluster, cluster + "    location    = \"us-east1\"\n"}}},
+            "integration_gke.location"},
+           {"Removed", {.replace = {{block, ""}}}, "field [integration_gke] is immutable"},
+       }) {
+    SCOPED_TRACE(c.name);
+    write(WithEdit(created, "tarvenix_vandrell_gke.main", c.edit));
+    fake().Api().ClearRequests();
+    auto applied = terraform({"apply"});
+    EXPECT_EQ(applied.ExitCode(), 1) << applied.Text();
+    EXPECT_THAT(applied.Flat(), ::testing::HasSubstr(c.named));
+    EXPECT_THAT(applied.Flat(), ::testing::HasSubstr("is immutable, cannot be changed post creation"));
+    EXPECT_THAT(requestsTo("PUT", "/gcp/gce/group/" + stateAttribute("tarvenix_vandrell_gke.main", "id").value_or("")),
+                ::testing::IsEmpty());
+    EXPECT_TRUE(expectExit({"plan", "-detailed-exitcode"}, 2)) << "the refused change is planned again";
+  }
+  write(created);
+  EXPECT_TRUE(expectExit({"destroy"}, 0));
 }
 
 }  // namespace

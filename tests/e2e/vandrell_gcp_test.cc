@@ -63,7 +63,7 @@ constexpr char kFull[] = R"({
   "scaling_down_policy": [{"policy_name": "down", "metric_name": "cpu", "namespace": "compute", "unit": "percent",
                            "threshold": 20}],
   "scheduled_task": [{"task_type": "setCapacity", "cron_expression": "0 1 * * *", "target_capacity": "3",
-                      "min_capacity": "+1", "max_capacity": "5"}],
+                      "min_capacity": "1", "max_capacity": "5"}],
   "draining_timeout": 120, "fallback_to_ondemand": true, "ondemand_count": 1, "preemptible_percentage": 80
 })";
 
@@ -232,14 +232,15 @@ TEST_F(VandrellGCPE2E, AvailabilityZones) {
   EXPECT_TRUE(expectNoChanges(kMinimal)) << log();
 }
 
-// Task numbers are signed decimal texts; one that is not fails before anything is sent.
+// Task numbers are whole numbers in plain decimal; any other text is refused
+// at plan time, before anything is sent.
 TEST_F(VandrellGCPE2E, TaskNumbers) {
   struct Case {
     std::string name;
     std::string text;
     json want;  // the "targetCapacity" sent; null: none
   };
-  for (auto const& c : std::vector<Case>{{"Plain", "3", 3}, {"Plus", "+3", 3}, {"Minus", "-1", -1}, {"Empty", "", nullptr}}) {
+  for (auto const& c : std::vector<Case>{{"Plain", "3", 3}, {"Minus", "-1", -1}, {"Empty", "", nullptr}}) {
     SCOPED_TRACE(c.name);
     fake().Api().ClearRequests();
     std::string const config =
@@ -251,8 +252,10 @@ TEST_F(VandrellGCPE2E, TaskNumbers) {
     EXPECT_TRUE(expectNoChanges(config)) << log();
     ASSERT_THAT(destroy().diagnostics, IsEmpty());
   }
-  expectCreateRefused(Patched(kMinimal, {{"scheduled_task", {{{"task_type", "setCapacity"}, {"min_capacity", "1.5"}}}}}),
-                      "parsing \"1.5\": invalid syntax");
+  for (char const* text : {"1.5", "+3", "03"})
+    expectCreateRefused(Patched(kMinimal, {{"scheduled_task", {{{"task_type", "setCapacity"}, {"min_capacity", text}}}}}),
+                        std::string("min_capacity to be a whole number in plain decimal, such as \"3\" or \"-1\", got \"") +
+                            text + "\"");
 }
 
 TEST_F(VandrellGCPE2E, NamedPorts) {
@@ -351,7 +354,7 @@ TEST_F(VandrellGCPE2E, DiskSize) {
     std::string size;
     json want;
   };
-  for (auto const& c : std::vector<Case>{{"Size", "20", 20}, {"Zero", "0", 0}, {"Negative", "-1", nullptr}, {"Empty", "", nullptr}}) {
+  for (auto const& c : std::vector<Case>{{"Size", "20", 20}, {"Zero", "0", 0}, {"Empty", "", nullptr}}) {
     SCOPED_TRACE(c.name);
     fake().Api().ClearRequests();
     create(disk(c.size.c_str()));
@@ -360,7 +363,8 @@ TEST_F(VandrellGCPE2E, DiskSize) {
     EXPECT_EQ(params["sourceImage"], "debian-12");
     ASSERT_THAT(destroy().diagnostics, IsEmpty());
   }
-  expectCreateRefused(disk("20GB"), "parsing \"20GB\": invalid syntax");
+  expectCreateRefused(disk("20GB"), "disk_size_gb to be a whole number in plain decimal");
+  expectCreateRefused(disk("-1"), "disk_size_gb to be at least (0), got -1");
 }
 
 TEST_F(VandrellGCPE2E, OneBlockOfWhatTheServiceHoldsOnce) {

@@ -184,7 +184,7 @@ TEST_F(VandrellGKEE2E, Updates) {
   std::vector<UpdateStep> steps;
   config = Patched(config, {{"max_size", 4}});
   steps.push_back({"MaxSize", config, updateBody({{"capacity", {{"maximum", 4}}}})});
-  config = Patched(config, {{"integration_gke", {{{"cluster_id", "c-2"}, {"location", "eu"}, {"auto_update", true},
+  config = Patched(config, {{"integration_gke", {{{"cluster_id", "c-2"}, {"auto_update", true},
                                                    {"autoscale_is_enabled", true}}}}});
   steps.push_back({"Integration", config,
                    updateBody({{"thirdPartiesIntegration",

@@ -161,12 +161,12 @@ TEST_F(VandrellAzureFields, CreateRefusesWhatCannotBeSent) {
       {"TaskNumberOutOfRange",
        {{"scheduled_task",
          json::parse(R"([{"task_type": "s", "cron_expression": "c", "grace_period": "99999999999999999999"}])")}},
-       "parsing \"99999999999999999999\": value out of range"},
+       "ParseInt: parsing \"99999999999999999999\": value out of range"},
       // The first number in the conversion order fails first.
       {"FirstBadNumberDecides",
        {{"scheduled_task", json::parse(R"([{"task_type": "s", "cron_expression": "c", "adjustment": "x",
                                             "batch_size_percentage": "y"}])")}},
-       "parsing \"y\": invalid syntax"},
+       "ParseInt: parsing \"y\": invalid syntax"},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
@@ -211,6 +211,31 @@ TEST_F(VandrellAzureFields, ReadStoresTheServicesValues) {
   EXPECT_EQ(policy["period"], 60);
   EXPECT_EQ(policy["evaluation_periods"], 2);
   EXPECT_EQ(policy["action_type"], "");
+}
+
+// The service need not show the login password: an answer without one keeps
+// the password the state holds (after an import there is none), one with a
+// password stores it.
+TEST_F(VandrellAzureFields, ReadKeepsTheLoginPasswordTheAnswerLeavesOut) {
+  struct Case {
+    std::string name;
+    json stored;  // the state's login
+    std::string answered;
+    json want;
+  };
+  std::vector<Case> const cases = {
+      {"LeftOut", json::parse(R"([{"user_name": "u", "password": "p"}])"), R"({"userName": "u"})", "p"},
+      {"Answered", json::parse(R"([{"user_name": "u", "password": "p"}])"), R"({"userName": "u", "password": "q"})",
+       "q"},
+      {"Imported", json::array(), R"({"userName": "u"})", ""},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    json const state = readBack(config({{"id", "sig-1"}, {"login", c.stored}}),
+                                fromWire<azure::Group>(R"({"id": "sig-1", "compute": {"launchSpecification": {"login": )" +
+                                                       c.answered + "}}}"));
+    EXPECT_EQ(state["login"][0]["password"], c.want);
+  }
 }
 
 // The configuration lines show the login password and the Rancher secret
