@@ -65,6 +65,17 @@ Diagnostic warningDiag(std::string summary) {
 
 void appendDiags(Diagnostics& to, Diagnostics const& from) { to.insert(to.end(), from.begin(), from.end()); }
 
+// Messages of validation as diagnostics at their attributes' paths, so that
+// the host shows the attribute's own line of the configuration.
+void appendValidation(Diagnostics& to, std::vector<ValidationMessage> const& messages, Severity severity,
+                      Type const& type) {
+  for (auto const& m : messages) {
+    Diagnostic d = severity == Severity::kError ? errorDiag(m.text) : warningDiag(m.text);
+    if (auto path = AttributePathOfKey(m.key, type); !path.empty()) d.attribute = std::move(path);
+    to.push_back(std::move(d));
+  }
+}
+
 // Adds the error of a failed Result or Status to diags as an error
 // diagnostic; reports whether it failed.
 template <typename R>
@@ -326,8 +337,8 @@ PrepareProviderConfigResponse GRPCProviderServer::PrepareProviderConfig(PrepareP
         "issue. Please report\nthis bug:\n\n" + internalValidation_.error().message()));
   } else {
     auto outcome = SchemaMapValidate(provider_.schema, NewResourceConfigShimmed(config, providerBlock_));
-    for (auto& w : outcome.warnings) resp.diagnostics.push_back(warningDiag(std::move(w)));
-    for (auto& e : outcome.errors) resp.diagnostics.push_back(errorDiag(std::move(e)));
+    appendValidation(resp.diagnostics, outcome.warnings, Severity::kWarning, providerType_);
+    appendValidation(resp.diagnostics, outcome.errors, Severity::kError, providerType_);
   }
   resp.preparedConfig = encode(config, providerType_);
   return resp;
@@ -344,10 +355,10 @@ ValidateResourceTypeConfigResponse GRPCProviderServer::ValidateResourceTypeConfi
   auto configVal = decode(req.config, info->type);
   if (failed(configVal, resp.diagnostics)) return resp;
   auto outcome = SchemaMapValidate(info->resource->schema, NewResourceConfigShimmed(*configVal, info->block));
-  for (auto& w : outcome.warnings) resp.diagnostics.push_back(warningDiag(std::move(w)));
+  appendValidation(resp.diagnostics, outcome.warnings, Severity::kWarning, info->type);
   if (!info->resource->deprecationMessage.empty())
     resp.diagnostics.push_back(warningDiag(info->resource->deprecationMessage));
-  for (auto& e : outcome.errors) resp.diagnostics.push_back(errorDiag(std::move(e)));
+  appendValidation(resp.diagnostics, outcome.errors, Severity::kError, info->type);
   return resp;
 }
 

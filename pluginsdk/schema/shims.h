@@ -60,6 +60,11 @@ value::Value NormalizeObjectFromLegacySDK(value::Value const& v, CoreBlock const
 // The "timeouts" block of `to` replaced by that of `from`.
 value::Value CopyTimeoutValues(value::Value const& to, value::Value const& from);
 
+// The attribute path of a flat key ("a.0.b" is [a, 0, b], "m.k" [m, "k"]):
+// counts dropped, anything inside a set as the set itself, and a step the type
+// does not have ends the path where it stands.
+tfprotov5::AttributePath AttributePathOfKey(std::string const& key, value::Type const& ty);
+
 // Flat keys that force replacement, as attribute paths: counts dropped,
 // anything inside a set as the set itself, duplicates removed.
 Result<std::vector<tfprotov5::AttributePath>> RequiresReplace(std::vector<std::string> const& keys,
