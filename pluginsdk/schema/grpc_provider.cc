@@ -524,7 +524,14 @@ PlanResourceChangeResponse GRPCProviderServer::PlanResourceChange(PlanResourceCh
   if (failed(plannedVal, resp.diagnostics)) return resp;
   Value planned = NormalizeNullValues(*plannedVal, *proposedVal, false);
   planned = CopyTimeoutValues(planned, *proposedVal);
-  if (!create) planned = PlanUnknownSetElements(planned, *proposedVal, info->block);
+  if (!create) {
+    // The legacy model rebuilds the stored set elements with the zero value of
+    // each member the configuration leaves out, where the apply and the read
+    // keep the null: an element that is unchanged but for that keeps its
+    // stored form, and the plan shows no set block removed and added.
+    planned = KeepPriorEmptyCollections(planned, *priorVal, info->block);
+    planned = PlanUnknownSetElements(planned, *proposedVal, info->block);
+  }
 
   // Differences the legacy SDK does not consider significant must not show
   // as changes: return the prior state itself.
