@@ -339,6 +339,17 @@ FaultCase const* FaultCaseNamed(std::string_view name) {
   return nullptr;
 }
 
+FaultCase const* AcceptanceTest::serveFaultRow(std::string_view type) {
+  auto const* row = FaultCaseNamed(type);
+  if (row == nullptr) {
+    ADD_FAILURE() << "the fault table has no row " << type;
+    return nullptr;
+  }
+  for (auto const& m : row->collections) mount(m);
+  if (row->serve) row->serve(fake());
+  return row;
+}
+
 LifecycleTable::LifecycleTable(std::vector<LifecycleCase> rows) : cases(std::move(rows)) {
   for (auto const& c : cases) {
     if (!c.faults || c.collections.empty()) continue;

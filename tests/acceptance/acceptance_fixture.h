@@ -81,6 +81,8 @@ struct Outcome {
   std::string Text() const;
 };
 
+struct FaultCase;
+
 class AcceptanceTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -90,6 +92,9 @@ class AcceptanceTest : public ::testing::Test {
 
   // Serves a collection on the fake for this case.
   fake_api::Collection& mount(CollectionMount const& collection);
+  // Serves what the fault table's row `type` needs (its collections, then
+  // its serve) and returns the row; null, with a failure, when there is none.
+  FaultCase const* serveFaultRow(std::string_view type);
 
   // main.tf: the terraform and provider blocks, then `resources`.
   void write(std::string_view resources);

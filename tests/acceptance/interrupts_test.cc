@@ -316,10 +316,8 @@ class Interrupts : public AcceptanceTest, public ::testing::WithParamInterface<I
   void SetUp() override {
     AcceptanceTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    row_ = FaultCaseNamed(GetParam().type);
-    ASSERT_NE(row_, nullptr) << "the fault table has no row " << GetParam().type;
-    for (auto const& m : row_->collections) mount(m);
-    if (row_->serve) row_->serve(fake());
+    row_ = serveFaultRow(GetParam().type);
+    ASSERT_NE(row_, nullptr);
   }
 
   // Runs the command and presses Ctrl-C once the wait is under way. The

@@ -274,10 +274,8 @@ class SetBlocksOnUpdate : public AcceptanceTest, public ::testing::WithParamInte
   void SetUp() override {
     AcceptanceTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    row_ = FaultCaseNamed(GetParam().type);
-    ASSERT_NE(row_, nullptr) << "the fault table has no row " << GetParam().type;
-    for (auto const& m : row_->collections) mount(m);
-    if (row_->serve) row_->serve(fake());
+    row_ = serveFaultRow(GetParam().type);
+    ASSERT_NE(row_, nullptr);
   }
 
   FaultCase const* row_ = nullptr;

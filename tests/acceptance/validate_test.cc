@@ -81,17 +81,10 @@ INSTANTIATE_TEST_SUITE_P(
   proxy_address = "http://proxy.example"
   proxy_host    = "proxy.example"
 })",
-                      R"(An argument named "proxy_host" is not expected here)"},
-        // The id is the service's to give.
-        InvalidConfig{"ConfiguredId", R"(resource "tarvenix_health_check" "main" {
-  resource_id = "sig-1"
-  proxy_address = "http://proxy.example"
-  id = "hc-1"
-})",
-                      "Error: invalid or unknown key: id", R"(id = "hc-1")"}),
+                      R"(An argument named "proxy_host" is not expected here)"}),
     [](auto const& info) { return info.param.name; });
 
-// What the provider's own checks refuse points at the attribute.
+// What the provider's own checks refuse is shown at the attribute's line.
 INSTANTIATE_TEST_SUITE_P(
     ProviderChecks, Validate,
     ::testing::Values(InvalidConfig{"ValueOutOfRange", R"(resource "tarvenix_quarn_aws" "main" {
@@ -104,7 +97,14 @@ INSTANTIATE_TEST_SUITE_P(
 }
 )",
                                     "Error: expected spot_percentage to be at least (-1), got -5",
-                                    "spot_percentage = -5"}),
+                                    "spot_percentage = -5"},
+                      // The id is the service's to give.
+                      InvalidConfig{"ConfiguredId", R"(resource "tarvenix_health_check" "main" {
+  resource_id = "sig-1"
+  proxy_address = "http://proxy.example"
+  id = "hc-1"
+})",
+                                    "Error: invalid or unknown key: id", R"(id = "hc-1")"}),
     [](auto const& info) { return info.param.name; });
 
 // An action's texts without its type would never be sent: refused before

@@ -223,8 +223,8 @@ TEST(Plan, UpdateOfAnotherAttributeKeepsSetElementsAsStored) {
                             {"port", {.type = VT::kInt, .optional = true}}}};
   Resource outer{.schema = {{"inner", {.type = VT::kSet, .optional = true, .elem = inner}}}};
   Resource limits{.schema = {{"idle", {.type = VT::kInt, .optional = true}},
-                               {"draining", {.type = VT::kInt, .optional = true}},
-                               {"enabled", {.type = VT::kBool, .optional = true}}}};
+                             {"draining", {.type = VT::kInt, .optional = true}},
+                             {"enabled", {.type = VT::kBool, .optional = true}}}};
   // The service answers every member, zero where unset.
   auto echo = [](ResourceData& d, Meta const&) -> Status {
     if (d.Id().empty()) d.SetId("b1");
@@ -239,33 +239,16 @@ TEST(Plan, UpdateOfAnotherAttributeKeepsSetElementsAsStored) {
              .readFunc = echo,
              .updateFunc = echo,
              .deleteFunc = [](ResourceData&, Meta const&) -> Status { return {}; }};
-  GRPCProviderServer server(Provider{.resourcesMap = {{"example_balancer", r}}});
-  ASSERT_TRUE(server.Configure({}).diagnostics.empty());
-  CoreBlock const block = CoreConfigSchema(r);
-  Type const type = block.ImpliedType();
-  auto plan = [&](Value const& prior, Value const& config) {
-    return server.PlanResourceChange({.typeName = "example_balancer",
-                                      .priorState = DV(prior, type),
-                                      .proposedNewState = DV(ProposedNew(block, prior, config), type),
-                                      .config = DV(config, type)});
-  };
+  HostDriver host(Provider{.resourcesMap = {{"example_balancer", r}}}, "example_balancer");
+  // Applies the plan, which the state must then hold.
   auto apply = [&](Value const& prior, Value const& config) {
-    auto planned = plan(prior, config);
-    EXPECT_TRUE(planned.diagnostics.empty()) << DiagsText(planned.diagnostics);
-    auto applied = server.ApplyResourceChange({.typeName = "example_balancer",
-                                               .priorState = DV(prior, type),
-                                               .plannedState = planned.plannedState,
-                                               .config = DV(config, type),
-                                               .plannedPrivate = planned.plannedPrivate});
+    auto plan = host.PlanChange(prior, config);
+    EXPECT_TRUE(plan.diagnostics.empty()) << DiagsText(plan.diagnostics);
+    auto applied = host.ApplyPlanned(prior, plan.planned, config, plan.plannedPrivate);
     EXPECT_TRUE(applied.diagnostics.empty()) << DiagsText(applied.diagnostics);
-    Value state = Decoded(applied.newState, type);
     for (auto const* k : {"limits", "outer"})
-      EXPECT_EQ(Text(state.GetAttr(k)), Text(Decoded(planned.plannedState, type).GetAttr(k))) << "not as planned: " << k;
-    return state;
-  };
-  auto read = [&](Value const& state) {
-    return Decoded(server.ReadResource({.typeName = "example_balancer", .currentState = DV(state, type)}).newState,
-                   type);
+      EXPECT_EQ(Text(applied.state.GetAttr(k)), Text(plan.planned.GetAttr(k))) << "not as planned: " << k;
+    return applied.state;
   };
   std::vector<std::string> const cases = {
       R"({"limits":[{"idle":60}]})",
@@ -274,18 +257,16 @@ TEST(Plan, UpdateOfAnotherAttributeKeepsSetElementsAsStored) {
   };
   for (auto const& blocks : cases) {
     SCOPED_TRACE(blocks);
-    auto config = [&](std::string const& name) {
-      return FromJSON(patched(blocks, R"({"name":")" + name + R"("})"), type);
-    };
-    Value const created = read(apply(Value::Null(type), config("a")));
+    auto config = [&](std::string const& name) { return host.J(patched(blocks, R"({"name":")" + name + R"("})")); };
+    Value const created = host.Read(apply(Value::Null(host.type()), config("a")));
 
-    Value const planned = Decoded(plan(created, config("b")).plannedState, type);
+    Value const planned = host.PlanChange(created, config("b")).planned;
     EXPECT_EQ(Text(planned.GetAttr("name")), R"("b")");
     for (auto const* k : {"limits", "outer"}) EXPECT_EQ(Text(planned.GetAttr(k)), Text(created.GetAttr(k))) << k;
 
     Value const updated = apply(created, config("b"));
-    EXPECT_EQ(Text(read(updated)), Text(updated));
-    EXPECT_EQ(Decoded(plan(updated, config("b")).plannedState, type), updated);
+    EXPECT_EQ(Text(host.Read(updated)), Text(updated));
+    EXPECT_EQ(host.PlanChange(updated, config("b")).planned, updated);
   }
 }
 
