@@ -239,6 +239,21 @@ struct FaultRows {
 
 void PrintTo(FaultCase const& c, std::ostream* os);
 
+// A table whose rows start from the fault table's row named by their `type`:
+// each case serves that row first.
+template <typename Row>
+class FaultRowTest : public AcceptanceTest, public ::testing::WithParamInterface<Row> {
+ protected:
+  void SetUp() override {
+    AcceptanceTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    row_ = serveFaultRow(this->GetParam().type);
+    ASSERT_NE(row_, nullptr);
+  }
+
+  FaultCase const* row_ = nullptr;
+};
+
 // TARVENIX_LIFECYCLE_TABLE(Family, LifecycleCase{...}, ...): the family's
 // lifecycle rows, instantiated as Family/ResourceLifecycle.* and registered
 // in the fault table. Use it inside namespace tarvenix::acceptance.

@@ -269,17 +269,7 @@ struct SetBlocksKept {
 
 void PrintTo(SetBlocksKept const& c, std::ostream* os) { *os << c.name; }
 
-class SetBlocksOnUpdate : public AcceptanceTest, public ::testing::WithParamInterface<SetBlocksKept> {
- protected:
-  void SetUp() override {
-    AcceptanceTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    row_ = serveFaultRow(GetParam().type);
-    ASSERT_NE(row_, nullptr);
-  }
-
-  FaultCase const* row_ = nullptr;
-};
+class SetBlocksOnUpdate : public FaultRowTest<SetBlocksKept> {};
 
 // The create stores the set blocks with the members the configuration leaves
 // out unset; the update of another attribute plans them as stored: the plan
