@@ -19,9 +19,16 @@ namespace tarvenix::pluginsdk::schema {
 Result<std::optional<InstanceDiff>> SchemaMapDiff(SchemaMap const& m, InstanceState const* state,
                                                   ResourceConfig const& config, bool handleRequiresNew);
 
+// A warning or error of validation and the flat key of the attribute it is
+// about ("a.0.b"; empty for the whole object).
+struct ValidationMessage {
+  std::string key;
+  std::string text;
+};
+
 struct ValidationOutcome {
-  std::vector<std::string> warnings;
-  std::vector<std::string> errors;
+  std::vector<ValidationMessage> warnings;
+  std::vector<ValidationMessage> errors;
 };
 
 // Checks a configuration against the schema: required and computed-only

@@ -66,6 +66,17 @@ Diagnostic warningDiag(std::string summary) {
 
 void appendDiags(Diagnostics& to, Diagnostics const& from) { to.insert(to.end(), from.begin(), from.end()); }
 
+// Messages of validation as diagnostics at their attributes' paths, so that
+// the host shows the attribute's own line of the configuration.
+void appendValidation(Diagnostics& to, std::vector<ValidationMessage> const& messages, Severity severity,
+                      Type const& type) {
+  for (auto const& m : messages) {
+    Diagnostic d = severity == Severity::kError ? errorDiag(m.text) : warningDiag(m.text);
+    if (auto path = AttributePathOfKey(m.key, type); !path.empty()) d.attribute = std::move(path);
+    to.push_back(std::move(d));
+  }
+}
+
 // Adds the error of a failed Result or Status to diags as an error
 // diagnostic; reports whether it failed.
 template <typename R>
@@ -342,8 +353,8 @@ PrepareProviderConfigResponse GRPCProviderServer::PrepareProviderConfig(PrepareP
         "issue. Please report\nthis bug:\n\n" + internalValidation_.error().message()));
   } else {
     auto outcome = SchemaMapValidate(provider_.schema, NewResourceConfigShimmed(config, providerBlock_));
-    for (auto& w : outcome.warnings) resp.diagnostics.push_back(warningDiag(std::move(w)));
-    for (auto& e : outcome.errors) resp.diagnostics.push_back(errorDiag(std::move(e)));
+    appendValidation(resp.diagnostics, outcome.warnings, Severity::kWarning, providerType_);
+    appendValidation(resp.diagnostics, outcome.errors, Severity::kError, providerType_);
   }
   resp.preparedConfig = encode(config, providerType_);
   return resp;
@@ -360,10 +371,10 @@ ValidateResourceTypeConfigResponse GRPCProviderServer::ValidateResourceTypeConfi
   auto configVal = decode(req.config, info->type);
   if (failed(configVal, resp.diagnostics)) return resp;
   auto outcome = SchemaMapValidate(info->resource->schema, NewResourceConfigShimmed(*configVal, info->block));
-  for (auto& w : outcome.warnings) resp.diagnostics.push_back(warningDiag(std::move(w)));
+  appendValidation(resp.diagnostics, outcome.warnings, Severity::kWarning, info->type);
   if (!info->resource->deprecationMessage.empty())
     resp.diagnostics.push_back(warningDiag(info->resource->deprecationMessage));
-  for (auto& e : outcome.errors) resp.diagnostics.push_back(errorDiag(std::move(e)));
+  appendValidation(resp.diagnostics, outcome.errors, Severity::kError, info->type);
   return resp;
 }
 
@@ -529,7 +540,14 @@ PlanResourceChangeResponse GRPCProviderServer::PlanResourceChange(PlanResourceCh
   if (failed(plannedVal, resp.diagnostics)) return resp;
   Value planned = NormalizeNullValues(*plannedVal, *proposedVal, false);
   planned = CopyTimeoutValues(planned, *proposedVal);
-  if (!create) planned = PlanUnknownSetElements(planned, *proposedVal, info->block);
+  if (!create) {
+    // The legacy model rebuilds the stored set elements with the zero value of
+    // each member the configuration leaves out, where the apply and the read
+    // keep the null: an element that is unchanged but for that keeps its
+    // stored form, and the plan shows no set block removed and added.
+    planned = KeepPriorEmptyCollections(planned, *priorVal, info->block);
+    planned = PlanUnknownSetElements(planned, *proposedVal, info->block);
+  }
 
   // Differences the legacy SDK does not consider significant must not show
   // as changes: return the prior state itself.

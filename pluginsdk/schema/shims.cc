@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string_view>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -763,57 +765,50 @@ namespace {
 
 using Path = tfprotov5::AttributePath;
 
-Result<Path> pathFromKey(std::string const& key, Type const& ty);
+// Appends the steps of flat key `key` within a value of type `ty` to `path`;
+// a step the type does not have is an error, `path` then holds the steps
+// before it.
+Status appendKeySteps(std::string_view key, Type const& ty, Path& path);
 
-Result<Path> pathFromKeyObject(std::string const& key, std::map<std::string, Type> const& atys) {
+// Splits "k.rest" at its first dot.
+std::pair<std::string_view, std::string_view> firstStep(std::string_view key) {
   auto dot = key.find('.');
-  std::string k = key.substr(0, dot);
-  std::string rest = dot == std::string::npos ? "" : key.substr(dot + 1);
-  Path path{tfprotov5::AttributeName{k}};
-  auto it = atys.find(k);
-  if (it == atys.end()) return Errorf("attribute \"{}\" not found", k);
-  if (rest.empty()) return path;
-  auto p = pathFromKey(rest, it->second);
-  if (!p) return p;
-  path.insert(path.end(), p->begin(), p->end());
-  return path;
+  if (dot == std::string_view::npos) return {key, {}};
+  return {key.substr(0, dot), key.substr(dot + 1)};
 }
 
-Result<Path> pathFromKey(std::string const& key, Type const& ty) {
+Status appendObjectSteps(std::string_view key, std::map<std::string, Type> const& atys, Path& path) {
+  auto [k, rest] = firstStep(key);
+  auto it = atys.find(std::string(k));
+  if (it == atys.end()) return Errorf("attribute \"{}\" not found", k);
+  path.push_back(tfprotov5::AttributeName{std::string(k)});
+  if (rest.empty()) return {};
+  return appendKeySteps(rest, it->second, path);
+}
+
+Status appendKeySteps(std::string_view key, Type const& ty, Path& path) {
   switch (ty.kind()) {
-    case Kind::kObject: return pathFromKeyObject(key, ty.Attributes());
+    case Kind::kObject: return appendObjectSteps(key, ty.Attributes(), path);
     case Kind::kMap: {
-      std::string k = key, rest;
-      if (!ty.Element().IsPrimitive()) {
-        auto dot = key.find('.');
-        k = key.substr(0, dot);
-        rest = dot == std::string::npos ? "" : key.substr(dot + 1);
-      }
-      if (k == "%") return Path{};
-      Path path{tfprotov5::ElementKeyString{k}};
-      if (rest.empty()) return path;
-      auto p = pathFromKey(rest, ty.Element());
-      if (!p) return p;
-      path.insert(path.end(), p->begin(), p->end());
-      return path;
+      // A map of primitives takes the rest of the key, dots and all.
+      auto [k, rest] = ty.Element().IsPrimitive() ? std::pair{key, std::string_view()} : firstStep(key);
+      if (k == "%") return {};
+      path.push_back(tfprotov5::ElementKeyString{std::string(k)});
+      if (rest.empty()) return {};
+      return appendKeySteps(rest, ty.Element(), path);
     }
     case Kind::kList: {
-      if (key == "#") return Path{};
-      auto dot = key.find('.');
-      std::string k = key.substr(0, dot);
-      std::string rest = dot == std::string::npos ? "" : key.substr(dot + 1);
-      auto idx = GoParseInt(k);
+      if (key == "#") return {};
+      auto [k, rest] = firstStep(key);
+      auto idx = GoParseInt(std::string(k));
       if (!idx) return Errorf("invalid list index \"{}\"", k);
-      Path path{tfprotov5::ElementKeyInt{*idx}};
-      if (rest.empty()) return path;
-      auto p = pathFromKey(rest, ty.Element());
-      if (!p) return p;
-      path.insert(path.end(), p->begin(), p->end());
-      return path;
+      path.push_back(tfprotov5::ElementKeyInt{*idx});
+      if (rest.empty()) return {};
+      return appendKeySteps(rest, ty.Element(), path);
     }
     case Kind::kSet:
       // Set elements have no stable path: the set as a whole is meant.
-      return Path{};
+      return {};
     default: return Errorf("invalid step \"{}\" with type {}", key, ty.FriendlyName());
   }
 }
@@ -835,19 +830,25 @@ bool samePath(Path const& a, Path const& b) {
 
 }  // namespace
 
+tfprotov5::AttributePath AttributePathOfKey(std::string const& key, Type const& ty) {
+  Path path;
+  if (!key.empty()) (void)appendKeySteps(key, ty, path);
+  return path;
+}
+
 Result<std::vector<tfprotov5::AttributePath>> RequiresReplace(std::vector<std::string> const& keys, Type const& ty) {
   std::vector<Path> paths;
   for (auto const& k : keys) {
     if (k.empty()) continue;
-    auto p = pathFromKeyObject(k, ty.Attributes());
-    if (!p) return Errorf("[{}] {}", k, p.error().message());
+    Path p;
+    if (auto st = appendObjectSteps(k, ty.Attributes(), p); !st) return Errorf("[{}] {}", k, st.error().message());
     // Only an attribute itself can require replacement.
-    while (!p->empty() && !std::holds_alternative<tfprotov5::AttributeName>(p->back())) p->pop_back();
-    if (p->empty()) continue;
+    while (!p.empty() && !std::holds_alternative<tfprotov5::AttributeName>(p.back())) p.pop_back();
+    if (p.empty()) continue;
     bool dup = false;
     for (auto const& q : paths)
-      if (samePath(q, *p)) dup = true;
-    if (!dup) paths.push_back(std::move(*p));
+      if (samePath(q, p)) dup = true;
+    if (!dup) paths.push_back(std::move(p));
   }
   return paths;
 }

@@ -40,14 +40,16 @@ value::Value NormalizeNullValues(value::Value const& dst, value::Value const& sr
 // answers empty as a change. Within an element of a set of blocks, a member
 // the prior element holds as null keeps it where the read gives its zero
 // value ("", 0, false): the apply's state holds such a set as planned. Computed
-// attributes take what the read gives.
+// attributes take what the read gives. A plan keeps the prior form the same
+// way, so that the create's state, the read's and an update's planned set
+// elements agree.
 value::Value KeepPriorEmptyCollections(value::Value const& read, value::Value const& prior, CoreBlock const& block);
 // On create: computed attributes still null become unknown, into nested blocks.
 value::Value SetUnknowns(value::Value const& v, CoreBlock const& block);
 // While planning: a set element whose configuration holds an unknown cannot be
 // told yet from the stored element it may turn out to equal. At apply the
-// element is either the stored one (with the zero values the legacy model
-// stores for unset members) or a new one (with nulls), so the optional,
+// element is either the stored one (nulls or zero values for unset members,
+// as the state holds them) or a new one (with nulls), so the optional,
 // non-computed attributes it leaves unset are planned unknown: the host then
 // accepts either. Into nested lists and single blocks; `proposed` is the
 // proposed new state the plan came from.
@@ -59,6 +61,11 @@ bool ValuesSDKEquivalent(value::Value const& a, value::Value const& b);
 value::Value NormalizeObjectFromLegacySDK(value::Value const& v, CoreBlock const& block);
 // The "timeouts" block of `to` replaced by that of `from`.
 value::Value CopyTimeoutValues(value::Value const& to, value::Value const& from);
+
+// The attribute path of a flat key ("a.0.b" is [a, 0, b], "m.k" [m, "k"]):
+// counts dropped, anything inside a set as the set itself, and a step the type
+// does not have ends the path where it stands.
+tfprotov5::AttributePath AttributePathOfKey(std::string const& key, value::Type const& ty);
 
 // Flat keys that force replacement, as attribute paths: counts dropped,
 // anything inside a set as the set itself, duplicates removed.

@@ -48,7 +48,10 @@ Result<std::vector<std::string>> TestValidateConfig(Resource const& r, std::stri
   CoreBlock block = CoreConfigSchema(r);
   auto v = value::DecodeJSON(configJSON, block.ImpliedType());
   if (!v) return v.error();
-  return SchemaMapValidate(r.schema, NewResourceConfigShimmed(*v, block)).errors;
+  std::vector<std::string> errors;
+  for (auto& e : SchemaMapValidate(r.schema, NewResourceConfigShimmed(*v, block)).errors)
+    errors.push_back(std::move(e.text));
+  return errors;
 }
 
 Result<std::string> TestStateJSON(Resource const& r, ResourceData& d) {

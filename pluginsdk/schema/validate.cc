@@ -14,20 +14,23 @@ class Validator {
     auto raw = c_.Get(k);
     if (!raw || raw->IsNil()) return;
     if (!raw->IsMap() && !c_.IsComputed(k)) {
-      error(fmt::format("{}: expected object, got {}", k, raw->GoTypeName()));
+      error(k, fmt::format("{}: expected object, got {}", k, raw->GoTypeName()));
       return;
     }
     for (auto const& [subK, s] : schema) validate(k.empty() ? subK : k + "." + subK, s);
     if (raw->IsMap()) {
       for (auto const& [subK, v] : raw->AsMap())
-        if (schema.count(subK) == 0 && subK != "timeouts")
-          error(fmt::format("{}: invalid or unknown key: {}", k, subK));
+        if (schema.count(subK) == 0 && subK != "timeouts") {
+          // Named by its whole key (at the top, the key alone).
+          std::string unknown = k.empty() ? subK : k + "." + subK;
+          error(unknown, fmt::format("invalid or unknown key: {}", unknown));
+        }
     }
   }
 
  private:
-  void warn(std::string w) { out_.warnings.push_back(std::move(w)); }
-  void error(std::string e) { out_.errors.push_back(std::move(e)); }
+  void warn(std::string const& k, std::string w) { out_.warnings.push_back({k, std::move(w)}); }
+  void error(std::string const& k, std::string e) { out_.errors.push_back({k, std::move(e)}); }
 
   void validate(std::string const& k, Schema const& schema) {
     auto raw = c_.Get(k);
@@ -35,23 +38,23 @@ class Validator {
     if (!ok && schema.defaultFunc) {
       auto def = schema.defaultFunc();
       if (!def) {
-        error(fmt::format("\"{}\", error loading default: {}", k, def.error().message()));
+        error(k, fmt::format("\"{}\", error loading default: {}", k, def.error().message()));
         return;
       }
       raw = *def;
       ok = !raw->IsNil();
     }
     if (!ok) {
-      if (schema.required) error(fmt::format("\"{}\": required field is not set", k));
+      if (schema.required) error(k, fmt::format("\"{}\": required field is not set", k));
       return;
     }
     if (!schema.required && !schema.optional) {
-      error(fmt::format("\"{}\": this field cannot be set", k));
+      error(k, fmt::format("\"{}\": this field cannot be set", k));
       return;
     }
     // A value that is not yet known is checked once it is.
     if (ContainsUnknownMarker(*raw)) {
-      if (!schema.deprecated.empty()) warn(fmt::format("\"{}\": [DEPRECATED] {}", k, schema.deprecated));
+      if (!schema.deprecated.empty()) warn(k, fmt::format("\"{}\": [DEPRECATED] {}", k, schema.deprecated));
       return;
     }
     for (auto const& other : schema.conflictsWith) {
@@ -59,7 +62,7 @@ class Validator {
       if (!v) continue;
       // An unknown value may turn out to be null: decide later.
       if (IsUnknownMarker(*v)) continue;
-      error(fmt::format("\"{}\": conflicts with {}", k, other));
+      error(k, fmt::format("\"{}\": conflicts with {}", k, other));
       return;
     }
     validateType(k, *raw, schema);
@@ -72,14 +75,14 @@ class Validator {
       case ValueType::kMap: validateMap(k, raw, schema); break;
       default: validatePrimitive(k, raw, schema); break;
     }
-    if (!schema.deprecated.empty()) warn(fmt::format("\"{}\": [DEPRECATED] {}", k, schema.deprecated));
-    if (!schema.removed.empty()) error(fmt::format("\"{}\": [REMOVED] {}", k, schema.removed));
+    if (!schema.deprecated.empty()) warn(k, fmt::format("\"{}\": [DEPRECATED] {}", k, schema.deprecated));
+    if (!schema.removed.empty()) error(k, fmt::format("\"{}\": [REMOVED] {}", k, schema.removed));
   }
 
   void validateList(std::string const& k, Datum const& raw, Schema const& schema) {
     if (IsUnknownMarker(raw) || raw.IsNil()) return;
     if (!raw.IsList()) {
-      error(fmt::format("{}: should be a list", k));
+      error(k, fmt::format("{}: should be a list", k));
       return;
     }
     // Item counts of a list with unknown parts (dynamic blocks) are checked
@@ -87,12 +90,12 @@ class Validator {
     if (ContainsUnknownMarker(raw)) return;
     auto const& l = raw.AsList();
     if (schema.maxItems > 0 && static_cast<int>(l.size()) > schema.maxItems) {
-      error(fmt::format("{}: attribute supports {} item maximum, config has {} declared", k, schema.maxItems,
+      error(k, fmt::format("{}: attribute supports {} item maximum, config has {} declared", k, schema.maxItems,
                         l.size()));
       return;
     }
     if (schema.minItems > 0 && static_cast<int>(l.size()) < schema.minItems) {
-      error(fmt::format("{}: attribute supports {} item as a minimum, config has {} declared", k, schema.minItems,
+      error(k, fmt::format("{}: attribute supports {} item as a minimum, config has {} declared", k, schema.minItems,
                         l.size()));
       return;
     }
@@ -100,7 +103,7 @@ class Validator {
       std::string key = k + "." + std::to_string(i);
       if (auto const* r = schema.elem.resource()) {
         validateObject(key, r->schema);
-        if (r->validateFunc && l[i].IsMap()) collect(r->validateFunc(l[i], key));
+        if (r->validateFunc && l[i].IsMap()) collect(key, r->validateFunc(l[i], key));
       } else if (auto const* es = schema.elem.schema()) validateType(key, l[i], *es);
     }
   }
@@ -108,26 +111,26 @@ class Validator {
   void validateMap(std::string const& k, Datum const& raw, Schema const& schema) {
     if (IsUnknownMarker(raw) || raw.IsNil()) return;
     if (!raw.IsMap()) {
-      error(fmt::format("{}: should be a map", k));
+      error(k, fmt::format("{}: should be a map", k));
       return;
     }
     // The flat form of a map counts its entries under "%" (and a list's
     // under "#"): such a key would be lost, so it is refused.
     for (char const* reserved : {"%", "#"}) {
       if (raw.AsMap().count(reserved) != 0)
-        error(fmt::format("{}: the map key \"{}\" cannot be used: \"%\" and \"#\" are reserved", k, reserved));
+        error(k, fmt::format("{}: the map key \"{}\" cannot be used: \"%\" and \"#\" are reserved", k, reserved));
     }
-    if (schema.validateFunc) collect(schema.validateFunc(raw, k));
+    if (schema.validateFunc) collect(k, schema.validateFunc(raw, k));
   }
 
   void validatePrimitive(std::string const& k, Datum const& raw, Schema const& schema) {
     if (raw.IsNil()) return;
     if (raw.IsList()) {
-      error(fmt::format("{} must be a single value, not a list", k));
+      error(k, fmt::format("{} must be a single value, not a list", k));
       return;
     }
     if (raw.IsMap()) {
-      error(fmt::format("{} must be a single value, not a map", k));
+      error(k, fmt::format("{} must be a single value, not a map", k));
       return;
     }
     if (c_.IsComputed(k)) return;
@@ -138,7 +141,7 @@ class Validator {
         else if (raw.IsString()) {
           auto b = GoParseBool(raw.AsString());
           if (!b) {
-            error(fmt::format("{}: cannot parse '' as bool", k));
+            error(k, fmt::format("{}: cannot parse '' as bool", k));
             return;
           }
           decoded = *b;
@@ -149,7 +152,7 @@ class Validator {
         // The host's numbers arrive as ints when whole.
         if (!raw.IsInt()) {
           std::string shown = raw.IsFloat() ? GoFormatFloat(raw.AsFloat(), 'g') : raw.StringOr();
-          error(fmt::format("{}: must be a whole number, got {}", k, shown));
+          error(k, fmt::format("{}: must be a whole number, got {}", k, shown));
           return;
         }
         decoded = raw;
@@ -159,16 +162,16 @@ class Validator {
         else if (raw.IsString()) {
           auto f = GoParseFloat(raw.AsString());
           if (!f) {
-            error(fmt::format("{}: cannot parse '' as float", k));
+            error(k, fmt::format("{}: cannot parse '' as float", k));
             return;
           }
           decoded = *f;
         } else decoded = raw.BoolOr() ? 1.0 : 0.0;
         break;
       case ValueType::kString: decoded = WeakString(raw); break;
-      default: error(fmt::format("{}: unknown validation type", k)); return;
+      default: error(k, fmt::format("{}: unknown validation type", k)); return;
     }
-    if (schema.validateFunc) collect(schema.validateFunc(decoded, k));
+    if (schema.validateFunc) collect(k, schema.validateFunc(decoded, k));
   }
 
   static std::string WeakString(Datum const& raw) {
@@ -179,9 +182,9 @@ class Validator {
     return {};
   }
 
-  void collect(ValidateResult r) {
-    for (auto& w : r.warnings) warn(std::move(w));
-    for (auto& e : r.errors) error(e.message());
+  void collect(std::string const& k, ValidateResult r) {
+    for (auto& w : r.warnings) warn(k, std::move(w));
+    for (auto& e : r.errors) error(k, e.message());
   }
 
   ResourceConfig const& c_;

@@ -328,17 +328,6 @@ std::string WithEdit(std::string config, std::string const& address, Edit const&
   return config;
 }
 
-FaultCase const* AcceptanceTest::serveFaultRow(std::string_view name) {
-  FaultCase const* row = FaultCaseNamed(name);
-  if (row == nullptr) {
-    ADD_FAILURE() << "the fault table has no row " << name;
-    return nullptr;
-  }
-  for (auto const& m : row->collections) mount(m);
-  if (row->serve) row->serve(fake());
-  return row;
-}
-
 std::vector<FaultCase>& FaultCases() {
   static std::vector<FaultCase> rows;
   return rows;
@@ -348,6 +337,17 @@ FaultCase const* FaultCaseNamed(std::string_view name) {
   for (auto const& row : FaultCases())
     if (row.name == name) return &row;
   return nullptr;
+}
+
+FaultCase const* AcceptanceTest::serveFaultRow(std::string_view type) {
+  auto const* row = FaultCaseNamed(type);
+  if (row == nullptr) {
+    ADD_FAILURE() << "the fault table has no row " << type;
+    return nullptr;
+  }
+  for (auto const& m : row->collections) mount(m);
+  if (row->serve) row->serve(fake());
+  return row;
 }
 
 LifecycleTable::LifecycleTable(std::vector<LifecycleCase> rows) : cases(std::move(rows)) {

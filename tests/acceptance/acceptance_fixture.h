@@ -92,9 +92,9 @@ class AcceptanceTest : public ::testing::Test {
 
   // Serves a collection on the fake for this case.
   fake_api::Collection& mount(CollectionMount const& collection);
-  // Serves what the fault table's row of that name serves (its collections,
-  // then its serve); the row, or null with a test failure when there is none.
-  FaultCase const* serveFaultRow(std::string_view name);
+  // Serves what the fault table's row `type` needs (its collections, then
+  // its serve) and returns the row; null, with a failure, when there is none.
+  FaultCase const* serveFaultRow(std::string_view type);
 
   // main.tf: the terraform and provider blocks, then `resources`.
   void write(std::string_view resources);
@@ -238,6 +238,21 @@ struct FaultRows {
 };
 
 void PrintTo(FaultCase const& c, std::ostream* os);
+
+// A table whose rows start from the fault table's row named by their `type`:
+// each case serves that row first.
+template <typename Row>
+class FaultRowTest : public AcceptanceTest, public ::testing::WithParamInterface<Row> {
+ protected:
+  void SetUp() override {
+    AcceptanceTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    row_ = serveFaultRow(this->GetParam().type);
+    ASSERT_NE(row_, nullptr);
+  }
+
+  FaultCase const* row_ = nullptr;
+};
 
 // TARVENIX_LIFECYCLE_TABLE(Family, LifecycleCase{...}, ...): the family's
 // lifecycle rows, instantiated as Family/ResourceLifecycle.* and registered

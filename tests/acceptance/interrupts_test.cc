@@ -337,14 +337,8 @@ std::vector<InterruptCase> interruptCases() {
   };
 }
 
-class Interrupts : public AcceptanceTest, public ::testing::WithParamInterface<InterruptCase> {
+class Interrupts : public FaultRowTest<InterruptCase> {
  protected:
-  void SetUp() override {
-    AcceptanceTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    row_ = serveFaultRow(GetParam().type);
-    ASSERT_NE(row_, nullptr);
-  }
 
   // Runs the command and presses Ctrl-C once the wait is under way. The
   // command ends within 10 s of it, with the interrupt's error, and the wait
@@ -366,7 +360,6 @@ class Interrupts : public AcceptanceTest, public ::testing::WithParamInterface<I
     EXPECT_EQ(polls_->After(pressed + 1s), 0u) << "the wait went on after the interrupt";
   }
 
-  FaultCase const* row_ = nullptr;
   std::shared_ptr<Polls> polls_ = std::make_shared<Polls>();
 };
 

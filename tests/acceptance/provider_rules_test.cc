@@ -1,9 +1,11 @@
 // Through the real CLI, the rules every resource type follows: a refused
 // update is shown again by the next plan and sent by the next apply; members
 // the service fills into set elements plan nothing; a set element unknown at
-// plan time and equal at apply applies without a change. Ctrl-C in every
+// plan time and equal at apply applies without a change; an update of another
+// attribute shows no unchanged set block removed and added. Ctrl-C in every
 // wait is the table of interrupts_test.cc.
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -255,6 +257,75 @@ TEST_F(ProviderRules, SetElementUnknownAtPlanAndEqualAtApply) {
   EXPECT_EQ(requestsTo("POST", "/healthCheck").size(), 1u) << "the seed was not replaced";
   EXPECT_TRUE(expectExit({"plan", "-detailed-exitcode"}, 0)) << "the plan after the apply is not empty";
 }
+
+// ---- unchanged set blocks on an update of another attribute ---------------------------
+
+struct SetBlocksKept {
+  std::string name;
+  std::string type;  // the fault table's row it starts from
+  Edit create;       // edits of the row's create
+  Edit update;       // the unrelated change, an edit of the row's create
+};
+
+void PrintTo(SetBlocksKept const& c, std::ostream* os) { *os << c.name; }
+
+class SetBlocksOnUpdate : public FaultRowTest<SetBlocksKept> {};
+
+// The create stores the set blocks with the members the configuration leaves
+// out unset; the update of another attribute plans them as stored: the plan
+// shows no block removed and added, the apply sends one PUT, and the next
+// plan is empty.
+TEST_P(SetBlocksOnUpdate, PlanShowsNoBlockRemovedAndAdded) {
+  auto const& c = GetParam();
+  write(WithEdit(row_->create, row_->address, c.create));
+  ASSERT_TRUE(init());
+  ASSERT_TRUE(expectExit({"apply"}, 0));
+  ASSERT_TRUE(stateAttribute(row_->address, "id")) << stateShow(row_->address);
+
+  write(WithEdit(row_->create, row_->address, c.update));
+  auto plan = terraform({"plan"});
+  ASSERT_EQ(plan.ExitCode(), 0) << plan.Text();
+  EXPECT_THAT(plan.Flat(), HasSubstr("Plan: 0 to add, 1 to change, 0 to destroy.")) << plan.Text();
+  std::smatch block;
+  std::string const planned = plan.Flat();
+  EXPECT_FALSE(std::regex_search(planned, block, std::regex(R"([-+] [a-z0-9_]+ \{)")))
+      << "the plan shows a block removed or added: " << block.str() << "\n" << plan.Text();
+
+  fake().Api().ClearRequests();
+  ASSERT_TRUE(expectExit({"apply"}, 0));
+  std::vector<std::string> writes;
+  for (auto const& r : requests())
+    if (r.method != "GET") writes.push_back(r.method + " " + r.path);
+  ASSERT_EQ(writes.size(), 1u) << ::testing::PrintToString(writes);
+  EXPECT_TRUE(writes[0].starts_with("PUT ")) << writes[0];
+  EXPECT_TRUE(expectExit({"plan", "-detailed-exitcode"}, 0)) << "the plan after the update is not empty";
+}
+
+// Without auto_weight, which the service answers false.
+constexpr char kAzureLoadBalancer[] = R"(
+  load_balancers {
+    type          = "MULTAI_TARGET_SET"
+    balancer_id   = "lb-1"
+    target_set_id = "ts-1"
+  }
+)";
+
+INSTANTIATE_TEST_SUITE_P(
+    UnsetMembers, SetBlocksOnUpdate,
+    ::testing::Values(
+        // connection_timeouts { idle = 60 }, draining left out.
+        SetBlocksKept{.name = "LumexaBalancerConnectionTimeouts",
+                      .type = "LumexaBalancer",
+                      .update = {.replace = {{"\"web\"", "\"web-2\""}}}},
+        // network_interface without its private address or delete flag.
+        SetBlocksKept{.name = "ManagedInstanceAwsNetworkInterface",
+                      .type = "ManagedInstanceAws",
+                      .update = {.replace = {{"one instance", "one instance, second"}}}},
+        SetBlocksKept{.name = "VandrellAzureLoadBalancers",
+                      .type = "VandrellAzure",
+                      .create = {.add = kAzureLoadBalancer},
+                      .update = {.replace = {{"\"web\"", "\"web-2\""}}, .add = kAzureLoadBalancer}}),
+    [](auto const& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace tarvenix::acceptance

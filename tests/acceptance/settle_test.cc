@@ -24,13 +24,11 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
-class Settles : public AcceptanceTest, public ::testing::WithParamInterface<SettleCase> {
+class Settles : public FaultRowTest<SettleCase> {
  protected:
   void SetUp() override {
-    AcceptanceTest::SetUp();
+    FaultRowTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    row_ = serveFaultRow(GetParam().type);
-    ASSERT_NE(row_, nullptr);
     if (GetParam().serve) GetParam().serve(fake());
   }
 
@@ -41,8 +39,6 @@ class Settles : public AcceptanceTest, public ::testing::WithParamInterface<Sett
       if (r.method != "GET") out.push_back(r.String());
     return out;
   }
-
-  FaultCase const* row_ = nullptr;
 };
 
 TEST_P(Settles, PlansSettleOrTheConfigurationIsRefused) {

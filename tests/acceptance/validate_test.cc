@@ -1,6 +1,10 @@
 // `terraform validate` holds configurations to the provider's schema: each
-// mistake fails, naming the attribute or block.
+// mistake fails, naming the attribute or block; a mistake the provider finds
+// is shown at the attribute's own line.
+#include <fstream>
 #include <string>
+
+#include <fmt/format.h>
 
 #include "tests/acceptance/acceptance_fixture.h"
 
@@ -13,6 +17,9 @@ struct InvalidConfig {
   std::string name;
   std::string resources;
   std::string want;  // in the CLI's diagnostic
+  // The line of the configuration the diagnostic shows (as written, single
+  // blanks); empty: not checked.
+  std::string line;
 };
 
 void PrintTo(InvalidConfig const& c, std::ostream* os) { *os << c.name; }
@@ -26,6 +33,15 @@ TEST_P(Validate, FailsNamingTheAttribute) {
   EXPECT_EQ(validated.ExitCode(), 1) << validated.Text();
   EXPECT_THAT(validated.Flat(), HasSubstr(GetParam().want)) << validated.Text();
   EXPECT_TRUE(requests().empty()) << "validate reached the service";
+  if (GetParam().line.empty()) return;
+  std::ifstream file(workDir() / "main.tf");
+  std::string text;
+  int number = 0;
+  for (int at = 1; std::getline(file, text); ++at)
+    if (text.find(GetParam().line) != std::string::npos) number = at;
+  ASSERT_NE(number, 0) << "main.tf has no line " << GetParam().line;
+  EXPECT_THAT(validated.Flat(), HasSubstr(fmt::format("on main.tf line {}, in resource", number))) << validated.Text();
+  EXPECT_THAT(validated.Flat(), HasSubstr(fmt::format("{}: {}", number, GetParam().line))) << validated.Text();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -66,6 +82,29 @@ INSTANTIATE_TEST_SUITE_P(
   proxy_host    = "proxy.example"
 })",
                       R"(An argument named "proxy_host" is not expected here)"}),
+    [](auto const& info) { return info.param.name; });
+
+// What the provider's own checks refuse is shown at the attribute's line.
+INSTANTIATE_TEST_SUITE_P(
+    ProviderChecks, Validate,
+    ::testing::Values(InvalidConfig{"ValueOutOfRange", R"(resource "tarvenix_quarn_aws" "main" {
+  name = "k8s"
+  controller_id = "k8s-controller"
+  region = "us-west-2"
+  subnet_ids = ["subnet-1"]
+  security_groups = ["sg-1"]
+  spot_percentage = -5
+}
+)",
+                                    "Error: expected spot_percentage to be at least (-1), got -5",
+                                    "spot_percentage = -5"},
+                      // The id is the service's to give.
+                      InvalidConfig{"ConfiguredId", R"(resource "tarvenix_health_check" "main" {
+  resource_id = "sig-1"
+  proxy_address = "http://proxy.example"
+  id = "hc-1"
+})",
+                                    "Error: invalid or unknown key: id", R"(id = "hc-1")"}),
     [](auto const& info) { return info.param.name; });
 
 // An action's texts without its type would never be sent: refused before

@@ -193,11 +193,13 @@ inline Provider ExampleProvider(std::shared_ptr<Store> store) {
 class HostDriver {
  public:
   explicit HostDriver(std::shared_ptr<Store> store)
-      : server_(ExampleProvider(std::move(store))), block_(CoreConfigSchema(ExampleResource())),
-        type_(block_.ImpliedType()) {
-    tfprotov5::ConfigureRequest req{.terraformVersion = "1.5.7",
-                                    .config = DV(FromJSON("{}", Type::Object({{"token", Type::String()}})),
-                                                 Type::Object({{"token", Type::String()}}))};
+      : HostDriver(ExampleProvider(std::move(store)), "example_thing") {}
+  // Drives the provider's resource type `typeName`.
+  HostDriver(Provider provider, std::string typeName)
+      : block_(CoreConfigSchema(provider.resourcesMap.at(typeName))), type_(block_.ImpliedType()),
+        typeName_(std::move(typeName)), server_(provider) {
+    Type const providerType = CoreConfigSchema(provider.schema).ImpliedType();
+    tfprotov5::ConfigureRequest req{.terraformVersion = "1.5.7", .config = DV(FromJSON("{}", providerType), providerType)};
     auto resp = server_.Configure(req);
     EXPECT_TRUE(resp.diagnostics.empty()) << DiagsText(resp.diagnostics);
   }
@@ -214,7 +216,7 @@ class HostDriver {
   };
 
   Plan PlanChange(Value const& prior, Value const& config, std::string priorPrivate = "") {
-    tfprotov5::PlanResourceChangeRequest req{.typeName = "example_thing",
+    tfprotov5::PlanResourceChangeRequest req{.typeName = typeName_,
                                              .priorState = DV(prior, type_),
                                              .proposedNewState = DV(ProposedNew(block_, prior, config), type_),
                                              .config = DV(config, type_),
@@ -239,7 +241,7 @@ class HostDriver {
   }
 
   Applied ApplyPlanned(Value const& prior, Value const& planned, Value const& config, std::string const& priv) {
-    tfprotov5::ApplyResourceChangeRequest req{.typeName = "example_thing",
+    tfprotov5::ApplyResourceChangeRequest req{.typeName = typeName_,
                                               .priorState = DV(prior, type_),
                                               .plannedState = DV(planned, type_),
                                               .config = DV(config, type_),
@@ -250,7 +252,7 @@ class HostDriver {
   }
 
   Value Read(Value const& state, std::string const& priv = "") {
-    auto resp = server_.ReadResource({.typeName = "example_thing", .currentState = DV(state, type_), .privateData = priv});
+    auto resp = server_.ReadResource({.typeName = typeName_, .currentState = DV(state, type_), .privateData = priv});
     EXPECT_TRUE(resp.diagnostics.empty()) << DiagsText(resp.diagnostics);
     EXPECT_EQ(resp.privateData, priv);
     return Decoded(resp.newState, type_);
@@ -259,9 +261,10 @@ class HostDriver {
   Value J(std::string_view json) const { return FromJSON(json, type_); }
 
  private:
-  GRPCProviderServer server_;
   CoreBlock block_;
   Type type_;
+  std::string typeName_;
+  GRPCProviderServer server_;
 };
 
 }  // namespace tarvenix::pluginsdk::schema::schematest

@@ -211,6 +211,65 @@ TEST(Plan, SetElementWithAnUnknownMemberAllowsTheStoredElement) {
             R"(set[{"encrypted":null,"iops":null,"name":"a","size":9,"type":<unknown>}])");
 }
 
+// The create's state holds null for a member of a set element the
+// configuration leaves out (and the read keeps it), where the legacy model
+// rebuilds the stored element with the member's zero value. An update of
+// another attribute plans the elements as stored, so that the host shows no
+// element removed and added; the update's state, the read after it and the
+// next plan agree.
+TEST(Plan, UpdateOfAnotherAttributeKeepsSetElementsAsStored) {
+  using VT = ValueType;
+  Resource inner{.schema = {{"host", {.type = VT::kString, .required = true}},
+                            {"port", {.type = VT::kInt, .optional = true}}}};
+  Resource outer{.schema = {{"inner", {.type = VT::kSet, .optional = true, .elem = inner}}}};
+  Resource limits{.schema = {{"idle", {.type = VT::kInt, .optional = true}},
+                             {"draining", {.type = VT::kInt, .optional = true}},
+                             {"enabled", {.type = VT::kBool, .optional = true}}}};
+  // The service answers every member, zero where unset.
+  auto echo = [](ResourceData& d, Meta const&) -> Status {
+    if (d.Id().empty()) d.SetId("b1");
+    for (auto const* k : {"limits", "outer"})
+      if (auto st = d.Set(k, d.Get(k)); !st) return st;
+    return {};
+  };
+  Resource r{.schema = {{"name", {.type = VT::kString, .optional = true}},
+                        {"limits", {.type = VT::kSet, .optional = true, .elem = limits}},
+                        {"outer", {.type = VT::kList, .optional = true, .elem = outer, .maxItems = 1}}},
+             .createFunc = echo,
+             .readFunc = echo,
+             .updateFunc = echo,
+             .deleteFunc = [](ResourceData&, Meta const&) -> Status { return {}; }};
+  HostDriver host(Provider{.resourcesMap = {{"example_balancer", r}}}, "example_balancer");
+  // Applies the plan, which the state must then hold.
+  auto apply = [&](Value const& prior, Value const& config) {
+    auto plan = host.PlanChange(prior, config);
+    EXPECT_TRUE(plan.diagnostics.empty()) << DiagsText(plan.diagnostics);
+    auto applied = host.ApplyPlanned(prior, plan.planned, config, plan.plannedPrivate);
+    EXPECT_TRUE(applied.diagnostics.empty()) << DiagsText(applied.diagnostics);
+    for (auto const* k : {"limits", "outer"})
+      EXPECT_EQ(Text(applied.state.GetAttr(k)), Text(plan.planned.GetAttr(k))) << "not as planned: " << k;
+    return applied.state;
+  };
+  std::vector<std::string> const cases = {
+      R"({"limits":[{"idle":60}]})",
+      R"({"limits":[{"idle":60},{"draining":5,"enabled":true}]})",
+      R"({"outer":[{"inner":[{"host":"a"},{"host":"b","port":8}]}]})",
+  };
+  for (auto const& blocks : cases) {
+    SCOPED_TRACE(blocks);
+    auto config = [&](std::string const& name) { return host.J(patched(blocks, R"({"name":")" + name + R"("})")); };
+    Value const created = host.Read(apply(Value::Null(host.type()), config("a")));
+
+    Value const planned = host.PlanChange(created, config("b")).planned;
+    EXPECT_EQ(Text(planned.GetAttr("name")), R"("b")");
+    for (auto const* k : {"limits", "outer"}) EXPECT_EQ(Text(planned.GetAttr(k)), Text(created.GetAttr(k))) << k;
+
+    Value const updated = apply(created, config("b"));
+    EXPECT_EQ(Text(host.Read(updated)), Text(updated));
+    EXPECT_EQ(host.PlanChange(updated, config("b")).planned, updated);
+  }
+}
+
 TEST(Plan, UnknownResourceType) {
   HostDriver host(std::make_shared<Store>());
   auto resp = host.server().PlanResourceChange({.typeName = "example_other"});

@@ -1,5 +1,6 @@
 // Configuration validation as the legacy SDK does it: required, computed-only,
 // conflicts, item limits, types and validate functions; unknowns skipped.
+// Each diagnostic is at its attribute's path (within a set, the set's).
 #include <gtest/gtest.h>
 
 #include "tests/pluginsdk/schema/example_provider.h"
@@ -30,28 +31,30 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Validate,
     ::testing::Values(
         ValidateCase{"Valid", R"({"name":"a","priority":-1,"check":[{"path":"/h"}]})", ""},
-        ValidateCase{"RequiredMissing", R"({})", "ERROR: \"name\": required field is not set"},
+        ValidateCase{"RequiredMissing", R"({})", "ERROR: \"name\": required field is not set @name"},
         ValidateCase{"NestedRequiredMissing", R"({"name":"a","check":[{"interval":3}]})",
-                     "ERROR: \"check.0.path\": required field is not set"},
-        ValidateCase{"ComputedOnlySet", R"({"name":"a","arn":"x"})", "ERROR: \"arn\": this field cannot be set"},
+                     "ERROR: \"check.0.path\": required field is not set @check[0].path"},
+        ValidateCase{"ComputedOnlySet", R"({"name":"a","arn":"x"})", "ERROR: \"arn\": this field cannot be set @arn"},
         ValidateCase{"Conflict", R"({"name":"a","alias":"x","description":"d"})",
-                     "ERROR: \"alias\": conflicts with description"},
+                     "ERROR: \"alias\": conflicts with description @alias"},
         ValidateCase{"ConflictWithUnknownIsDeferred", R"({"name":"a","alias":"x","description":"${unknown}"})", ""},
         ValidateCase{"Deprecated", R"({"name":"a","legacy":"x"})",
-                     "WARNING: \"legacy\": [DEPRECATED] use description instead"},
+                     "WARNING: \"legacy\": [DEPRECATED] use description instead @legacy"},
         ValidateCase{"DeprecatedUnknownStillWarns", R"({"name":"a","legacy":"${unknown}"})",
-                     "WARNING: \"legacy\": [DEPRECATED] use description instead"},
+                     "WARNING: \"legacy\": [DEPRECATED] use description instead @legacy"},
         ValidateCase{"MaxItems", R"({"name":"a","check":[{"path":"/a"},{"path":"/b"}]})",
-                     "ERROR: check: attribute supports 1 item maximum, config has 2 declared"},
+                     "ERROR: check: attribute supports 1 item maximum, config has 2 declared @check"},
         ValidateCase{"ValidateFunc", R"({"name":"a","priority":-2})",
-                     "ERROR: expected priority to be at least (-1), got -2"},
-        ValidateCase{"WholeNumber", R"({"name":"a","size":1.5})", "ERROR: size: must be a whole number, got 1.5"},
+                     "ERROR: expected priority to be at least (-1), got -2 @priority"},
+        ValidateCase{"WholeNumber", R"({"name":"a","size":1.5})", "ERROR: size: must be a whole number, got 1.5 @size"},
+        // The stored id is the service's: a configured one names itself.
+        ValidateCase{"UnknownKey", R"({"name":"a","id":"x"})", "ERROR: invalid or unknown key: id @id"},
         ValidateCase{"NestedWholeNumber", R"({"name":"a","rule":[{"protocol":"tcp","port":2.5}]})",
-                     "ERROR: rule.0.port: must be a whole number, got 2.5"},
+                     "ERROR: rule.0.port: must be a whole number, got 2.5 @rule"},
         // The flat form's count keys would be lost: refused, named.
         ValidateCase{"MapCountKeys", R"({"name":"a","tags":{"%":"x","#":"y","ok":"z"}})",
-                     "ERROR: tags: the map key \"%\" cannot be used: \"%\" and \"#\" are reserved | "
-                     "ERROR: tags: the map key \"#\" cannot be used: \"%\" and \"#\" are reserved"},
+                     "ERROR: tags: the map key \"%\" cannot be used: \"%\" and \"#\" are reserved @tags | "
+                     "ERROR: tags: the map key \"#\" cannot be used: \"%\" and \"#\" are reserved @tags"},
         ValidateCase{"UnknownsAreNotChecked",
                      R"({"name":"${unknown}","priority":"${unknown}","size":"${unknown}","check":"${unknown}",
                          "rule":[{"protocol":"${unknown}","port":"${unknown}"}]})",
