@@ -250,9 +250,10 @@ TEST_P(LumexaE2E, UpdateWhoseReadFailsKeepsWhatWasSent) {
 // to let go of the object, and the stop aborts the wait's read in flight: the
 // destroy fails with the interruption, the object stays in the state and on
 // the service. An aborted read is never taken for the object's absence.
-TEST_P(LumexaE2E, DeleteWaitWhoseReadStopAbortsKeepsTheObject) {
+class LumexaDeleteWaitE2E : public LumexaE2E {};
+
+TEST_P(LumexaDeleteWaitE2E, DeleteWaitWhoseReadStopAbortsKeepsTheObject) {
   auto const& c = GetParam();
-  if (c.path != "/loadBalancer/target" && c.path != "/loadBalancer/targetSet") GTEST_SKIP() << "no delete wait";
   std::string const id = createdWith(c.minimal, c.minimalBody);
   // The delete is accepted, and the object still reads back, slowly, until
   // the test lets go.
@@ -299,6 +300,17 @@ TEST_P(LumexaE2E, DeleteWaitWhoseReadStopAbortsKeepsTheObject) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lumexa, LumexaE2E, ::testing::ValuesIn(cases()),
+                         [](auto const& info) { return info.param.name; });
+
+// The types whose delete waits until the service no longer reports them.
+std::vector<LumexaCase> waitingCases() {
+  std::vector<LumexaCase> out;
+  for (auto const& c : cases())
+    if (c.path == "/loadBalancer/target" || c.path == "/loadBalancer/targetSet") out.push_back(c);
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lumexa, LumexaDeleteWaitE2E, ::testing::ValuesIn(waitingCases()),
                          [](auto const& info) { return info.param.name; });
 
 }  // namespace
