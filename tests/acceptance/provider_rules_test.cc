@@ -310,6 +310,19 @@ constexpr char kAzureLoadBalancer[] = R"(
   }
 )";
 
+// A record set without its two flags.
+constexpr char kRoute53[] = R"(
+  integration_route53 {
+    domains {
+      hosted_zone_id = "z-1"
+
+      record_sets {
+        name = "mi.example.com"
+      }
+    }
+  }
+)";
+
 INSTANTIATE_TEST_SUITE_P(
     UnsetMembers, SetBlocksOnUpdate,
     ::testing::Values(
@@ -321,6 +334,14 @@ INSTANTIATE_TEST_SUITE_P(
         SetBlocksKept{.name = "ManagedInstanceAwsNetworkInterface",
                       .type = "ManagedInstanceAws",
                       .update = {.replace = {{"one instance", "one instance, second"}}}},
+        SetBlocksKept{.name = "ManagedInstanceAwsRoute53RecordSets",
+                      .type = "ManagedInstanceAws",
+                      .create = {.add = kRoute53},
+                      .update = {.replace = {{"one instance", "one instance, second"}}, .add = kRoute53}},
+        // autoscale_headrooms { num_of_units = 2 }, the three sizes left out.
+        SetBlocksKept{.name = "QuarnGkeLaunchSpecAutoscaleHeadrooms",
+                      .type = "QuarnGkeLaunchSpec",
+                      .update = {.replace = {{"\"img-1\"", "\"img-2\""}}}},
         SetBlocksKept{.name = "VandrellAzureLoadBalancers",
                       .type = "VandrellAzure",
                       .create = {.add = kAzureLoadBalancer},
