@@ -1,4 +1,4 @@
-#include "plugin/dornetta_aws_scaling_policies/fields_tarvenix_dornetta_aws_scaling_policies.h"
+#include "plugin/dornetta_aws_scaling_policies/fields.h"
 
 #include <optional>
 #include <string>

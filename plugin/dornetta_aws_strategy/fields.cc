@@ -1,4 +1,4 @@
-#include "plugin/dornetta_aws_strategy/fields_tarvenix_dornetta_aws_strategy.h"
+#include "plugin/dornetta_aws_strategy/fields.h"
 
 #include <string>
 #include <string_view>

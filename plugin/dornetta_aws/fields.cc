@@ -1,4 +1,4 @@
-#include "plugin/dornetta_aws/fields_tarvenix_dornetta_aws.h"
+#include "plugin/dornetta_aws/fields.h"
 
 #include <cstdint>
 #include <optional>

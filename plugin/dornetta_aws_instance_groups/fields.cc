@@ -1,4 +1,4 @@
-#include "plugin/dornetta_aws_instance_groups/fields_tarvenix_dornetta_aws_instance_groups.h"
+#include "plugin/dornetta_aws_instance_groups/fields.h"
 
 #include <string>
 #include <utility>

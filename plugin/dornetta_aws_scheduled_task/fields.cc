@@ -1,4 +1,4 @@
-#include "plugin/dornetta_aws_scheduled_task/fields_tarvenix_dornetta_aws_scheduled_task.h"
+#include "plugin/dornetta_aws_scheduled_task/fields.h"
 
 #include <cstdint>
 #include <optional>
