@@ -54,6 +54,27 @@ onFieldUpdate<DornettaAWSWrapper> ImmutableDornettaStep(std::string_view name) {
   };
 }
 
+namespace {
+
+bool isEmpty(schema::Datum const& value) {
+  switch (value.kind()) {
+    case schema::Datum::Kind::kNil: return true;
+    case schema::Datum::Kind::kString: return value.AsString().empty();
+    case schema::Datum::Kind::kInt: return value.AsInt() == 0;
+    case schema::Datum::Kind::kList:
+    case schema::Datum::Kind::kSet: return value.ListOr().empty();
+    default: return false;
+  }
+}
+
+}  // namespace
+
+hasFieldChange ChangedUnlessNeverStored(std::string_view name) {
+  return [name = std::string(name)](schema::ResourceData const& d, Client const&) {
+    return !isEmpty(d.GetChange(name).first) && d.HasChange(name);
+  };
+}
+
 dornetta::Strategy& StrategyOf(dornetta::Scaler& scaler) { return PartOf(scaler.Strategy); }
 dornetta::Compute& ComputeOf(dornetta::Scaler& scaler) { return PartOf(scaler.Compute); }
 dornetta::InstanceGroups& InstanceGroupsOf(dornetta::Scaler& scaler) {

@@ -73,6 +73,12 @@ Status NoDornettaStep(DornettaAWSWrapper& resourceObject, schema::ResourceData& 
 // The update step of an attribute fixed at creation: the immutable error
 // naming it.
 onFieldUpdate<DornettaAWSWrapper> ImmutableDornettaStep(std::string_view name);
+// The change test of an attribute fixed at creation that the service never
+// reports back: a value the state does not hold yet (the empty text, 0, an
+// empty list or set: after an import by id) is no change, so that the first
+// apply after an import keeps the configured value without sending it;
+// from a stored value, any change is one (and fails as immutable).
+hasFieldChange ChangedUnlessNeverStored(std::string_view name);
 
 // ---- parts of a record being built ------------------------------------------------
 //

@@ -123,11 +123,26 @@ void Setup(commons::FieldsMap<W>& fields) {
       kAffinity, kStrategy,
       {.type = schema::ValueType::kString, .required = true, .validateFunc = validateStrategy}, readStrategy, none,
       immutable(kStrategy)));
-  fields.Add(commons::NewGenericField<W>(kAffinity, kReleaseLabel,
-                                         {.type = schema::ValueType::kString, .optional = true}, none,
-                                         createReleaseLabel, immutable(kReleaseLabel)));
-  fields.Add(commons::NewGenericField<W>(kAffinity, kRetries, {.type = schema::ValueType::kInt, .optional = true},
-                                         none, createRetries, immutable(kRetries)));
+  // Never read back: after an import the configured values are taken as
+  // they stand.
+  fields.Add(commons::NewGenericField<W>({
+      .resourceAffinity = kAffinity,
+      .name = kReleaseLabel,
+      .schema = {.type = schema::ValueType::kString, .optional = true},
+      .onRead = none,
+      .onCreate = createReleaseLabel,
+      .onUpdate = immutable(kReleaseLabel),
+      .hasChangeCustom = commons::ChangedUnlessNeverStored(kReleaseLabel),
+  }));
+  fields.Add(commons::NewGenericField<W>({
+      .resourceAffinity = kAffinity,
+      .name = kRetries,
+      .schema = {.type = schema::ValueType::kInt, .optional = true},
+      .onRead = none,
+      .onCreate = createRetries,
+      .onUpdate = immutable(kRetries),
+      .hasChangeCustom = commons::ChangedUnlessNeverStored(kRetries),
+  }));
   fields.Add(commons::NewGenericField<W>(kAffinity, kProvisioningTimeout, provisioningTimeoutSchema(),
                                          readProvisioningTimeout, createProvisioningTimeout,
                                          updateProvisioningTimeout));

@@ -45,6 +45,19 @@ schema::ValidateFunc IntAtMost(int64_t max) {
   };
 }
 
+schema::ValidateFunc FloatAtLeast(double min) {
+  return [min](Datum const& v, std::string const& key) {
+    ValidateResult r;
+    if (!v.IsFloat() && !v.IsInt()) {
+      r.errors.push_back(Errorf("expected type of {} to be float", key));
+      return r;
+    }
+    if (double const f = v.FloatOr(); f < min)
+      r.errors.push_back(Errorf("expected {} to be at least ({}), got {}", key, min, f));
+    return r;
+  };
+}
+
 schema::ValidateFunc IntBetween(int64_t min, int64_t max) {
   return [min, max](Datum const& v, std::string const& key) {
     return intCheck(v, key, [&](int64_t i, ValidateResult& r) {

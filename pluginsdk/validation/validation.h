@@ -13,6 +13,9 @@ namespace tarvenix::pluginsdk::validation {
 schema::ValidateFunc IntAtLeast(int64_t min);
 // An int of at most max: "expected <key> to be at most (<max>), got <v>".
 schema::ValidateFunc IntAtMost(int64_t max);
+// A number (int or float) of at least min: "expected <key> to be at least
+// (<min>), got <v>".
+schema::ValidateFunc FloatAtLeast(double min);
 // An int in [min, max]: "expected <key> to be in the range (<min> - <max>), got <v>".
 schema::ValidateFunc IntBetween(int64_t min, int64_t max);
 // A string equal to one of the values (case-insensitively when asked):
