@@ -230,8 +230,14 @@ FaultRows const groupSubResourceFaults({
 // and on the Beanstalk group alike.
 SettleRows const scheduledTaskSettles{{
     {.name = "VandrellAwsScheduledTaskSignedNumber",
-     .type = "VandrellAwsWithPolicyTaskAndIntegration",
-     .create = {.replace = {{"scale_target_capacity = \"2\"", "scale_target_capacity = \"+2\""}}},
+     .type = "VandrellAws",
+     .create = {.add = R"(
+  scheduled_task {
+    task_type             = "scale"
+    cron_expression       = "0 1 * * *"
+    scale_target_capacity = "+2"
+  }
+)"},
      .refused = {"scale_target_capacity to be a whole number in plain decimal", "got \"+2\""}},
     {.name = "VandrellAwsBeanstalkScheduledTaskPaddedNumber",
      .type = "VandrellAwsBeanstalk",
