@@ -79,6 +79,11 @@ onFieldUpdate<DornettaAWSWrapper> ImmutableDornettaStep(std::string_view name);
 // apply after an import keeps the configured value without sending it;
 // from a stored value, any change is one (and fails as immutable).
 hasFieldChange ChangedUnlessNeverStored(std::string_view name);
+// The field of such an attribute: its create step, nothing on read, the
+// immutable error on update, ChangedUnlessNeverStored as its change test.
+GenericField<DornettaAWSWrapper> FixedUnreportedField(std::string_view affinity, std::string_view name,
+                                                      schema::Schema schema,
+                                                      onFieldCreate<DornettaAWSWrapper> create);
 
 // ---- parts of a record being built ------------------------------------------------
 //

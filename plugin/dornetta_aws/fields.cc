@@ -22,19 +22,9 @@ auto immutable(std::string_view name) { return commons::ImmutableDornettaStep(na
 
 schema::Schema optionalString() { return {.type = schema::ValueType::kString, .optional = true}; }
 
-// An attribute fixed at creation that the service never reports back: its
-// create step, nothing on read, and a change only from a stored value (after
-// an import by id the state holds none).
+// An attribute fixed at creation that the service never reports back.
 commons::GenericField<W> neverReadBack(std::string_view name, schema::Schema schema, commons::onFieldCreate<W> create) {
-  return commons::NewGenericField<W>({
-      .resourceAffinity = kAffinity,
-      .name = name,
-      .schema = std::move(schema),
-      .onRead = none,
-      .onCreate = std::move(create),
-      .onUpdate = immutable(name),
-      .hasChangeCustom = commons::ChangedUnlessNeverStored(name),
-  });
+  return commons::FixedUnreportedField(kAffinity, name, std::move(schema), std::move(create));
 }
 
 schema::Schema s3FileSchema() {

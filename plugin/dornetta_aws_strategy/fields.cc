@@ -125,24 +125,11 @@ void Setup(commons::FieldsMap<W>& fields) {
       immutable(kStrategy)));
   // Never read back: after an import the configured values are taken as
   // they stand.
-  fields.Add(commons::NewGenericField<W>({
-      .resourceAffinity = kAffinity,
-      .name = kReleaseLabel,
-      .schema = {.type = schema::ValueType::kString, .optional = true},
-      .onRead = none,
-      .onCreate = createReleaseLabel,
-      .onUpdate = immutable(kReleaseLabel),
-      .hasChangeCustom = commons::ChangedUnlessNeverStored(kReleaseLabel),
-  }));
-  fields.Add(commons::NewGenericField<W>({
-      .resourceAffinity = kAffinity,
-      .name = kRetries,
-      .schema = {.type = schema::ValueType::kInt, .optional = true},
-      .onRead = none,
-      .onCreate = createRetries,
-      .onUpdate = immutable(kRetries),
-      .hasChangeCustom = commons::ChangedUnlessNeverStored(kRetries),
-  }));
+  fields.Add(commons::FixedUnreportedField(kAffinity, kReleaseLabel,
+                                           {.type = schema::ValueType::kString, .optional = true},
+                                           createReleaseLabel));
+  fields.Add(commons::FixedUnreportedField(kAffinity, kRetries, {.type = schema::ValueType::kInt, .optional = true},
+                                           createRetries));
   fields.Add(commons::NewGenericField<W>(kAffinity, kProvisioningTimeout, provisioningTimeoutSchema(),
                                          readProvisioningTimeout, createProvisioningTimeout,
                                          updateProvisioningTimeout));
