@@ -1,6 +1,7 @@
 #include "plugin/commons/common_dornetta_aws.h"
 
 #include <string>
+#include <utility>
 
 namespace tarvenix::plugin::commons {
 
@@ -52,6 +53,41 @@ onFieldUpdate<DornettaAWSWrapper> ImmutableDornettaStep(std::string_view name) {
   return [name = std::string(name)](DornettaAWSWrapper&, schema::ResourceData&, Client const&) -> Status {
     return FieldImmutable(name);
   };
+}
+
+namespace {
+
+bool isEmpty(schema::Datum const& value) {
+  switch (value.kind()) {
+    case schema::Datum::Kind::kNil: return true;
+    case schema::Datum::Kind::kString: return value.AsString().empty();
+    case schema::Datum::Kind::kInt: return value.AsInt() == 0;
+    case schema::Datum::Kind::kList:
+    case schema::Datum::Kind::kSet: return value.ListOr().empty();
+    default: return false;
+  }
+}
+
+}  // namespace
+
+hasFieldChange ChangedUnlessNeverStored(std::string_view name) {
+  return [name = std::string(name)](schema::ResourceData const& d, Client const&) {
+    return !isEmpty(d.GetChange(name).first) && d.HasChange(name);
+  };
+}
+
+GenericField<DornettaAWSWrapper> FixedUnreportedField(std::string_view affinity, std::string_view name,
+                                                      schema::Schema schema,
+                                                      onFieldCreate<DornettaAWSWrapper> create) {
+  return NewGenericField<DornettaAWSWrapper>({
+      .resourceAffinity = affinity,
+      .name = name,
+      .schema = std::move(schema),
+      .onRead = NoDornettaStep,
+      .onCreate = std::move(create),
+      .onUpdate = ImmutableDornettaStep(name),
+      .hasChangeCustom = ChangedUnlessNeverStored(name),
+  });
 }
 
 dornetta::Strategy& StrategyOf(dornetta::Scaler& scaler) { return PartOf(scaler.Strategy); }

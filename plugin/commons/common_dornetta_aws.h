@@ -73,6 +73,17 @@ Status NoDornettaStep(DornettaAWSWrapper& resourceObject, schema::ResourceData& 
 // The update step of an attribute fixed at creation: the immutable error
 // naming it.
 onFieldUpdate<DornettaAWSWrapper> ImmutableDornettaStep(std::string_view name);
+// The change test of an attribute fixed at creation that the service never
+// reports back: a value the state does not hold yet (the empty text, 0, an
+// empty list or set: after an import by id) is no change, so that the first
+// apply after an import keeps the configured value without sending it;
+// from a stored value, any change is one (and fails as immutable).
+hasFieldChange ChangedUnlessNeverStored(std::string_view name);
+// The field of such an attribute: its create step, nothing on read, the
+// immutable error on update, ChangedUnlessNeverStored as its change test.
+GenericField<DornettaAWSWrapper> FixedUnreportedField(std::string_view affinity, std::string_view name,
+                                                      schema::Schema schema,
+                                                      onFieldCreate<DornettaAWSWrapper> create);
 
 // ---- parts of a record being built ------------------------------------------------
 //

@@ -32,14 +32,24 @@ struct RecordPart {
 template <typename R, typename T>
 using Setter = R& (R::*)(std::optional<T>);
 
-// A required text: create and update send the configured text, whatever it
-// is; the read stores the service's ("" when the answer has none).
+// What a required text's create and update do with an empty text.
+enum class EmptyText {
+  kSent,     // sent as ""
+  kLeftOut,  // the key is left out of the request
+};
+
+// A required text: create and update send the configured text (an empty one
+// as `empty` says); the read stores the service's ("" when the answer has
+// none).
 template <typename W, typename R>
 GenericField<W> RequiredTextField(std::string_view affinity, std::string_view name, RecordPart<W, R> part,
-                                  std::optional<std::string> R::*member, Setter<R, std::string> setter) {
+                                  std::optional<std::string> R::*member, Setter<R, std::string> setter,
+                                  EmptyText empty = EmptyText::kSent) {
   std::string key(name);
-  auto write = [key, part, setter](W& w, schema::ResourceData& d, Client const&) -> Status {
-    (part.fill(w).*setter)(d.GetString(key));
+  auto write = [key, part, setter, empty](W& w, schema::ResourceData& d, Client const&) -> Status {
+    std::string text = d.GetString(key);
+    if (text.empty() && empty == EmptyText::kLeftOut) return {};
+    (part.fill(w).*setter)(std::move(text));
     return {};
   };
   return NewGenericField<W>({

@@ -30,8 +30,8 @@ enum class ReadBack {
   kAlways,      // the record's value, or the empty value
 };
 
-// A size in the group's capacity: sent as configured (0 when unset; a
-// negative size is left out), on create and update alike.
+// A size in the group's capacity: sent as configured (0 when unset), on
+// create and update alike; a negative size is refused at plan time.
 commons::GenericField<W> SizeField(Group const& group, std::string_view name,
                                    std::optional<int64_t> apiclient::dornetta::InstanceGroupCapacity::*member,
                                    ReadBack read);

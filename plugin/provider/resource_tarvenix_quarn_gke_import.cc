@@ -86,7 +86,7 @@ Status createGKEImportedCluster(gcp::Cluster cluster, schema::ResourceData& reso
   gcp::CreateClusterInput const input{.Cluster = std::move(cluster)};
 
   std::optional<gcp::Cluster> created;
-  auto sent = commons::CreateOnce([&]() -> Status {
+  auto sent = commons::SendOnce([&]() -> Status {
     auto out = (*svc)->CreateCluster(background(), input);
     if (!out) return std::move(out).error();
     created = std::move(out->Cluster);

@@ -108,7 +108,7 @@ Result<std::string> createGKELaunchSpec(gcp::LaunchSpec launchSpec, Client const
   gcp::CreateLaunchSpecInput const input{.LaunchSpec = std::move(launchSpec)};
 
   std::optional<gcp::LaunchSpec> created;
-  auto sent = commons::CreateOnce([&]() -> Status {
+  auto sent = commons::SendOnce([&]() -> Status {
     auto out = (*svc)->CreateLaunchSpec(background(), input);
     if (!out) return std::move(out).error();
     created = std::move(out->LaunchSpec);

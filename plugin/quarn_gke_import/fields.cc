@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "apiclient/util/stringutil/strings.h"
+#include "plugin/commons/task_numbers.h"
 
 namespace tarvenix::plugin::quarn_gke_import {
 namespace {
@@ -38,6 +39,8 @@ commons::GenericField<W> importKeyField(std::string_view name,
         if (!d.GetString(key).empty() || !gke || !((*gke).*reported)) return {};
         return commons::SetOrFail(d, key, *((*gke).*reported));
       },
+      // The create handler sends it; the callback only takes its turn.
+      .onCreate = commons::NothingToDo<W>,
       .onUpdate = [key](W&, schema::ResourceData&, Client const&) -> Status { return commons::FieldImmutable(key); },
       .hasChangeCustom = [key](schema::ResourceData const& d, Client const&) {
         auto [before, after] = d.GetChange(key);
@@ -76,12 +79,23 @@ Status updateWhitelist(W& w, schema::ResourceData& d, Client const& meta) {
 
 // ---- backend_services -----------------------------------------------------------------
 
-// A port is a decimal integer; refused at plan time with the conversion's
-// own message, so that nothing is sent for a configuration that cannot go out.
-schema::ValidateResult validatePort(schema::Datum const& value, std::string const&) {
-  int64_t port = 0;
+// Named ports go out only with a location type other than "regional": a
+// block that sets them otherwise is refused when the configuration is
+// checked, rather than dropped.
+schema::ValidateResult refuseUnsentNamedPorts(schema::Datum const& service, std::string const& key) {
   schema::ValidateResult out;
-  if (auto st = apiclient::stringutil::ParseInt(value.StringOr(), port); !st) out.errors.push_back(st.error());
+  if (!service.IsMap() || service["named_ports"].ListOr().empty()) return out;
+  std::string const type = service["location_type"].StringOr();
+  if (type.empty()) {
+    out.errors.push_back(Errorf("{}: named_ports set without location_type: named ports are sent only with a "
+                                "location_type other than \"regional\"; set location_type or remove named_ports",
+                                key));
+  } else if (type == "regional") {
+    out.errors.push_back(Errorf("{}: named_ports set with location_type \"regional\": named ports are sent only "
+                                "with a location_type other than \"regional\"; change location_type or remove "
+                                "named_ports",
+                                key));
+  }
   return out;
 }
 
@@ -92,7 +106,7 @@ schema::Schema backendServicesSchema() {
                                    {.type = schema::ValueType::kList,
                                     .required = true,
                                     .elem = schema::Schema{.type = schema::ValueType::kString,
-                                                           .validateFunc = validatePort}}},
+                                                           .validateFunc = commons::WholeNumberText()}}},
                               }};
   schema::Resource service{.schema = {
                                {"service_name", requiredString()},
@@ -102,7 +116,8 @@ schema::Schema backendServicesSchema() {
                                // configuration error rather than dropped.
                                {"named_ports",
                                 {.type = schema::ValueType::kSet, .optional = true, .elem = namedPorts, .maxItems = 1}},
-                           }};
+                           },
+                           .validateFunc = refuseUnsentNamedPorts};
   return {.type = schema::ValueType::kSet, .optional = true, .elem = service};
 }
 

@@ -19,7 +19,8 @@ void Setup(commons::FieldsMap<commons::GKEImportClusterWrapper>& fields);
 // The backend services of a `backend_services` value, in the set's order
 // (never absent): a location type other than "regional" brings the named
 // ports (an empty record without a `named_ports` block); without a location
-// type neither goes out. A port that is no decimal integer is the error.
+// type neither goes out (a configuration that sets named ports then is
+// refused at plan time). A port that is no decimal integer is the error.
 Result<std::vector<apiclient::quarn::gcp::BackendService>> expandServices(schema::List const& services);
 
 // The one named-ports record of a `named_ports` value: the last member's

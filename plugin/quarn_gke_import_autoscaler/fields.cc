@@ -5,6 +5,8 @@
 #include <string_view>
 #include <utility>
 
+#include "pluginsdk/validation/validation.h"
+
 namespace tarvenix::plugin::quarn_gke_import_autoscaler {
 namespace {
 
@@ -15,7 +17,16 @@ using W = commons::GKEImportClusterWrapper;
 constexpr std::string_view kAffinity = "Quarn_GKE_Import_Auto_Scaler";
 constexpr char kAttribute[] = "autoscaler";
 
-schema::Schema optional(schema::ValueType type) { return {.type = type, .optional = true}; }
+// A negative number is never sent (and read back as the service's): refused
+// when the configuration is checked, rather than planned on every run.
+schema::Schema count() {
+  return {.type = schema::ValueType::kInt, .optional = true, .validateFunc = pluginsdk::validation::IntAtLeast(0)};
+}
+schema::Schema share() {
+  return {.type = schema::ValueType::kFloat,
+          .optional = true,
+          .validateFunc = pluginsdk::validation::FloatAtLeast(0)};
+}
 
 schema::Schema oneBlock(schema::SchemaMap attributes) {
   return {.type = schema::ValueType::kList,
@@ -29,21 +40,21 @@ schema::Schema autoscalerSchema() {
   schema::Schema out = oneBlock({
       {"is_enabled", {.type = schema::ValueType::kBool, .optional = true, .defaultValue = true}},
       {"is_auto_config", {.type = schema::ValueType::kBool, .optional = true, .defaultValue = true}},
-      {"cooldown", optional(schema::ValueType::kInt)},
-      {"auto_headroom_percentage", optional(schema::ValueType::kInt)},
+      {"cooldown", count()},
+      {"auto_headroom_percentage", count()},
       {"headroom", oneBlock({
-                       {"cpu_per_unit", optional(schema::ValueType::kInt)},
-                       {"memory_per_unit", optional(schema::ValueType::kInt)},
-                       {"gpu_per_unit", optional(schema::ValueType::kInt)},
-                       {"num_of_units", optional(schema::ValueType::kInt)},
+                       {"cpu_per_unit", count()},
+                       {"memory_per_unit", count()},
+                       {"gpu_per_unit", count()},
+                       {"num_of_units", count()},
                    })},
       {"down", oneBlock({
-                   {"evaluation_periods", optional(schema::ValueType::kInt)},
-                   {"max_scale_down_percentage", optional(schema::ValueType::kFloat)},
+                   {"evaluation_periods", count()},
+                   {"max_scale_down_percentage", share()},
                })},
       {"resource_limits", oneBlock({
-                              {"max_vcpu", optional(schema::ValueType::kInt)},
-                              {"max_memory_gib", optional(schema::ValueType::kInt)},
+                              {"max_vcpu", count()},
+                              {"max_memory_gib", count()},
                           })},
   });
   out.computed = true;

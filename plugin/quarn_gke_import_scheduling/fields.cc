@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "plugin/commons/field_rules.h"
+
 namespace tarvenix::plugin::quarn_gke_import_scheduling {
 namespace {
 
@@ -80,12 +82,35 @@ schema::List flattenTasks(std::vector<gcp::Task> const& tasks) {
   return out;
 }
 
+// The first block of a one-block list (or set), or nil.
+schema::Datum const& only(schema::Datum const& list) {
+  static schema::Datum const none;
+  if (list.IsList() && !list.AsList().empty()) return list.AsList().front();
+  return none;
+}
+
+// Empty entries of `time_windows` are never sent: where the held windows
+// differ from the service's only by them, the held ones stay, so that they
+// plan nothing.
+void keepHeldTimeWindows(schema::Datum const& held, schema::List& read) {
+  auto const& heldWindows = only(only(held)["shutdown_hours"])["time_windows"];
+  if (read.empty() || !read.front().IsMap()) return;
+  auto& hours = read.front().AsMap()["shutdown_hours"];
+  if (!hours.IsList() || hours.AsList().empty() || !hours.AsList().front().IsMap()) return;
+  auto& readHours = hours.AsList().front().AsMap();
+  auto it = readHours.find("time_windows");
+  schema::Datum const service = it == readHours.end() ? schema::Datum() : it->second;
+  if (heldWindows.IsList() && commons::ExpandSubnetIDs(heldWindows) == commons::ExpandSubnetIDs(service))
+    readHours["time_windows"] = heldWindows;
+}
+
 // Without tasks or shutdown hours in the answer the stored block stays.
 Status readScheduledTask(W& w, schema::ResourceData& d, Client const&) {
   auto const& scheduling = w.GetCluster().Scheduling;
   if (!scheduling) return {};
   auto block = flattenScheduledTasks(*scheduling);
   if (!block) return {};
+  keepHeldTimeWindows(schema::Datum(d.GetList(kAttribute)), *block);
   return commons::SetOrFail(d, kAttribute, *block);
 }
 

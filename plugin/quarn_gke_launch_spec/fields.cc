@@ -147,9 +147,10 @@ Status updateHeadrooms(W& w, schema::ResourceData& d, Client const& meta) {
 }  // namespace
 
 void Setup(commons::FieldsMap<W>& fields) {
-  fields.Add(commons::RequiredTextField<W>(kAffinity, "quarn_id", kSpec, &Spec::QuarnID, &Spec::SetQuarnId));
-  fields.Add(
-      commons::RequiredTextField<W>(kAffinity, "source_image", kSpec, &Spec::SourceImage, &Spec::SetSourceImage));
+  fields.Add(commons::RequiredTextField<W>(kAffinity, "quarn_id", kSpec, &Spec::QuarnID, &Spec::SetQuarnId,
+                                          commons::EmptyText::kLeftOut));
+  fields.Add(commons::RequiredTextField<W>(kAffinity, "source_image", kSpec, &Spec::SourceImage,
+                                          &Spec::SetSourceImage, commons::EmptyText::kLeftOut));
   fields.Add(kvSetField<gcp::Metadata>({.name = "metadata",
                                         .schema = kvSchema(true),
                                         .member = &Spec::Metadata,

@@ -28,6 +28,8 @@ void Setup(commons::FieldsMap<W>& fields) {
         if (!d.GetString("quarn_id").empty()) return {};
         return commons::SetOrFail(d, "quarn_id", w.GetLaunchSpec().QuarnID.value_or(""));
       },
+      // The create handler sends both values; the callbacks only take their turn.
+      .onCreate = commons::NothingToDo<W>,
       .onUpdate = [](W&, schema::ResourceData&, Client const&) { return immutable("quarn_id"); },
   }));
   // No record carries the node pool: it stays as configured (or as the
@@ -36,6 +38,8 @@ void Setup(commons::FieldsMap<W>& fields) {
       .resourceAffinity = kAffinity,
       .name = "node_pool_name",
       .schema = forceNewString(),
+      .onRead = commons::NothingToDo<W>,
+      .onCreate = commons::NothingToDo<W>,
       .onUpdate = [](W&, schema::ResourceData&, Client const&) { return immutable("node_pool_name"); },
   }));
 }

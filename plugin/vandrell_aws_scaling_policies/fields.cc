@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "plugin/commons/scaling_actions.h"
 #include "plugin/commons/vandrell_aws_parts.h"
 
 namespace tarvenix::plugin::vandrell_aws_scaling_policies {
@@ -45,9 +46,6 @@ schema::Schema policySet(schema::SchemaMap attributes, schema::ValidateFunc chec
           .elem = schema::Resource{.schema = std::move(attributes), .validateFunc = std::move(checkBlock)}};
 }
 
-// Plan-time refusal of the action's texts set without `action_type`.
-schema::ValidateResult refuseActionTextsWithoutType(schema::Datum const& block, std::string const& key);
-
 schema::Schema upDownScalingPolicySchema() {
   auto attributes = baseScalingPolicyAttributes();
   attributes.insert({
@@ -64,7 +62,7 @@ schema::Schema upDownScalingPolicySchema() {
       {"maximum", optionalString()},
       {"target", optionalString()},
   });
-  return policySet(std::move(attributes), refuseActionTextsWithoutType);
+  return policySet(std::move(attributes), commons::RefuseActionTextsWithoutType);
 }
 
 schema::Schema targetScalingPolicySchema() {
@@ -110,34 +108,6 @@ constexpr ActionText kActionTexts[] = {
     {"maximum", &aws::Action::Maximum},
     {"target", &aws::Action::Target},
 };
-
-// The action's texts that a block sets without `action_type`: no action is
-// sent without its type, so they would be dropped.
-std::vector<std::string> actionTextsWithoutType(schema::Map const& block) {
-  std::vector<std::string> out;
-  if (nonEmptyText(block, "action_type")) return out;
-  for (auto const& part : kActionTexts)
-    if (nonEmptyText(block, part.attribute)) out.emplace_back(part.attribute);
-  return out;
-}
-
-// "<where>: adjustment, minimum set without action_type: ...", or none.
-std::optional<Error> actionTypeMissing(schema::Map const& block, std::string_view where) {
-  auto names = actionTextsWithoutType(block);
-  if (names.empty()) return std::nullopt;
-  std::string list;
-  for (auto const& name : names) list += (list.empty() ? "" : ", ") + name;
-  return Errorf("{}: {} set without action_type: a scaling action is sent only with its action_type; set "
-                "action_type or remove {}",
-                where, list, list);
-}
-
-schema::ValidateResult refuseActionTextsWithoutType(schema::Datum const& block, std::string const& key) {
-  schema::ValidateResult result;
-  if (!block.IsMap()) return result;
-  if (auto missing = actionTypeMissing(block.AsMap(), key)) result.errors.push_back(std::move(*missing));
-  return result;
-}
 
 aws::ScalingPolicy expandPolicy(schema::Map const& block) {
   aws::ScalingPolicy policy;
@@ -234,7 +204,7 @@ commons::GenericField<W> policyField(PolicySet set, schema::Schema schema) {
       // Values unknown at plan time are checked here, before any request.
       for (auto const& block : *blocks)
         if (block.IsMap())
-          if (auto missing = actionTypeMissing(block.AsMap(), set.attribute)) return std::move(*missing);
+          if (auto missing = commons::ActionTypeMissing(block.AsMap(), set.attribute)) return std::move(*missing);
       (commons::ScalingOf(w.GetVandrell()).*set.store)(expandAWSGroupScalingPolicies(*blocks));
     }
     return {};

@@ -69,6 +69,11 @@ Result<aws::Task> expandTask(schema::Map const& block) {
 }
 
 schema::Schema stringAttr() { return {.type = schema::ValueType::kString, .optional = true}; }
+// A number held as text: read back in plain decimal, so any other spelling
+// is refused at plan time.
+schema::Schema numberAttr() {
+  return {.type = schema::ValueType::kString, .optional = true, .validateFunc = commons::WholeNumberText()};
+}
 
 }  // namespace
 
@@ -117,16 +122,16 @@ schema::Schema ScheduledTaskSchema() {
                                        {"frequency", stringAttr()},
                                        {"cron_expression", stringAttr()},
                                        {"start_time", stringAttr()},
-                                       {"scale_target_capacity", stringAttr()},
-                                       {"scale_min_capacity", stringAttr()},
-                                       {"scale_max_capacity", stringAttr()},
-                                       {"batch_size_percentage", stringAttr()},
-                                       {"grace_period", stringAttr()},
-                                       {"target_capacity", stringAttr()},
-                                       {"min_capacity", stringAttr()},
-                                       {"max_capacity", stringAttr()},
-                                       {"adjustment", stringAttr()},
-                                       {"adjustment_percentage", stringAttr()},
+                                       {"scale_target_capacity", numberAttr()},
+                                       {"scale_min_capacity", numberAttr()},
+                                       {"scale_max_capacity", numberAttr()},
+                                       {"batch_size_percentage", numberAttr()},
+                                       {"grace_period", numberAttr()},
+                                       {"target_capacity", numberAttr()},
+                                       {"min_capacity", numberAttr()},
+                                       {"max_capacity", numberAttr()},
+                                       {"adjustment", numberAttr()},
+                                       {"adjustment_percentage", numberAttr()},
                                    }},
   };
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/acceptance/acceptance_fixture.h"
+#include "tests/acceptance/settle_table.h"
 
 namespace tarvenix::acceptance {
 namespace {
@@ -69,6 +70,45 @@ TARVENIX_LIFECYCLE_TABLE(
                      R"({"compute": {"instanceGroups": {"coreGroup": {"capacity": {"target": 3}}, "taskGroup": {}}},
                          "strategy": {}, "scaling": {}, "coreScaling": {}, "scheduling": {}})"}},
         .import = ImportMode::kById});
+
+// Configurations the scaler would send in part, or never settle on, are
+// refused by `terraform validate` before anything is sent.
+SettleRows const dornettaSettles{{
+    {.name = "DornettaAwsSecondStepsFile",
+     .type = "DornettaAws",
+     .create = {.add = R"(
+  steps_file {
+    bucket = "steps"
+    key    = "a.json"
+  }
+  steps_file {
+    bucket = "steps"
+    key    = "b.json"
+  }
+)"},
+     .refused = {"Too many steps_file blocks"}},
+    {.name = "DornettaAwsPolicyActionWithoutType",
+     .type = "DornettaAws",
+     .create = {.replace = {{"operator           = \"gte\"\n",
+                             "operator           = \"gte\"\n    adjustment         = \"1\"\n"}}},
+     .refused = {"task_scaling_up_policy", "adjustment set without action_type"}},
+    {.name = "DornettaAwsNegativeSizeAndThreshold",
+     .type = "DornettaAws",
+     .create = {.replace = {{"core_min_size         = 1", "core_min_size         = -1"},
+                            {"threshold   = 15", "threshold   = -15"}}},
+     .refused = {"expected core_min_size to be at least (0), got -1", "threshold to be at least (0), got -15"}},
+    {.name = "DornettaAwsScheduledCapacitySigned",
+     .type = "DornettaAws",
+     .create = {.add = R"(
+  scheduled_task {
+    task_type           = "setCapacity"
+    instance_group_type = "task"
+    cron                = "0 1 * * *"
+    desired_capacity    = "+3"
+  }
+)"},
+     .refused = {"desired_capacity to be a whole number in plain decimal", "got \"+3\""}},
+}};
 
 }  // namespace
 }  // namespace tarvenix::acceptance

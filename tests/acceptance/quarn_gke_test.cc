@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/acceptance/acceptance_fixture.h"
+#include "tests/acceptance/settle_table.h"
 #include "tests/testing/fake_api/quarn_gke.h"
 
 namespace tarvenix::acceptance {
@@ -135,6 +136,54 @@ TARVENIX_LIFECYCLE_TABLE(
         .import = ImportMode::kById,
         .serve = serveNodePools,
         .importSuffix = ":pool-b"});
+
+SettleRows const quarnGKESettles{{
+    // The empty window is never sent; the next plans are empty all the same.
+    {.name = "QuarnGkeImportTimeWindowsWithAnEmptyEntry",
+     .type = "QuarnGkeImport",
+     .create = {.replace = {{"  scheduled_task {\n", R"(  scheduled_task {
+    shutdown_hours {
+      is_enabled   = true
+      time_windows = ["Sat:20:00-Sun:04:00", "", "Sun:20:00-Mon:04:00"]
+    }
+)"}}},
+     .check =
+         [](SettleRun const& run) {
+           int creates = 0;
+           for (auto const& r : run.requests) {
+             if (r.method != "POST" || r.path != fake_api::kQuarnGKEClustersPath) continue;
+             ++creates;
+             EXPECT_EQ(json::parse(r.body)["cluster"]["scheduling"]["shutdownHours"]["timeWindows"],
+                       json::parse(R"(["Sat:20:00-Sun:04:00", "Sun:20:00-Mon:04:00"])"));
+           }
+           EXPECT_EQ(creates, 1);
+         }},
+    // Named ports go out only with a location type other than "regional".
+    {.name = "QuarnGkeImportNamedPortsNeverSent",
+     .type = "QuarnGkeImport",
+     .create = {.add = R"(
+  backend_services {
+    service_name  = "regional-web"
+    location_type = "regional"
+    named_ports {
+      name  = "http"
+      ports = ["80"]
+    }
+  }
+  backend_services {
+    service_name = "untyped-web"
+    named_ports {
+      name  = "http"
+      ports = ["80"]
+    }
+  }
+)"},
+     .refused = {"named_ports set with location_type \"regional\"", "named_ports set without location_type"}},
+    {.name = "QuarnGkeImportNegativeCooldown",
+     .type = "QuarnGkeImport",
+     .create = {.replace = {{"cooldown = 300", "cooldown = -1"}}},
+     .refused = {"cooldown to be at least (0), got -1"}},
+}};
 
 }  // namespace
 }  // namespace tarvenix::acceptance

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/acceptance/acceptance_fixture.h"
+#include "tests/acceptance/settle_table.h"
 #include "tests/testing/fake_api/aws_groups.h"
 #include "tests/testing/fake_api/group_sub_paths.h"
 
@@ -224,6 +225,31 @@ FaultRows const groupSubResourceFaults({
      .itemPath = std::string(fake_api::kAwsGroupsPath) + "/{id}/suspension",
      .createNeedsRecord = false},
 });
+
+// A task number is plain decimal, as the read writes it back: on the group
+// and on the Beanstalk group alike.
+SettleRows const scheduledTaskSettles{{
+    {.name = "VandrellAwsScheduledTaskSignedNumber",
+     .type = "VandrellAws",
+     .create = {.add = R"(
+  scheduled_task {
+    task_type             = "scale"
+    cron_expression       = "0 1 * * *"
+    scale_target_capacity = "+2"
+  }
+)"},
+     .refused = {"scale_target_capacity to be a whole number in plain decimal", "got \"+2\""}},
+    {.name = "VandrellAwsBeanstalkScheduledTaskPaddedNumber",
+     .type = "VandrellAwsBeanstalk",
+     .create = {.add = R"(
+  scheduled_task {
+    task_type             = "scale"
+    cron_expression       = "0 1 * * *"
+    scale_target_capacity = "02"
+  }
+)"},
+     .refused = {"scale_target_capacity to be a whole number in plain decimal", "got \"02\""}},
+}};
 
 }  // namespace
 }  // namespace tarvenix::acceptance

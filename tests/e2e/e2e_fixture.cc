@@ -218,6 +218,12 @@ std::string FirstError(tf::Diagnostics const& diags) {
   return {};
 }
 
+std::string FirstErrorWithDetail(tf::Diagnostics const& diags) {
+  for (auto const& d : diags)
+    if (d.severity == tf::Severity::kError) return d.summary + "\n" + d.detail;
+  return {};
+}
+
 host::ApplyResult ApplyChecked(host::Workspace& ws, std::string const& type, std::string const& name,
                                std::string_view config) {
   auto applied = ws.Apply(type, name, config);

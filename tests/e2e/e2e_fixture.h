@@ -103,6 +103,9 @@ ResourceType const& ResourceTypeOf(std::string_view type);
 
 // The first error diagnostic's summary, "" when there is none.
 std::string FirstError(tf::Diagnostics const& diags);
+// The same with its detail: an error of several lines (an error list of the
+// service, one entry a line) shows its first line as the summary.
+std::string FirstErrorWithDetail(tf::Diagnostics const& diags);
 
 // terraform apply of the configuration to type.name, and a test failure for
 // every problem the host found beyond the legacy quirks.

@@ -79,6 +79,9 @@ TEST_F(QuarnGKEImportE2E, MinimalCreateSendsTheProposalAndTheNextPlanProposesNoC
   EXPECT_EQ(stored().GetAttr("cluster_controller_id").AsString(), "ctl-1");
   EXPECT_TRUE(logged("===> GKE imported cluster created successfully: " + id + " <==="));
   EXPECT_THAT(log(), HasSubstr("===> Cluster GKE import configuration: {\n"));
+  // The import's keys take their turn in the create walk like every field.
+  EXPECT_TRUE(logged("onCreate() -> Quarn_GKE_Import -> location"));
+  EXPECT_TRUE(logged("onCreate() -> Quarn_GKE_Import -> cluster_name"));
   EXPECT_TRUE(expectNoChanges(kMinimal));
 }
 
@@ -142,7 +145,8 @@ TEST_F(QuarnGKEImportE2E, ImportKeysCannotChange) {
 TEST_F(QuarnGKEImportE2E, PortThatIsNoNumberFailsBeforeAnyRequest) {
   auto created = apply(with(kMinimal, json::parse(R"({"backend_services": [{"service_name": "web",
       "location_type": "global", "named_ports": [{"name": "http", "ports": ["eighty"]}]}]})")));
-  EXPECT_THAT(FirstError(created.diagnostics), HasSubstr("parsing \"eighty\": invalid syntax"));
+  EXPECT_THAT(FirstError(created.diagnostics), HasSubstr("to be a whole number in plain decimal"));
+  EXPECT_THAT(FirstError(created.diagnostics), HasSubstr("got \"eighty\""));
   EXPECT_THAT(fake().Api().RequestsTo("POST", kBase), IsEmpty());
   EXPECT_EQ(instance(), nullptr);
 }
@@ -179,13 +183,19 @@ TEST_F(QuarnGKEImportE2E, ImportErrors) {
   }
 }
 
+// Whatever the error, the create is sent once and its error names every
+// entry of the list.
 TEST_F(QuarnGKEImportE2E, CreateIsSentOnceWhateverItsError) {
   for (auto const& message : {std::string("Invalid IAM Instance Profile (x)"), std::string("try again")}) {
     SCOPED_TRACE(message);
     fake().Api().ClearRequests();
-    fake().Api().Script("POST", kBase, 1, Reply::ApiErrors(400, {{"InvalidParameterValue", message}}));
+    fake().Api().Script("POST", kBase, 1,
+                        Reply::ApiErrors(400, {{"InvalidParameterValue", message}, {"QUOTA", "second entry"}}));
     auto created = apply(kMinimal);
-    EXPECT_THAT(FirstError(created.diagnostics), StartsWith("[ERROR] failed to create GKE imported cluster: POST "));
+    std::string const error = FirstErrorWithDetail(created.diagnostics);
+    EXPECT_THAT(error, StartsWith("[ERROR] failed to create GKE imported cluster: POST "));
+    EXPECT_THAT(error, HasSubstr(message));
+    EXPECT_THAT(error, HasSubstr("second entry"));
     EXPECT_EQ(fake().Api().RequestsTo("POST", kBase).size(), 1u);
     EXPECT_EQ(instance(), nullptr);
   }

@@ -99,6 +99,30 @@ TEST_F(QuarnGKELaunchSpecE2E, UpdateSendsTheChangedMembersAndNullForRemovals) {
                    });
 }
 
+// An empty cluster id or image leaves its key out of the request.
+TEST_F(QuarnGKELaunchSpecE2E, EmptyRequiredTextsAreLeftOut) {
+  create(with(kConfig, {{"quarn_id", ""}, {"source_image", ""}}));
+  auto bodies = requestBodies("POST", kBase);
+  ASSERT_EQ(bodies.size(), 1u);
+  EXPECT_FALSE(bodies[0]["launchSpec"].contains("quarnId"));
+  EXPECT_FALSE(bodies[0]["launchSpec"].contains("sourceImage"));
+}
+
+// A refused create reports every entry of the error list, the refused
+// instance profile among them, and is not sent again.
+TEST_F(QuarnGKELaunchSpecE2E, RefusedCreateNamesEveryEntry) {
+  fake().Api().Script("POST", kBase, 1,
+                      Reply::ApiErrors(400, {{"InvalidParameterValue", "Invalid IAM Instance Profile (x)"},
+                                             {"QUOTA", "second entry"}}));
+  auto created = apply(kConfig);
+  std::string const error = FirstErrorWithDetail(created.diagnostics);
+  EXPECT_THAT(error, StartsWith("[ERROR] failed to create launchSpec: POST "));
+  EXPECT_THAT(error, HasSubstr("Invalid IAM Instance Profile (x)"));
+  EXPECT_THAT(error, HasSubstr("second entry"));
+  EXPECT_EQ(fake().Api().RequestsTo("POST", kBase).size(), 1u);
+  EXPECT_EQ(instance(), nullptr);
+}
+
 TEST_F(QuarnGKELaunchSpecE2E, CreateAnsweredWithoutARecordKeepsNoIdAndReadsNothing) {
   fake().Api().Script("POST", kBase, 1, Reply::Ok(json::array()));
   auto created = apply(kConfig);
@@ -179,6 +203,11 @@ TEST_F(QuarnGKELaunchSpecImportE2E, CreatesTheProposalVerbatimAndTheNextPlanProp
   EXPECT_THAT(requestBodies("POST", kBase), ElementsAre(json{{"launchSpec", json::parse(kProposal)}}));
   EXPECT_THAT(requestLines(), ElementsAre("POST " + std::string(kImportPath), "POST " + std::string(kBase),
                                           "GET " + std::string(kBase) + "/" + id));
+  // Both fields take their turn in the walks, with nothing to do.
+  for (std::string const line : {"onCreate() -> Quarn_GKE_Launch_Spec_Import -> quarn_id",
+                                 "onCreate() -> Quarn_GKE_Launch_Spec_Import -> node_pool_name",
+                                 "onRead() -> Quarn_GKE_Launch_Spec_Import -> node_pool_name"})
+    EXPECT_TRUE(logged(line)) << line;
   EXPECT_TRUE(expectNoChanges(kPool));
 }
 

@@ -186,7 +186,9 @@ TEST_F(GroupFieldsE2E, ReadFollowsTheServiceForThreeIntegrationsAndKeepsECS) {
 TEST_F(GroupFieldsE2E, APercentInANonStatefulTasksAdjustmentFailsBeforeSending) {
   fake().Api().ClearRequests();
   auto created = apply(with({{"scheduled_task", json::parse(R"([{"task_type": "scale", "adjustment": "5%"}])")}}));
-  EXPECT_THAT(FirstError(created.diagnostics), HasSubstr(R"(parsing "5%": invalid syntax)")) << created.Text();
+  EXPECT_THAT(FirstError(created.diagnostics), HasSubstr(R"(adjustment to be a whole number in plain decimal)"))
+      << created.Text();
+  EXPECT_THAT(FirstError(created.diagnostics), HasSubstr(R"(got "5%")")) << created.Text();
   EXPECT_THAT(requestLines(), Not(Contains(StartsWith("POST"))));
   EXPECT_EQ(instance(), nullptr);
 }

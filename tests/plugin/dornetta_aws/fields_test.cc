@@ -88,10 +88,10 @@ TEST_F(DornettaFields, CreateSendsEachPartUnderItsConditions) {
        R"({"terminationProtected": false})"_json},
       {"VisibleToAllUsersNeverSent", {{"visible_to_all_users", true}}, "/cluster", std::nullopt},
       // Policies, tasks, termination policies.
-      {"PolicyWithoutActionType",
+      {"PolicyWithoutAction",
        {{"task_scaling_up_policy",
          {{{"policy_name", "up"}, {"namespace", "AWS/EMR"}, {"metric_name", "m"}, {"unit", "percent"},
-           {"threshold", 0}, {"cooldown", 0}, {"adjustment", "1"}, {"dimensions", {{"a", "1"}}}}}}},
+           {"threshold", 0}, {"cooldown", 0}, {"dimensions", {{"a", "1"}}}}}}},
        "/scaling",
        R"({"up": [{"policyName": "up", "namespace": "AWS/EMR", "metricName": "m", "unit": "percent",
                    "dimensions": [{"name": "a", "value": "1"}]}]})"_json},
@@ -127,6 +127,13 @@ TEST_F(DornettaFields, BadConfigurationsFailBeforeAnythingIsBuilt) {
       minimal(), {{"scheduled_task", {{{"task_type", "t"}, {"instance_group_type", "task"}, {"cron", "c"},
                                        {"max_capacity", "three"}}}}});
   EXPECT_THAT(createError(config.dump()), HasSubstr("\"three\""));
+  // Checked again here for values that were unknown at plan time.
+  config = WithMembers(minimal(), {{"core_scaling_up_policy",
+                                    {{{"policy_name", "up"}, {"namespace", "AWS/EMR"}, {"metric_name", "m"},
+                                      {"unit", "percent"}, {"threshold", 1}, {"minimum", "1"}}}}});
+  EXPECT_EQ(createError(config.dump()),
+            "core_scaling_up_policy: minimum set without action_type: a scaling action is sent only with its "
+            "action_type; set action_type or remove minimum");
   config = WithMembers(minimal(), {{"tags", {{{"key", "env"}}}}});
   EXPECT_THAT(schema::TestValidateConfig(resource_, config.dump()).value_or(std::vector<std::string>{}),
               ElementsAre(HasSubstr("value")));
@@ -213,7 +220,17 @@ TEST_F(DornettaFields, UpdateSendsOnlyWhatChangedAndNullsForRemovals) {
 }
 
 TEST_F(DornettaFields, EveryImmutableAttributeFailsTheUpdateWithItsName) {
-  json const state = WithMembers(stored(), {{"retries", 1}});
+  // The attributes the service never reports back count as changed only
+  // from a stored value: the state holds one.
+  json const state = WithMembers(stored(), {{"retries", 1},
+                                            {"release_label", "emr-6"},
+                                            {"availability_zones", {"us-east-1b"}},
+                                            {"additional_primary_security_groups", {"sg-0"}},
+                                            {"additional_replica_security_groups", {"sg-0"}},
+                                            {"applications", {{{"name", "Spark"}}}},
+                                            {"core_instance_types", {"m5.large"}},
+                                            {"task_lifecycle", "ON_DEMAND"},
+                                            {"task_instance_types", {"m5.large"}}});
   json config = state;
   config.erase("id");
   struct Case {

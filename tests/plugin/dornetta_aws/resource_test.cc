@@ -228,5 +228,39 @@ TEST_F(DornettaHandlers, ImmutableChangeFailsBeforeAnyRequest) {
   EXPECT_THAT(fake_.Methods(), IsEmpty());
 }
 
+// The attributes fixed at creation that the service never reports back: an
+// import by id leaves them out of the state, and the configuration's value
+// is then no change: the update sends nothing and keeps it. (From a stored
+// value a change fails as immutable: see the field tests.)
+TEST_F(DornettaHandlers, UnreportedFixedAttributesAreNoChangeAfterAnImport) {
+  std::vector<std::pair<std::string, std::string>> const cases = {
+      {"release_label", R"("emr-6.9.0")"},
+      {"retries", "2"},
+      {"availability_zones", R"(["us-east-1a:subnet-1"])"},
+      {"additional_primary_security_groups", R"(["sg-1"])"},
+      {"additional_replica_security_groups", R"(["sg-1"])"},
+      {"applications", R"([{"name": "Spark"}])"},
+      {"core_instance_types", R"(["m5.xlarge"])"},
+      {"task_instance_types", R"(["m5.xlarge"])"},
+      {"task_lifecycle", R"("SPOT")"},
+  };
+  storeScaler();
+  for (auto const& [attribute, value] : cases) {
+    SCOPED_TRACE(attribute);
+    auto const before = fake_.Methods().size();
+    auto config = json::parse(kConfig);
+    config[attribute] = json::parse(value);
+    auto imported = stateData(config.dump());
+    auto st = resource_.updateFunc(imported, fake_.Client());
+    ASSERT_TRUE(st) << st.error().message();
+    auto const methods = fake_.Methods();
+    EXPECT_THAT(std::vector<std::string>(methods.begin() + static_cast<std::ptrdiff_t>(before), methods.end()),
+                ElementsAre("GET"));
+    auto state = schema::TestStateJSON(resource_, imported);
+    ASSERT_TRUE(state) << state.error().message();
+    EXPECT_FALSE(json::parse(*state)[attribute].is_null());
+  }
+}
+
 }  // namespace
 }  // namespace tarvenix::plugin::provider

@@ -1,4 +1,4 @@
-#include "plugin/dornetta_aws_instance_groups/fields_tarvenix_dornetta_aws_instance_groups.h"
+#include "plugin/dornetta_aws_instance_groups/fields.h"
 #include "plugin/dornetta_aws_instance_groups/group_fields.h"
 
 namespace tarvenix::plugin::dornetta_aws_instance_groups {

@@ -1,12 +1,13 @@
-#include "plugin/dornetta_aws_scheduled_task/fields_tarvenix_dornetta_aws_scheduled_task.h"
+#include "plugin/dornetta_aws_scheduled_task/fields.h"
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 
-#include "apiclient/util/stringutil/strings.h"
+#include "plugin/commons/task_numbers.h"
 
 namespace tarvenix::plugin::dornetta_aws_scheduled_task {
 namespace {
@@ -18,18 +19,32 @@ using W = commons::DornettaAWSWrapper;
 constexpr std::string_view kAffinity = "Dornetta_AWS_Scheduled_Task";
 constexpr char kAttribute[] = "scheduled_task";
 
+// The capacities, texts in the block and whole numbers on the wire, in the
+// order they are converted.
+using Capacity = commons::TaskNumber<dornetta::Task>;
+constexpr Capacity kCapacities[] = {
+    {"desired_capacity", &dornetta::Task::TargetCapacity},
+    {"min_capacity", &dornetta::Task::MinCapacity},
+    {"max_capacity", &dornetta::Task::MaxCapacity},
+};
+
 schema::Schema scheduledTaskSchema() {
   auto text = [](bool required) {
     return schema::Schema{.type = schema::ValueType::kString, .optional = !required, .required = required};
+  };
+  // Read back in plain decimal: any other spelling is refused at plan time.
+  auto number = [] {
+    return schema::Schema{
+        .type = schema::ValueType::kString, .optional = true, .validateFunc = commons::WholeNumberText()};
   };
   schema::Resource block{.schema = {
                              {"is_enabled", {.type = schema::ValueType::kBool, .optional = true, .defaultValue = true}},
                              {"task_type", text(true)},
                              {"instance_group_type", text(true)},
                              {"cron", text(true)},
-                             {"desired_capacity", text(false)},
-                             {"min_capacity", text(false)},
-                             {"max_capacity", text(false)},
+                             {"desired_capacity", number()},
+                             {"min_capacity", number()},
+                             {"max_capacity", number()},
                          }};
   return {.type = schema::ValueType::kSet, .optional = true, .elem = block};
 }
@@ -56,17 +71,6 @@ Status updateScheduledTask(W& w, schema::ResourceData& d, Client const& meta) {
   return {};
 }
 
-// The capacity text of a block, parsed when not empty.
-Status setCapacity(schema::Datum const& block, char const* key, dornetta::Task& task,
-                   dornetta::Task& (dornetta::Task::*setter)(std::optional<int64_t>)) {
-  std::string const text = block[key].StringOr();
-  if (text.empty()) return {};
-  int64_t value = 0;
-  if (auto st = apiclient::stringutil::ParseInt(text, value); !st) return st;
-  (task.*setter)(value);
-  return {};
-}
-
 }  // namespace
 
 void Setup(commons::FieldsMap<W>& fields) {
@@ -83,11 +87,7 @@ Result<std::vector<dornetta::Task>> expandAWSGroupScheduledTasks(schema::List co
     if (auto v = block["task_type"].StringOr(); !v.empty()) task.SetType(std::move(v));
     if (auto v = block["instance_group_type"].StringOr(); !v.empty()) task.SetInstanceGroupType(std::move(v));
     if (auto v = block["cron"].StringOr(); !v.empty()) task.SetCronExpression(std::move(v));
-    if (auto st = setCapacity(block, "desired_capacity", task, &dornetta::Task::SetTargetCapacity); !st)
-      return std::move(st).error();
-    if (auto st = setCapacity(block, "min_capacity", task, &dornetta::Task::SetMinCapacity); !st)
-      return std::move(st).error();
-    if (auto st = setCapacity(block, "max_capacity", task, &dornetta::Task::SetMaxCapacity); !st)
+    if (auto st = commons::StoreTaskNumbers(block.AsMap(), std::span<Capacity const>(kCapacities), task); !st)
       return std::move(st).error();
     out.push_back(std::move(task));
   }
@@ -104,9 +104,8 @@ schema::List flattenAWSGroupScheduledTasks(std::vector<dornetta::Task> const& ta
         {"instance_group_type", t.InstanceGroupType.value_or("")},
         {"cron", t.CronExpression.value_or("")},
     };
-    if (t.TargetCapacity) block["desired_capacity"] = std::to_string(*t.TargetCapacity);
-    if (t.MinCapacity) block["min_capacity"] = std::to_string(*t.MinCapacity);
-    if (t.MaxCapacity) block["max_capacity"] = std::to_string(*t.MaxCapacity);
+    for (auto const& capacity : kCapacities)
+      if (auto const& value = t.*capacity.member) block[capacity.attribute] = std::to_string(*value);
     out.push_back(std::move(block));
   }
   return out;

@@ -1,9 +1,12 @@
-#include "plugin/dornetta_aws_scaling_policies/fields_tarvenix_dornetta_aws_scaling_policies.h"
+#include "plugin/dornetta_aws_scaling_policies/fields.h"
 
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include "plugin/commons/scaling_actions.h"
+#include "pluginsdk/validation/validation.h"
 
 namespace tarvenix::plugin::dornetta_aws_scaling_policies {
 namespace {
@@ -25,6 +28,13 @@ schema::Schema upDownScalingPolicySchema() {
   auto computed = [](schema::ValueType type) {
     return schema::Schema{.type = type, .optional = true, .computed = true};
   };
+  // A negative count is never sent, and the service's value would plan a
+  // change on every run: refused when the configuration is checked.
+  auto count = [&] {
+    schema::Schema out = computed(schema::ValueType::kInt);
+    out.validateFunc = pluginsdk::validation::IntAtLeast(0);
+    return out;
+  };
   schema::Resource block{.schema = {
                              {"policy_name", text(true)},
                              {"namespace", text(true)},
@@ -33,10 +43,13 @@ schema::Schema upDownScalingPolicySchema() {
                               {.type = schema::ValueType::kMap, .optional = true, .elem = schema::ValueType::kString}},
                              {"statistic", computed(schema::ValueType::kString)},
                              {"unit", text(true)},
-                             {"threshold", {.type = schema::ValueType::kFloat, .required = true}},
-                             {"period", computed(schema::ValueType::kInt)},
-                             {"evaluation_periods", computed(schema::ValueType::kInt)},
-                             {"cooldown", computed(schema::ValueType::kInt)},
+                             {"threshold",
+                              {.type = schema::ValueType::kFloat,
+                               .required = true,
+                               .validateFunc = pluginsdk::validation::FloatAtLeast(0)}},
+                             {"period", count()},
+                             {"evaluation_periods", count()},
+                             {"cooldown", count()},
                              {"operator", computed(schema::ValueType::kString)},
                              {"action_type", text(false)},
                              {"adjustment", text(false)},
@@ -45,7 +58,8 @@ schema::Schema upDownScalingPolicySchema() {
                              {"minimum", text(false)},
                              {"maximum", text(false)},
                              {"target", text(false)},
-                         }};
+                         },
+                         .validateFunc = commons::RefuseActionTextsWithoutType};
   return {.type = schema::ValueType::kSet, .optional = true, .elem = block};
 }
 
@@ -54,8 +68,13 @@ void addPolicies(commons::FieldsMap<W>& fields, std::string_view affinity, std::
                  std::optional<dornetta::Scaling> dornetta::Scaler::*scaling, PolicyList list, PolicySetter setter) {
   std::string const key(name);
   auto create = [key, scaling, setter](W& w, schema::ResourceData& d, Client const&) -> Status {
-    if (auto blocks = d.GetListIfSet(key))
-      (commons::PartOf(w.GetDornettaAWS().*scaling).*setter)(expandDornettaAWSScalingPolicies(*blocks));
+    auto blocks = d.GetListIfSet(key);
+    if (!blocks) return {};
+    // Values unknown at plan time are checked here, before any request.
+    for (auto const& block : *blocks)
+      if (block.IsMap())
+        if (auto missing = commons::ActionTypeMissing(block.AsMap(), key)) return std::move(*missing);
+    (commons::PartOf(w.GetDornettaAWS().*scaling).*setter)(expandDornettaAWSScalingPolicies(*blocks));
     return {};
   };
   // Every block removed goes out as null, so that the service drops the list.

@@ -1,4 +1,4 @@
-#include "plugin/dornetta_aws_strategy/fields_tarvenix_dornetta_aws_strategy.h"
+#include "plugin/dornetta_aws_strategy/fields.h"
 
 #include <string>
 #include <string_view>
@@ -123,11 +123,13 @@ void Setup(commons::FieldsMap<W>& fields) {
       kAffinity, kStrategy,
       {.type = schema::ValueType::kString, .required = true, .validateFunc = validateStrategy}, readStrategy, none,
       immutable(kStrategy)));
-  fields.Add(commons::NewGenericField<W>(kAffinity, kReleaseLabel,
-                                         {.type = schema::ValueType::kString, .optional = true}, none,
-                                         createReleaseLabel, immutable(kReleaseLabel)));
-  fields.Add(commons::NewGenericField<W>(kAffinity, kRetries, {.type = schema::ValueType::kInt, .optional = true},
-                                         none, createRetries, immutable(kRetries)));
+  // Never read back: after an import the configured values are taken as
+  // they stand.
+  fields.Add(commons::FixedUnreportedField(kAffinity, kReleaseLabel,
+                                           {.type = schema::ValueType::kString, .optional = true},
+                                           createReleaseLabel));
+  fields.Add(commons::FixedUnreportedField(kAffinity, kRetries, {.type = schema::ValueType::kInt, .optional = true},
+                                           createRetries));
   fields.Add(commons::NewGenericField<W>(kAffinity, kProvisioningTimeout, provisioningTimeoutSchema(),
                                          readProvisioningTimeout, createProvisioningTimeout,
                                          updateProvisioningTimeout));

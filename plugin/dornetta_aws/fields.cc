@@ -1,4 +1,4 @@
-#include "plugin/dornetta_aws/fields_tarvenix_dornetta_aws.h"
+#include "plugin/dornetta_aws/fields.h"
 
 #include <cstdint>
 #include <optional>
@@ -22,12 +22,18 @@ auto immutable(std::string_view name) { return commons::ImmutableDornettaStep(na
 
 schema::Schema optionalString() { return {.type = schema::ValueType::kString, .optional = true}; }
 
+// An attribute fixed at creation that the service never reports back.
+commons::GenericField<W> neverReadBack(std::string_view name, schema::Schema schema, commons::onFieldCreate<W> create) {
+  return commons::FixedUnreportedField(kAffinity, name, std::move(schema), std::move(create));
+}
+
 schema::Schema s3FileSchema() {
   schema::Resource block{.schema = {
                              {"bucket", {.type = schema::ValueType::kString, .required = true}},
                              {"key", {.type = schema::ValueType::kString, .required = true}},
                          }};
-  return {.type = schema::ValueType::kSet, .optional = true, .elem = block};
+  // The service holds one file: a second block is refused, not dropped.
+  return {.type = schema::ValueType::kSet, .optional = true, .elem = block, .maxItems = 1};
 }
 
 // ---- name, description, region -----------------------------------------------------
@@ -161,13 +167,12 @@ void addComputeText(commons::FieldsMap<W>& fields, std::string_view name,
 void addComputeTextList(commons::FieldsMap<W>& fields, std::string_view name,
                         std::optional<std::vector<std::string>> dornetta::Compute::*member) {
   std::string const key(name);
-  fields.Add(commons::NewGenericField<W>(
-      kAffinity, name, {.type = schema::ValueType::kList, .optional = true, .elem = schema::ValueType::kString}, none,
+  fields.Add(neverReadBack(
+      name, {.type = schema::ValueType::kList, .optional = true, .elem = schema::ValueType::kString},
       [key, member](W& w, schema::ResourceData& d, Client const&) -> Status {
         if (auto list = d.GetListIfSet(key)) commons::ComputeOf(w.GetDornettaAWS()).*member = expandGenericList(*list);
         return {};
-      },
-      immutable(name)));
+      }));
 }
 
 Status readEBSRootVolumeSize(W& w, schema::ResourceData& d, Client const&) {
@@ -235,10 +240,9 @@ void Setup(commons::FieldsMap<W>& fields) {
       readExposeClusterID, none, none));
   fields.Add(commons::NewGenericField<W>(kAffinity, "output_cluster_id",
                                          {.type = schema::ValueType::kString, .computed = true}, none, none, none));
-  fields.Add(commons::NewGenericField<W>(
-      kAffinity, "availability_zones",
-      {.type = schema::ValueType::kList, .optional = true, .elem = schema::ValueType::kString}, none,
-      createAvailabilityZones, immutable("availability_zones")));
+  fields.Add(neverReadBack("availability_zones",
+                           {.type = schema::ValueType::kList, .optional = true, .elem = schema::ValueType::kString},
+                           createAvailabilityZones));
   schema::Resource tag{.schema = {
                            {"key", {.type = schema::ValueType::kString, .required = true}},
                            {"value", {.type = schema::ValueType::kString, .required = true}},
@@ -261,8 +265,7 @@ void Setup(commons::FieldsMap<W>& fields) {
   addComputeText(fields, "ec2_key_name", &dornetta::Compute::EC2KeyName);
   addComputeTextList(fields, "additional_primary_security_groups", &dornetta::Compute::AdditionalPrimarySecurityGroups);
   addComputeTextList(fields, "additional_replica_security_groups", &dornetta::Compute::AdditionalReplicaSecurityGroups);
-  fields.Add(commons::NewGenericField<W>(kAffinity, "applications", applicationsSchema(), none, createApplications,
-                                         immutable("applications")));
+  fields.Add(neverReadBack("applications", applicationsSchema(), createApplications));
   fields.Add(commons::NewGenericField<W>(kAffinity, "instance_weights", instanceWeightsSchema(), none,
                                          createInstanceWeights, updateInstanceWeights));
 }

@@ -1,4 +1,4 @@
-#include "plugin/dornetta_aws_cluster/fields_tarvenix_dornetta_aws_cluster.h"
+#include "plugin/dornetta_aws_cluster/fields.h"
 
 #include <optional>
 #include <string>

@@ -1,9 +1,11 @@
-#include "plugin/dornetta_aws_termination_policies/fields_tarvenix_dornetta_aws_termination_policies.h"
+#include "plugin/dornetta_aws_termination_policies/fields.h"
 
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include "pluginsdk/validation/validation.h"
 
 namespace tarvenix::plugin::dornetta_aws_termination_policies {
 namespace {
@@ -19,15 +21,23 @@ schema::Schema terminationPoliciesSchema() {
   auto text = [](char const* fallback) {
     return schema::Schema{.type = schema::ValueType::kString, .optional = true, .defaultValue = fallback};
   };
+  // Negative numbers are never sent (and 0 counts read back as 0): refused
+  // when the configuration is checked, rather than planned on every run.
   auto count = [](int64_t fallback) {
-    return schema::Schema{.type = schema::ValueType::kInt, .optional = true, .defaultValue = fallback};
+    return schema::Schema{.type = schema::ValueType::kInt,
+                          .optional = true,
+                          .defaultValue = fallback,
+                          .validateFunc = pluginsdk::validation::IntAtLeast(0)};
   };
   schema::Resource statement{.schema = {
                                  {"namespace", {.type = schema::ValueType::kString, .required = true}},
                                  {"metric_name", {.type = schema::ValueType::kString, .required = true}},
                                  {"statistic", text("sum")},
                                  {"unit", text("count")},
-                                 {"threshold", {.type = schema::ValueType::kFloat, .required = true}},
+                                 {"threshold",
+                                  {.type = schema::ValueType::kFloat,
+                                   .required = true,
+                                   .validateFunc = pluginsdk::validation::FloatAtLeast(0)}},
                                  {"period", count(300)},
                                  {"evaluation_periods", count(1)},
                                  {"operator", text("gte")},

@@ -16,7 +16,8 @@ namespace tarvenix::plugin::dornetta_aws_scheduled_task {
 void Setup(commons::FieldsMap<commons::DornettaAWSWrapper>& fields);
 
 // One task per block; a capacity that is not a decimal integer fails the
-// whole list with the parser's error.
+// whole list with the parser's error (the plan-time check refuses any text
+// but plain decimal first).
 Result<std::vector<apiclient::dornetta::Task>> expandAWSGroupScheduledTasks(schema::List const& blocks);
 // One block per task; the capacities only when the task has them.
 schema::List flattenAWSGroupScheduledTasks(std::vector<apiclient::dornetta::Task> const& tasks);

@@ -1,9 +1,10 @@
-#include "plugin/dornetta_aws_instance_groups/fields_tarvenix_dornetta_aws_instance_groups.h"
+#include "plugin/dornetta_aws_instance_groups/fields.h"
 
 #include <string>
 #include <utility>
 
 #include "plugin/dornetta_aws_instance_groups/group_fields.h"
+#include "pluginsdk/validation/validation.h"
 
 namespace tarvenix::plugin::dornetta_aws_instance_groups {
 namespace {
@@ -16,9 +17,20 @@ schema::Schema blockDeviceSchema() {
                              {"volumes_per_instance", {.type = schema::ValueType::kInt, .optional = true}},
                              {"volume_type", {.type = schema::ValueType::kString, .required = true}},
                              {"size_in_gb", {.type = schema::ValueType::kInt, .required = true}},
-                             {"iops", {.type = schema::ValueType::kInt, .optional = true}},
+                             // 0 sends none; below it is refused (never sent).
+                             {"iops",
+                              {.type = schema::ValueType::kInt,
+                               .optional = true,
+                               .validateFunc = pluginsdk::validation::IntAtLeast(0)}},
                          }};
   return {.type = schema::ValueType::kSet, .optional = true, .elem = block};
+}
+
+// An attribute fixed at creation and never read back holds nothing after an
+// import by id: the configuration's value is then no change.
+commons::hasFieldChange changeTest(std::string_view name, ReadBack read) {
+  if (read != ReadBack::kNothing) return nullptr;
+  return commons::ChangedUnlessNeverStored(name);
 }
 
 }  // namespace
@@ -45,8 +57,12 @@ commons::GenericField<W> SizeField(Group const& group, std::string_view name,
       return commons::SetOrFail(d, key, v);
     };
   }
-  return commons::NewGenericField<W>(group.affinity, name, {.type = schema::ValueType::kInt, .optional = true},
-                                     readStep, write, write);
+  // A negative size would never be sent: refused when the configuration is
+  // checked, rather than planned again after every apply.
+  return commons::NewGenericField<W>(
+      group.affinity, name,
+      {.type = schema::ValueType::kInt, .optional = true, .validateFunc = pluginsdk::validation::IntAtLeast(0)},
+      readStep, write, write);
 }
 
 commons::GenericField<W> LifecycleField(Group const& group, std::string_view name, ReadBack read) {
@@ -60,13 +76,18 @@ commons::GenericField<W> LifecycleField(Group const& group, std::string_view nam
       return commons::SetOrFail(d, key, has ? *g->LifeCycle : std::string());
     };
   }
-  return commons::NewGenericField<W>(
-      group.affinity, name, {.type = schema::ValueType::kString, .optional = true}, readStep,
-      [key, group](W& w, schema::ResourceData& d, Client const&) -> Status {
+  return commons::NewGenericField<W>({
+      .resourceAffinity = group.affinity,
+      .name = name,
+      .schema = {.type = schema::ValueType::kString, .optional = true},
+      .onRead = readStep,
+      .onCreate = [key, group](W& w, schema::ResourceData& d, Client const&) -> Status {
         if (auto v = d.GetStringIfSet(key)) group.forCreate(w.GetDornettaAWS()).SetLifeCycle(std::move(*v));
         return {};
       },
-      commons::ImmutableDornettaStep(name));
+      .onUpdate = commons::ImmutableDornettaStep(name),
+      .hasChangeCustom = changeTest(name, read),
+  });
 }
 
 commons::GenericField<W> UnitField(Group const& group, std::string_view name) {
@@ -97,15 +118,19 @@ commons::GenericField<W> InstanceTypesField(Group const& group, std::string_view
                                 g && g->InstanceTypes ? *g->InstanceTypes : std::vector<std::string>{});
     };
   }
-  return commons::NewGenericField<W>(
-      group.affinity, name, {.type = schema::ValueType::kList, .optional = true, .elem = schema::ValueType::kString},
-      readStep,
-      [key, group](W& w, schema::ResourceData& d, Client const&) -> Status {
+  return commons::NewGenericField<W>({
+      .resourceAffinity = group.affinity,
+      .name = name,
+      .schema = {.type = schema::ValueType::kList, .optional = true, .elem = schema::ValueType::kString},
+      .onRead = readStep,
+      .onCreate = [key, group](W& w, schema::ResourceData& d, Client const&) -> Status {
         if (auto list = d.GetListIfSet(key))
           group.forCreate(w.GetDornettaAWS()).SetInstanceTypes(expandInstanceTypesList(*list));
         return {};
       },
-      commons::ImmutableDornettaStep(name));
+      .onUpdate = commons::ImmutableDornettaStep(name),
+      .hasChangeCustom = changeTest(name, read),
+  });
 }
 
 commons::GenericField<W> EBSOptimizedField(Group const& group, std::string_view name, bool defaultFalse,
