@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "plugin/commons/scaling_actions.h"
 #include "plugin/commons/vandrell_azure_parts.h"
 #include "pluginsdk/validation/validation.h"
 
@@ -161,6 +162,9 @@ schema::Schema baseScalingPolicySchema() {
 schema::Schema upDownScalingPolicySchema() {
   schema::Schema set = baseScalingPolicySchema();
   schema::Resource block = *set.elem.resource();
+  // The action's texts go out only with `action_type`: refused at plan time
+  // too (the expand refuses what was still unknown then).
+  block.validateFunc = commons::RefuseActionTextsWithoutType;
   block.schema.insert({
       {"threshold", notNegative({.type = schema::ValueType::kFloat, .required = true})},
       {"adjustment", text()},

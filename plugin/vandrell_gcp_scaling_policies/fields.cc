@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -46,9 +47,27 @@ schema::Schema baseScalingPolicySchema() {
                          {"unit", requiredString()}}}};
 }
 
+// The message of an adjustment set without its action type.
+Error adjustmentWithoutType(std::string_view where, schema::Map const& block) {
+  return Errorf("{}: policy \"{}\" sets adjustment without action_type; set action_type as well", where,
+                commons::TextMember(block, "policy_name"));
+}
+
+// The plan-time form of the refusal below: `validate` names the policy's
+// block; an adjustment still unknown then is refused by the apply.
+schema::ValidateResult refuseAdjustmentWithoutType(schema::Datum const& block, std::string const& key) {
+  schema::ValidateResult out;
+  if (!block.IsMap()) return out;
+  auto const& m = block.AsMap();
+  if (!commons::NonEmptyText(m, "action_type") && commons::IntMember(m, "adjustment") != 0)
+    out.errors.push_back(adjustmentWithoutType(key, m));
+  return out;
+}
+
 schema::Schema upDownScalingPolicySchema() {
   schema::Schema s = baseScalingPolicySchema();
   schema::Resource block = *s.elem.resource();
+  block.validateFunc = refuseAdjustmentWithoutType;
   block.schema.insert({{"action_type", {.type = schema::ValueType::kString, .optional = true}},
                        {"adjustment", notNegative(optionalComputed(schema::ValueType::kInt))},
                        {"evaluation_periods", notNegative(optionalComputed(schema::ValueType::kInt))},
@@ -85,8 +104,7 @@ Result<std::vector<gcp::ScalingPolicy>> expandPolicies(schema::Datum const& set,
       if (adjustment >= 0) action.SetAdjustment(adjustment);
       policy.SetAction(std::move(action));
     } else if (adjustment != 0) {
-      return Errorf("{}: policy \"{}\" sets adjustment without action_type; set action_type as well",
-                    attribute, commons::TextMember(block, "policy_name"));
+      return adjustmentWithoutType(attribute, block);
     }
     if (int64_t v = commons::IntMember(block, "cooldown"); v > 0) policy.SetCooldown(v);
     if (auto dimensions = expandDimensions(commons::Member(block, "dimensions")); !dimensions.empty())

@@ -124,6 +124,10 @@ SettleRows const vandrellAzureSettles{{
      .type = "VandrellAzure",
      .create = {.replace = {{"threshold          = 80", "threshold          = -0.5"}}},
      .refused = {"threshold to be at least (0), got -0.5"}},
+    {.name = "VandrellAzurePolicyActionWithoutType",
+     .type = "VandrellAzure",
+     .create = {.replace = {{"operator           = \"gte\"", "operator           = \"gte\"\n    adjustment = \"2\""}}},
+     .refused = {"scaling_up_policy", "adjustment set without action_type"}},
     {.name = "VandrellAzureTaskNumberNotPlain",
      .type = "VandrellAzure",
      .create = {.add = "  scheduled_task {\n    task_type = \"scale\"\n    cron_expression = \"0 1 * * *\"\n"

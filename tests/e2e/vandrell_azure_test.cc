@@ -447,7 +447,7 @@ TEST_F(VandrellAzureE2E, FailedCreatesKeepNothing) {
       {"ActionNumberWithoutAction",
        Patched(kMinimal, {{"scaling_up_policy", json::parse(R"([{"policy_name": "up", "metric_name": "CPU",
          "namespace": "Microsoft.Compute", "threshold": 80, "adjustment": "1"}])")}}),
-       std::nullopt, "scaling_up_policy: scaling policy [up]: [adjustment] is sent in the policy's action only", {}},
+       std::nullopt, "scaling_up_policy.0: adjustment set without action_type", {}},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
