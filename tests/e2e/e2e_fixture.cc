@@ -439,11 +439,15 @@ void PluginTest::expectUpdateKeptWhenItsReadFails(std::string const& type, std::
     return out;
   };
   ASSERT_FALSE(apply(type, "main", before).HasErrors()) << log();
+  value::Value const prior = stored(type, "main");
   fake().Api().ClearRequests();
   fake().Api().ScriptAfterAWrite("GET", readPattern, 1,
                                  fake_api::Reply::ApiErrors(500, {{"INTERNAL_ERROR", "try again later"}}));
   auto updated = apply(type, "main", after);
   EXPECT_THAT(FirstError(updated.diagnostics), ::testing::HasSubstr("try again later")) << updated.Text();
+  // The state records the change (the next refresh reads back what it can;
+  // what the service never reports would otherwise be sent again).
+  EXPECT_NE(stored(type, "main"), prior) << "the failed update handed back the prior state";
   auto const sent = writes();
   EXPECT_FALSE(sent.empty()) << "the update sent nothing";
   EXPECT_TRUE(expectNoChanges(type, "main", after));
