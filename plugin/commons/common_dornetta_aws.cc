@@ -72,7 +72,8 @@ bool isEmpty(schema::Datum const& value) {
 
 hasFieldChange ChangedUnlessNeverStored(std::string_view name) {
   return [name = std::string(name)](schema::ResourceData const& d, Client const&) {
-    return !isEmpty(d.GetChange(name).first) && d.HasChange(name);
+    if (d.IsFirstApplyAfterImport() && isEmpty(d.GetChange(name).first)) return false;
+    return d.HasChange(name);
   };
 }
 

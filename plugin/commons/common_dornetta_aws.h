@@ -74,10 +74,11 @@ Status NoDornettaStep(DornettaAWSWrapper& resourceObject, schema::ResourceData& 
 // naming it.
 onFieldUpdate<DornettaAWSWrapper> ImmutableDornettaStep(std::string_view name);
 // The change test of an attribute fixed at creation that the service never
-// reports back: a value the state does not hold yet (the empty text, 0, an
-// empty list or set: after an import by id) is no change, so that the first
-// apply after an import keeps the configured value without sending it;
-// from a stored value, any change is one (and fails as immutable).
+// reports back: on the first apply after an import, a value the state does
+// not hold (the empty text, 0, an empty list or set: the import could not
+// know it) is no change, so that the apply keeps the configured value without
+// sending it. Any other change is one (and fails as immutable), a value added
+// to a scaler created without it included: it would never reach the service.
 hasFieldChange ChangedUnlessNeverStored(std::string_view name);
 // The field of such an attribute: its create step, nothing on read, the
 // immutable error on update, ChangedUnlessNeverStored as its change test.

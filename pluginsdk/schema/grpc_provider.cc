@@ -562,6 +562,8 @@ PlanResourceChangeResponse GRPCProviderServer::PlanResourceChange(PlanResourceCh
   // The planned private data carries the configured values of attributes
   // with state functions, which apply hands to the handlers.
   nlohmann::json privateMap = diff.meta.is_object() ? diff.meta : nlohmann::json::object();
+  // An imported state keeps its mark until an apply changes it.
+  if (priorPrivate->is_object() && priorPrivate->contains(kImportedKey)) privateMap[kImportedKey] = true;
   nlohmann::json newExtra = nlohmann::json::object();
   for (auto const& [k, attr] : diff.attributes)
     if (!attr.newExtra.IsNil()) newExtra[k] = datumToJSON(attr.newExtra);
@@ -657,6 +659,12 @@ ApplyResourceChangeResponse GRPCProviderServer::ApplyResourceChange(ApplyResourc
   out = CopyTimeoutValues(out, *plannedVal);
   if (outcome.committed) out = keepUncommitted(out, *priorVal, *outcome.committed);
   resp.newState = encode(out, info->type);
+  // A failed first apply after an import leaves the import's mark for the
+  // next one.
+  if (!outcome.status && diff.meta.is_object() && diff.meta.contains(kImportedKey)) {
+    if (!outcome.state->meta.is_object()) outcome.state->meta = nlohmann::json::object();
+    outcome.state->meta[kImportedKey] = true;
+  }
   resp.privateData = outcome.state->meta.dump();
   return resp;
 }
@@ -714,6 +722,8 @@ ImportResourceStateResponse GRPCProviderServer::ImportResourceState(ImportResour
       attrs["timeouts"] = Value::Null(ti->type.Attributes().at("timeouts"));
       stateVal = Value::Object(ti->type.Attributes(), std::move(attrs));
     }
+    if (!s.meta.is_object()) s.meta = nlohmann::json::object();
+    s.meta[kImportedKey] = true;
     resp.importedResources.push_back(ImportedResource{
         .typeName = typeName, .state = encode(stateVal, ti->type), .privateData = s.meta.dump()});
   }

@@ -272,6 +272,10 @@ bool ResourceData::IsNewResource() const { return impl_->isNew; }
 
 void ResourceData::MarkNewResource() { impl_->isNew = true; }
 
+bool ResourceData::IsFirstApplyAfterImport() const {
+  return impl_->diff && impl_->diff->meta.is_object() && impl_->diff->meta.contains(kImportedKey);
+}
+
 void ResourceData::SetGone(std::string answered) {
   impl_->SetId("");
   impl_->goneAnswer = std::move(answered);

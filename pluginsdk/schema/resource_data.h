@@ -83,6 +83,11 @@ class ResourceData {
 
   // True inside the create handler.
   bool IsNewResource() const;
+  // True during the first apply after an import (no apply has changed the
+  // imported state yet): attributes the service never reports back are
+  // missing from the state because of the import, not because they were
+  // never configured.
+  bool IsFirstApplyAfterImport() const;
   void MarkNewResource();
   // Partial mode, for an update that fails after part of it reached the
   // service. While on, the resulting state keeps the stored value of every

@@ -17,6 +17,11 @@ namespace tarvenix::pluginsdk::schema {
 
 enum class GetSource { kState, kConfig, kDiff, kSet };
 
+// The key of the private data that marks a state an import made and no apply
+// has changed since: set by ImportResourceState, carried by the plans, gone
+// from the private data of the first successful apply.
+inline constexpr char kImportedKey[] = "imported";
+
 struct GetResult {
   Datum value;
   Datum valueProcessed;

@@ -44,6 +44,16 @@ Result<ResourceData> TestResourceDataWithState(Resource const& r, std::string_vi
   return dataOverDiff(r.schema, &state, NewResourceConfigShimmed(*cv, block));
 }
 
+Result<ResourceData> TestResourceDataAfterImport(Resource const& r, std::string_view stateJSON,
+                                                 std::string_view configJSON) {
+  auto d = TestResourceDataWithState(r, stateJSON, configJSON);
+  if (!d) return d;
+  if (!d->impl().diff) d->impl().diff.emplace();
+  if (!d->impl().diff->meta.is_object()) d->impl().diff->meta = nlohmann::json::object();
+  d->impl().diff->meta[kImportedKey] = true;
+  return d;
+}
+
 Result<std::vector<std::string>> TestValidateConfig(Resource const& r, std::string_view configJSON) {
   CoreBlock block = CoreConfigSchema(r);
   auto v = value::DecodeJSON(configJSON, block.ImpliedType());

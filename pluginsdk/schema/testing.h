@@ -27,6 +27,11 @@ Result<ResourceData> TestResourceDataFromJSON(Resource const& r, std::string_vie
 Result<ResourceData> TestResourceDataWithState(Resource const& r, std::string_view stateJSON,
                                                std::string_view configJSON = {});
 
+// The same for the first apply after an import of that state
+// (ResourceData::IsFirstApplyAfterImport).
+Result<ResourceData> TestResourceDataAfterImport(Resource const& r, std::string_view stateJSON,
+                                                 std::string_view configJSON);
+
 // The errors the host's validation of a configuration written as JSON
 // reports (required attributes, conflicts, item limits, types): what the
 // host refuses before any handler runs. Empty for a valid configuration.

@@ -229,9 +229,10 @@ TEST_F(DornettaHandlers, ImmutableChangeFailsBeforeAnyRequest) {
 }
 
 // The attributes fixed at creation that the service never reports back: an
-// import by id leaves them out of the state, and the configuration's value
-// is then no change: the update sends nothing and keeps it. (From a stored
-// value a change fails as immutable: see the field tests.)
+// import by id leaves them out of the state, and on the first apply after it
+// the configuration's value is no change: the update sends nothing and keeps
+// it. Outside that apply, adding one fails as immutable (from a stored value
+// too: see the field tests).
 TEST_F(DornettaHandlers, UnreportedFixedAttributesAreNoChangeAfterAnImport) {
   std::vector<std::pair<std::string, std::string>> const cases = {
       {"release_label", R"("emr-6.9.0")"},
@@ -250,15 +251,23 @@ TEST_F(DornettaHandlers, UnreportedFixedAttributesAreNoChangeAfterAnImport) {
     auto const before = fake_.Methods().size();
     auto config = json::parse(kConfig);
     config[attribute] = json::parse(value);
-    auto imported = stateData(config.dump());
-    auto st = resource_.updateFunc(imported, fake_.Client());
+    auto imported = schema::TestResourceDataAfterImport(resource_, kState, config.dump());
+    ASSERT_TRUE(imported) << imported.error().message();
+    auto st = resource_.updateFunc(*imported, fake_.Client());
     ASSERT_TRUE(st) << st.error().message();
     auto const methods = fake_.Methods();
     EXPECT_THAT(std::vector<std::string>(methods.begin() + static_cast<std::ptrdiff_t>(before), methods.end()),
                 ElementsAre("GET"));
-    auto state = schema::TestStateJSON(resource_, imported);
+    auto state = schema::TestStateJSON(resource_, *imported);
     ASSERT_TRUE(state) << state.error().message();
     EXPECT_FALSE(json::parse(*state)[attribute].is_null());
+
+    // Added to a scaler created without it, it would never reach the
+    // service: the attribute is fixed at creation.
+    auto created = stateData(config.dump());
+    auto refused = resource_.updateFunc(created, fake_.Client());
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message(), "field [" + attribute + "] is immutable, cannot be changed post creation");
   }
 }
 

@@ -42,6 +42,8 @@ struct Store : Meta {
   // plain SetId("").
   enum class CreateRead { kFinds, kGone, kCleared };
   mutable CreateRead createRead = CreateRead::kFinds;
+  // What each update saw of ResourceData::IsFirstApplyAfterImport.
+  mutable std::vector<bool> updatesAfterImport;
 };
 
 inline std::string Upper(Datum const& v) {
@@ -105,6 +107,7 @@ inline Status exampleCreate(ResourceData& d, Store const& store) {
 }
 
 inline Status exampleUpdate(ResourceData& d, Store const& store) {
+  store.updatesAfterImport.push_back(d.IsFirstApplyAfterImport());
   if (store.failUpdate) {
     for (bool accepted : store.writesBeforeFailure) NoteWrite(accepted);
     for (auto const& k : store.commitOnFailure) d.SetPartial(k);

@@ -52,7 +52,7 @@ TEST_F(Lifecycle, CreateReadUpdateImportDelete) {
   ASSERT_TRUE(imported.diagnostics.empty()) << DiagsText(imported.diagnostics);
   ASSERT_EQ(imported.importedResources.size(), 1u);
   EXPECT_EQ(imported.importedResources[0].typeName, "example_thing");
-  EXPECT_EQ(imported.importedResources[0].privateData, R"({"schema_version":"0"})");
+  EXPECT_EQ(imported.importedResources[0].privateData, R"({"imported":true,"schema_version":"0"})");
   Value importedState = Decoded(imported.importedResources[0].state, host_.type());
   EXPECT_EQ(Text(importedState.GetAttr("id")), "\"thing-1\"");
   EXPECT_EQ(Text(importedState.GetAttr("name")), "null");
@@ -106,6 +106,37 @@ TEST_F(Lifecycle, CreateWhoseReadFindsNothingKeepsTheId) {
   ASSERT_TRUE(created.diagnostics.empty()) << DiagsText(created.diagnostics);
   store_->objects.clear();
   EXPECT_TRUE(host_.Read(created.state).IsNull());
+}
+
+// An imported state is marked in its private data until an apply changes it:
+// the plans carry the mark, the update sees it, a failed update keeps it and
+// a successful one drops it.
+TEST_F(Lifecycle, TheFirstApplyAfterAnImportKnowsIt) {
+  auto created = host_.ApplyChange(Value::Null(host_.type()), host_.J(kConfig));
+  ASSERT_TRUE(created.diagnostics.empty()) << DiagsText(created.diagnostics);
+  auto imported = host_.server().ImportResourceState({.typeName = "example_thing", .id = "thing-1"});
+  ASSERT_EQ(imported.importedResources.size(), 1u);
+  std::string const mark = imported.importedResources[0].privateData;
+  Value const state = host_.Read(Decoded(imported.importedResources[0].state, host_.type()), mark);
+  Value const changed = host_.J(R"({"name":"b"})");
+
+  auto plan = host_.PlanChange(state, changed, mark);
+  EXPECT_NE(plan.plannedPrivate.find(R"("imported":true)"), std::string::npos) << plan.plannedPrivate;
+  store_->failUpdate = true;
+  auto failed = host_.ApplyPlanned(state, plan.planned, changed, plan.plannedPrivate);
+  EXPECT_FALSE(failed.diagnostics.empty());
+  EXPECT_NE(failed.privateData.find(R"("imported":true)"), std::string::npos) << failed.privateData;
+
+  store_->failUpdate = false;
+  auto applied = host_.ApplyPlanned(state, plan.planned, changed, failed.privateData);
+  ASSERT_TRUE(applied.diagnostics.empty()) << DiagsText(applied.diagnostics);
+  EXPECT_EQ(applied.privateData.find("imported"), std::string::npos) << applied.privateData;
+
+  // A state no import made: the update is not the first after one.
+  auto later = host_.PlanChange(applied.state, host_.J(R"({"name":"c"})"), applied.privateData);
+  EXPECT_TRUE(host_.ApplyPlanned(applied.state, later.planned, host_.J(R"({"name":"c"})"), later.plannedPrivate)
+                  .diagnostics.empty());
+  EXPECT_EQ(store_->updatesAfterImport, (std::vector<bool>{true, true, false}));
 }
 
 // A failed update hands back the prior state but for what the handler
