@@ -38,13 +38,4 @@ Status CreateOnce(std::function<Status()> const& create) {
   return RetryWhileInstanceProfileRefused(std::chrono::seconds::zero(), create);
 }
 
-Status SendOnce(std::function<Status()> const& create) {
-  namespace retry = pluginsdk::retry;
-  return retry::Retry(std::chrono::seconds::zero(), [&]() -> retry::StepResult {
-    auto st = create();
-    if (st) return std::nullopt;
-    return retry::NonRetryableError(std::move(st).error());
-  });
-}
-
 }  // namespace tarvenix::plugin::commons

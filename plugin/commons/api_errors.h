@@ -39,9 +39,4 @@ Status RetryWhileInstanceProfileRefused(std::chrono::seconds timeout, std::funct
 // alone.
 Status CreateOnce(std::function<Status()> const& create);
 
-// Runs a create once, in the retry facility as the others, and hands back
-// its error as the service gave it: an API error list keeps every entry, a
-// refused instance profile among them.
-Status SendOnce(std::function<Status()> const& create);
-
 }  // namespace tarvenix::plugin::commons

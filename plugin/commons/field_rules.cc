@@ -8,6 +8,7 @@
 
 #include "plugin/commons/common_tarvenix_resource.h"
 #include "pluginsdk/hashcode/hashcode.h"
+#include "pluginsdk/validation/validation.h"
 
 namespace tarvenix::plugin::commons {
 namespace {
@@ -167,6 +168,12 @@ Result<std::pair<std::string, std::string>> ExpandKV(schema::Map const& block, s
   auto value = block.find("value");
   if (value == block.end()) return Errorf("invalid {}: value missing", label);
   return std::pair{key->second.StringOr(), value->second.StringOr()};
+}
+
+pluginsdk::schema::Schema NotNegative(pluginsdk::schema::Schema s) {
+  s.validateFunc = s.type == pluginsdk::schema::ValueType::kFloat ? pluginsdk::validation::FloatAtLeast(0)
+                                                                  : pluginsdk::validation::IntAtLeast(0);
+  return s;
 }
 
 }  // namespace tarvenix::plugin::commons

@@ -190,6 +190,11 @@ Result<std::vector<Taint>> ExpandTaints(pluginsdk::schema::Datum const& set) {
   return taints;
 }
 
+// A number the request leaves out when it is negative: the schema with the
+// plan-time refusal of negative values ("expected <key> to be at least (0),
+// got -1"), for an int or a float attribute.
+pluginsdk::schema::Schema NotNegative(pluginsdk::schema::Schema s);
+
 // One block per taint record, an absent part as "".
 template <typename Taint>
 pluginsdk::schema::List FlattenTaints(std::vector<Taint> const& taints) {

@@ -47,4 +47,8 @@ pluginsdk::schema::ValidateFunc WholeNumberText() {
   };
 }
 
+pluginsdk::schema::Schema WholeNumberTextSchema() {
+  return {.type = pluginsdk::schema::ValueType::kString, .optional = true, .validateFunc = WholeNumberText()};
+}
+
 }  // namespace tarvenix::plugin::commons

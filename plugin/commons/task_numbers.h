@@ -33,6 +33,8 @@ Result<std::optional<int64_t>> TaskNumberOf(pluginsdk::schema::Map const& block,
 // writes back in plain decimal: any other spelling would plan a change on
 // every run.
 pluginsdk::schema::ValidateFunc WholeNumberText();
+// An optional attribute holding such a number, with that check.
+pluginsdk::schema::Schema WholeNumberTextSchema();
 
 // One integer member of a task record, held as text by its sub-attribute.
 template <typename Task>

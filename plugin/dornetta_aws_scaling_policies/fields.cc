@@ -5,8 +5,8 @@
 #include <string_view>
 #include <utility>
 
+#include "plugin/commons/field_rules.h"
 #include "plugin/commons/scaling_actions.h"
-#include "pluginsdk/validation/validation.h"
 
 namespace tarvenix::plugin::dornetta_aws_scaling_policies {
 namespace {
@@ -30,11 +30,7 @@ schema::Schema upDownScalingPolicySchema() {
   };
   // A negative count is never sent, and the service's value would plan a
   // change on every run: refused when the configuration is checked.
-  auto count = [&] {
-    schema::Schema out = computed(schema::ValueType::kInt);
-    out.validateFunc = pluginsdk::validation::IntAtLeast(0);
-    return out;
-  };
+  auto count = [&] { return commons::NotNegative(computed(schema::ValueType::kInt)); };
   schema::Resource block{.schema = {
                              {"policy_name", text(true)},
                              {"namespace", text(true)},
@@ -43,10 +39,7 @@ schema::Schema upDownScalingPolicySchema() {
                               {.type = schema::ValueType::kMap, .optional = true, .elem = schema::ValueType::kString}},
                              {"statistic", computed(schema::ValueType::kString)},
                              {"unit", text(true)},
-                             {"threshold",
-                              {.type = schema::ValueType::kFloat,
-                               .required = true,
-                               .validateFunc = pluginsdk::validation::FloatAtLeast(0)}},
+                             {"threshold", commons::NotNegative({.type = schema::ValueType::kFloat, .required = true})},
                              {"period", count()},
                              {"evaluation_periods", count()},
                              {"cooldown", count()},

@@ -32,19 +32,14 @@ schema::Schema scheduledTaskSchema() {
   auto text = [](bool required) {
     return schema::Schema{.type = schema::ValueType::kString, .optional = !required, .required = required};
   };
-  // Read back in plain decimal: any other spelling is refused at plan time.
-  auto number = [] {
-    return schema::Schema{
-        .type = schema::ValueType::kString, .optional = true, .validateFunc = commons::WholeNumberText()};
-  };
   schema::Resource block{.schema = {
                              {"is_enabled", {.type = schema::ValueType::kBool, .optional = true, .defaultValue = true}},
                              {"task_type", text(true)},
                              {"instance_group_type", text(true)},
                              {"cron", text(true)},
-                             {"desired_capacity", number()},
-                             {"min_capacity", number()},
-                             {"max_capacity", number()},
+                             {"desired_capacity", commons::WholeNumberTextSchema()},
+                             {"min_capacity", commons::WholeNumberTextSchema()},
+                             {"max_capacity", commons::WholeNumberTextSchema()},
                          }};
   return {.type = schema::ValueType::kSet, .optional = true, .elem = block};
 }

@@ -19,13 +19,13 @@
 #include "plugin/commons/managed_instance_aws/fields.h"
 #include "plugin/commons/managed_instance_aws_compute/fields.h"
 #include "plugin/commons/managed_instance_aws_compute_instance_type/fields.h"
-#include "plugin/commons/managed_instance_aws_compute_launchspecification/fields.h"
 #include "plugin/commons/managed_instance_aws_integrations/fields.h"
+#include "plugin/commons/managed_instance_aws_launch_specification/fields.h"
+#include "plugin/commons/managed_instance_aws_network_interfaces/fields.h"
 #include "plugin/commons/managed_instance_healthcheck/fields.h"
 #include "plugin/commons/managed_instance_persistence/fields.h"
 #include "plugin/commons/managed_instance_scheduling/fields.h"
 #include "plugin/commons/managed_instance_strategy/fields.h"
-#include "plugin/commons/managed_instances_aws_compute_launchspecification_networkinterfaces/fields.h"
 #include "plugin/provider/client.h"
 #include "plugin/provider/resources.h"
 #include "pluginsdk/retry/retry.h"
@@ -58,8 +58,8 @@ ManagedInstanceTerraformResource setupMangedInstanceResource() {
   managed_instance_aws_compute::Setup(fields);
   managed_instance_aws_integrations::Setup(fields);
   managed_instance_scheduling::Setup(fields);
-  managed_instances_aws_compute_launchspecification_networkinterfaces::Setup(fields);
-  managed_instance_aws_compute_launchspecification::Setup(fields);
+  managed_instance_aws_network_interfaces::Setup(fields);
+  managed_instance_aws_launch_specification::Setup(fields);
   managed_instance_aws_compute_instance_type::Setup(fields);
   return commons::NewManagedInstanceResource(std::move(fields));
 }

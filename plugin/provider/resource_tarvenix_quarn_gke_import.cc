@@ -85,15 +85,9 @@ Status createGKEImportedCluster(gcp::Cluster cluster, schema::ResourceData& reso
   if (!svc) return std::move(svc).error();
   gcp::CreateClusterInput const input{.Cluster = std::move(cluster)};
 
-  std::optional<gcp::Cluster> created;
-  auto sent = commons::SendOnce([&]() -> Status {
-    auto out = (*svc)->CreateCluster(background(), input);
-    if (!out) return std::move(out).error();
-    created = std::move(out->Cluster);
-    return {};
-  });
-  if (!sent) return sent.error().Wrap("[ERROR] failed to create GKE imported cluster: {}");
-  return commons::StoreCreatedID(resourceData, created, kCreateFailed, "cluster", &gcp::CheckTimes);
+  auto out = (*svc)->CreateCluster(background(), input);
+  if (!out) return out.error().Wrap("[ERROR] failed to create GKE imported cluster: {}");
+  return commons::StoreCreatedID(resourceData, out->Cluster, kCreateFailed, "cluster", &gcp::CheckTimes);
 }
 
 Status resourceTarvenixClusterGKEImportCreate(schema::ResourceData& resourceData, Client const& meta) {

@@ -12,7 +12,6 @@
 
 #include "apiclient/client/context.h"
 #include "apiclient/service/quarn/service.h"
-#include "plugin/commons/api_errors.h"
 #include "plugin/commons/common_quarn_gke_launch_spec.h"
 #include "plugin/commons/common_tarvenix_resource.h"
 #include "plugin/commons/handler_steps.h"
@@ -107,15 +106,9 @@ Result<std::string> createGKELaunchSpec(gcp::LaunchSpec launchSpec, Client const
   if (!svc) return std::move(svc).error();
   gcp::CreateLaunchSpecInput const input{.LaunchSpec = std::move(launchSpec)};
 
-  std::optional<gcp::LaunchSpec> created;
-  auto sent = commons::SendOnce([&]() -> Status {
-    auto out = (*svc)->CreateLaunchSpec(background(), input);
-    if (!out) return std::move(out).error();
-    created = std::move(out->LaunchSpec);
-    return {};
-  });
-  if (!sent) return sent.error().Wrap("[ERROR] failed to create launchSpec: {}");
-  return commons::CreatedID(created, kCreateFailed, "launch spec");
+  auto out = (*svc)->CreateLaunchSpec(background(), input);
+  if (!out) return out.error().Wrap("[ERROR] failed to create launchSpec: {}");
+  return commons::CreatedID(out->LaunchSpec, kCreateFailed, "launch spec");
 }
 
 Status readGKELaunchSpec(std::string const& name, schema::ResourceData& resourceData, Client const& meta,

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "pluginsdk/validation/validation.h"
+#include "plugin/commons/field_rules.h"
 
 namespace tarvenix::plugin::quarn_gke_import_autoscaler {
 namespace {
@@ -19,14 +19,8 @@ constexpr char kAttribute[] = "autoscaler";
 
 // A negative number is never sent (and read back as the service's): refused
 // when the configuration is checked, rather than planned on every run.
-schema::Schema count() {
-  return {.type = schema::ValueType::kInt, .optional = true, .validateFunc = pluginsdk::validation::IntAtLeast(0)};
-}
-schema::Schema share() {
-  return {.type = schema::ValueType::kFloat,
-          .optional = true,
-          .validateFunc = pluginsdk::validation::FloatAtLeast(0)};
-}
+schema::Schema count() { return commons::NotNegative({.type = schema::ValueType::kInt, .optional = true}); }
+schema::Schema share() { return commons::NotNegative({.type = schema::ValueType::kFloat, .optional = true}); }
 
 schema::Schema oneBlock(schema::SchemaMap attributes) {
   return {.type = schema::ValueType::kList,

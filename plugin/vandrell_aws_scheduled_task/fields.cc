@@ -69,11 +69,6 @@ Result<aws::Task> expandTask(schema::Map const& block) {
 }
 
 schema::Schema stringAttr() { return {.type = schema::ValueType::kString, .optional = true}; }
-// A number held as text: read back in plain decimal, so any other spelling
-// is refused at plan time.
-schema::Schema numberAttr() {
-  return {.type = schema::ValueType::kString, .optional = true, .validateFunc = commons::WholeNumberText()};
-}
 
 }  // namespace
 
@@ -122,16 +117,16 @@ schema::Schema ScheduledTaskSchema() {
                                        {"frequency", stringAttr()},
                                        {"cron_expression", stringAttr()},
                                        {"start_time", stringAttr()},
-                                       {"scale_target_capacity", numberAttr()},
-                                       {"scale_min_capacity", numberAttr()},
-                                       {"scale_max_capacity", numberAttr()},
-                                       {"batch_size_percentage", numberAttr()},
-                                       {"grace_period", numberAttr()},
-                                       {"target_capacity", numberAttr()},
-                                       {"min_capacity", numberAttr()},
-                                       {"max_capacity", numberAttr()},
-                                       {"adjustment", numberAttr()},
-                                       {"adjustment_percentage", numberAttr()},
+                                       {"scale_target_capacity", commons::WholeNumberTextSchema()},
+                                       {"scale_min_capacity", commons::WholeNumberTextSchema()},
+                                       {"scale_max_capacity", commons::WholeNumberTextSchema()},
+                                       {"batch_size_percentage", commons::WholeNumberTextSchema()},
+                                       {"grace_period", commons::WholeNumberTextSchema()},
+                                       {"target_capacity", commons::WholeNumberTextSchema()},
+                                       {"min_capacity", commons::WholeNumberTextSchema()},
+                                       {"max_capacity", commons::WholeNumberTextSchema()},
+                                       {"adjustment", commons::WholeNumberTextSchema()},
+                                       {"adjustment_percentage", commons::WholeNumberTextSchema()},
                                    }},
   };
 }

@@ -5,9 +5,9 @@
 #include <string>
 #include <utility>
 
+#include "plugin/commons/field_rules.h"
 #include "plugin/commons/scaling_actions.h"
 #include "plugin/commons/vandrell_azure_parts.h"
-#include "pluginsdk/validation/validation.h"
 
 namespace tarvenix::plugin::vandrell_azure_scaling_policies {
 namespace {
@@ -21,12 +21,6 @@ schema::Schema text(bool required = false) {
   return {.type = schema::ValueType::kString, .optional = !required, .required = required};
 }
 schema::Schema computed(schema::ValueType type) { return {.type = type, .optional = true, .computed = true}; }
-// A number the request leaves out when it is negative: refused at plan time.
-schema::Schema notNegative(schema::Schema s) {
-  s.validateFunc = s.type == schema::ValueType::kFloat ? pluginsdk::validation::FloatAtLeast(0)
-                                                       : pluginsdk::validation::IntAtLeast(0);
-  return s;
-}
 
 // The action's texts besides its type.
 struct ActionText {
@@ -150,7 +144,7 @@ schema::Schema baseScalingPolicySchema() {
                              {"namespace", text(true)},
                              {"statistic", computed(schema::ValueType::kString)},
                              {"unit", text()},
-                             {"cooldown", notNegative(computed(schema::ValueType::kInt))},
+                             {"cooldown", commons::NotNegative(computed(schema::ValueType::kInt))},
                              {"dimensions",
                               {.type = schema::ValueType::kList,
                                .optional = true,
@@ -166,13 +160,13 @@ schema::Schema upDownScalingPolicySchema() {
   // too (the expand refuses what was still unknown then).
   block.validateFunc = commons::RefuseActionTextsWithoutType;
   block.schema.insert({
-      {"threshold", notNegative({.type = schema::ValueType::kFloat, .required = true})},
+      {"threshold", commons::NotNegative({.type = schema::ValueType::kFloat, .required = true})},
       {"adjustment", text()},
       {"min_target_capacity", text()},
       {"max_target_capacity", text()},
       {"operator", computed(schema::ValueType::kString)},
-      {"evaluation_periods", notNegative(computed(schema::ValueType::kInt))},
-      {"period", notNegative(computed(schema::ValueType::kInt))},
+      {"evaluation_periods", commons::NotNegative(computed(schema::ValueType::kInt))},
+      {"period", commons::NotNegative(computed(schema::ValueType::kInt))},
       {"minimum", text()},
       {"maximum", text()},
       {"target", text()},

@@ -36,10 +36,6 @@ Status create(W& w, schema::ResourceData& d, Client const&) {
   return {};
 }
 
-schema::Schema number() {
-  return {.type = schema::ValueType::kString, .optional = true, .validateFunc = commons::WholeNumberText()};
-}
-
 }  // namespace
 
 Result<std::vector<azure::ScheduledTask>> expandAzureGroupScheduledTasks(schema::List const& blocks) {
@@ -75,13 +71,13 @@ void Setup(commons::FieldsMap<W>& fields) {
                                                   {"task_type", {.type = schema::ValueType::kString, .required = true}},
                                                   {"cron_expression",
                                                    {.type = schema::ValueType::kString, .required = true}},
-                                                  {"scale_target_capacity", number()},
-                                                  {"scale_min_capacity", number()},
-                                                  {"scale_max_capacity", number()},
-                                                  {"batch_size_percentage", number()},
-                                                  {"grace_period", number()},
-                                                  {"adjustment", number()},
-                                                  {"adjustment_percentage", number()},
+                                                  {"scale_target_capacity", commons::WholeNumberTextSchema()},
+                                                  {"scale_min_capacity", commons::WholeNumberTextSchema()},
+                                                  {"scale_max_capacity", commons::WholeNumberTextSchema()},
+                                                  {"batch_size_percentage", commons::WholeNumberTextSchema()},
+                                                  {"grace_period", commons::WholeNumberTextSchema()},
+                                                  {"adjustment", commons::WholeNumberTextSchema()},
+                                                  {"adjustment_percentage", commons::WholeNumberTextSchema()},
                                               }}},
       // The state keeps the configured tasks.
       .onRead = [](W&, schema::ResourceData&, Client const&) -> Status { return {}; },

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "plugin/commons/block_members.h"
-#include "pluginsdk/validation/validation.h"
+#include "plugin/commons/field_rules.h"
 
 namespace tarvenix::plugin::vandrell_gcp_scaling_policies {
 namespace {
@@ -20,19 +20,13 @@ using Policies = std::optional<std::vector<gcp::ScalingPolicy>>;
 constexpr char kAffinity[] = "Vandrell_GCP_Scaling_Policies";
 
 schema::Schema optionalComputed(schema::ValueType type) { return {.type = type, .optional = true, .computed = true}; }
-// A number the request leaves out when it is negative: refused at plan time.
-schema::Schema notNegative(schema::Schema s) {
-  s.validateFunc = s.type == schema::ValueType::kFloat ? pluginsdk::validation::FloatAtLeast(0)
-                                                       : pluginsdk::validation::IntAtLeast(0);
-  return s;
-}
 schema::Schema requiredString() { return {.type = schema::ValueType::kString, .required = true}; }
 
 schema::Schema baseScalingPolicySchema() {
   return {.type = schema::ValueType::kSet,
           .optional = true,
           .elem = schema::Resource{
-              .schema = {{"cooldown", notNegative(optionalComputed(schema::ValueType::kInt))},
+              .schema = {{"cooldown", commons::NotNegative(optionalComputed(schema::ValueType::kInt))},
                          {"dimensions",
                           {.type = schema::ValueType::kList,
                            .optional = true,
@@ -69,11 +63,11 @@ schema::Schema upDownScalingPolicySchema() {
   schema::Resource block = *s.elem.resource();
   block.validateFunc = refuseAdjustmentWithoutType;
   block.schema.insert({{"action_type", {.type = schema::ValueType::kString, .optional = true}},
-                       {"adjustment", notNegative(optionalComputed(schema::ValueType::kInt))},
-                       {"evaluation_periods", notNegative(optionalComputed(schema::ValueType::kInt))},
+                       {"adjustment", commons::NotNegative(optionalComputed(schema::ValueType::kInt))},
+                       {"evaluation_periods", commons::NotNegative(optionalComputed(schema::ValueType::kInt))},
                        {"operator", optionalComputed(schema::ValueType::kString)},
-                       {"period", notNegative(optionalComputed(schema::ValueType::kInt))},
-                       {"threshold", notNegative({.type = schema::ValueType::kFloat, .required = true})}});
+                       {"period", commons::NotNegative(optionalComputed(schema::ValueType::kInt))},
+                       {"threshold", commons::NotNegative({.type = schema::ValueType::kFloat, .required = true})}});
   s.elem = std::move(block);
   return s;
 }

@@ -99,9 +99,6 @@ Status writeTasks(W& w, schema::ResourceData& d, bool update) {
 }
 
 schema::Schema optionalString() { return {.type = schema::ValueType::kString, .optional = true}; }
-schema::Schema number() {
-  return {.type = schema::ValueType::kString, .optional = true, .validateFunc = commons::WholeNumberText()};
-}
 
 }  // namespace
 
@@ -114,9 +111,9 @@ void Setup(commons::FieldsMap<W>& fields) {
                                                            .defaultValue = true}},
                                            {"task_type", {.type = schema::ValueType::kString, .required = true}},
                                            {"cron_expression", optionalString()},
-                                           {"target_capacity", number()},
-                                           {"min_capacity", number()},
-                                           {"max_capacity", number()}}}},
+                                           {"target_capacity", commons::WholeNumberTextSchema()},
+                                           {"min_capacity", commons::WholeNumberTextSchema()},
+                                           {"max_capacity", commons::WholeNumberTextSchema()}}}},
       [](W& w, schema::ResourceData& d, Client const&) -> Status {
         auto const* scheduling = commons::FindScheduling(w.GetVandrell());
         return commons::SetOrFail(d, kScheduledTask,

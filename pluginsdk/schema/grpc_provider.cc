@@ -563,7 +563,7 @@ PlanResourceChangeResponse GRPCProviderServer::PlanResourceChange(PlanResourceCh
   // with state functions, which apply hands to the handlers.
   nlohmann::json privateMap = diff.meta.is_object() ? diff.meta : nlohmann::json::object();
   // An imported state keeps its mark until an apply changes it.
-  if (priorPrivate->is_object() && priorPrivate->contains(kImportedKey)) privateMap[kImportedKey] = true;
+  if (IsMarkedImported(*priorPrivate)) MarkImported(privateMap);
   nlohmann::json newExtra = nlohmann::json::object();
   for (auto const& [k, attr] : diff.attributes)
     if (!attr.newExtra.IsNil()) newExtra[k] = datumToJSON(attr.newExtra);
@@ -661,10 +661,7 @@ ApplyResourceChangeResponse GRPCProviderServer::ApplyResourceChange(ApplyResourc
   resp.newState = encode(out, info->type);
   // A failed first apply after an import leaves the import's mark for the
   // next one.
-  if (!outcome.status && diff.meta.is_object() && diff.meta.contains(kImportedKey)) {
-    if (!outcome.state->meta.is_object()) outcome.state->meta = nlohmann::json::object();
-    outcome.state->meta[kImportedKey] = true;
-  }
+  if (!outcome.status && IsMarkedImported(diff.meta)) MarkImported(outcome.state->meta);
   resp.privateData = outcome.state->meta.dump();
   return resp;
 }
@@ -722,8 +719,7 @@ ImportResourceStateResponse GRPCProviderServer::ImportResourceState(ImportResour
       attrs["timeouts"] = Value::Null(ti->type.Attributes().at("timeouts"));
       stateVal = Value::Object(ti->type.Attributes(), std::move(attrs));
     }
-    if (!s.meta.is_object()) s.meta = nlohmann::json::object();
-    s.meta[kImportedKey] = true;
+    MarkImported(s.meta);
     resp.importedResources.push_back(ImportedResource{
         .typeName = typeName, .state = encode(stateVal, ti->type), .privateData = s.meta.dump()});
   }

@@ -273,7 +273,7 @@ bool ResourceData::IsNewResource() const { return impl_->isNew; }
 void ResourceData::MarkNewResource() { impl_->isNew = true; }
 
 bool ResourceData::IsFirstApplyAfterImport() const {
-  return impl_->diff && impl_->diff->meta.is_object() && impl_->diff->meta.contains(kImportedKey);
+  return impl_->diff && IsMarkedImported(impl_->diff->meta);
 }
 
 void ResourceData::SetGone(std::string answered) {

@@ -22,6 +22,14 @@ enum class GetSource { kState, kConfig, kDiff, kSet };
 // from the private data of the first successful apply.
 inline constexpr char kImportedKey[] = "imported";
 
+inline bool IsMarkedImported(nlohmann::json const& privateData) {
+  return privateData.is_object() && privateData.contains(kImportedKey);
+}
+inline void MarkImported(nlohmann::json& privateData) {
+  if (!privateData.is_object()) privateData = nlohmann::json::object();
+  privateData[kImportedKey] = true;
+}
+
 struct GetResult {
   Datum value;
   Datum valueProcessed;

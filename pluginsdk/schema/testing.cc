@@ -49,8 +49,7 @@ Result<ResourceData> TestResourceDataAfterImport(Resource const& r, std::string_
   auto d = TestResourceDataWithState(r, stateJSON, configJSON);
   if (!d) return d;
   if (!d->impl().diff) d->impl().diff.emplace();
-  if (!d->impl().diff->meta.is_object()) d->impl().diff->meta = nlohmann::json::object();
-  d->impl().diff->meta[kImportedKey] = true;
+  MarkImported(d->impl().diff->meta);
   return d;
 }
 

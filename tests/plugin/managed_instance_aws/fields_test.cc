@@ -10,11 +10,11 @@
 #include "plugin/commons/common_managed_instance_aws.h"
 #include "plugin/commons/field_rules.h"
 #include "plugin/commons/managed_instance_aws_compute/fields.h"
-#include "plugin/commons/managed_instance_aws_compute_launchspecification/fields.h"
 #include "plugin/commons/managed_instance_aws_integrations/fields.h"
+#include "plugin/commons/managed_instance_aws_launch_specification/fields.h"
+#include "plugin/commons/managed_instance_aws_network_interfaces/fields.h"
 #include "plugin/commons/managed_instance_scheduling/fields.h"
 #include "plugin/commons/managed_instance_strategy/fields.h"
-#include "plugin/commons/managed_instances_aws_compute_launchspecification_networkinterfaces/fields.h"
 #include "tests/plugin/fields_fixture.h"
 
 namespace tarvenix::plugin {
@@ -29,8 +29,8 @@ void setupFields(commons::FieldsMap<commons::MangedInstanceAWSWrapper>& fields) 
   managed_instance_strategy::Setup(fields);
   managed_instance_aws_integrations::Setup(fields);
   managed_instance_scheduling::Setup(fields);
-  managed_instances_aws_compute_launchspecification_networkinterfaces::Setup(fields);
-  managed_instance_aws_compute_launchspecification::Setup(fields);
+  managed_instance_aws_network_interfaces::Setup(fields);
+  managed_instance_aws_launch_specification::Setup(fields);
 }
 
 class ManagedInstanceFields

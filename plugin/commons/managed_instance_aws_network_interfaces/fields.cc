@@ -1,4 +1,4 @@
-#include "plugin/commons/managed_instances_aws_compute_launchspecification_networkinterfaces/fields.h"
+#include "plugin/commons/managed_instance_aws_network_interfaces/fields.h"
 
 #include <fmt/format.h>
 
@@ -11,7 +11,7 @@
 #include "plugin/commons/managed_instance_aws_parts.h"
 #include "plugin/commons/task_numbers.h"
 
-namespace tarvenix::plugin::managed_instances_aws_compute_launchspecification_networkinterfaces {
+namespace tarvenix::plugin::managed_instance_aws_network_interfaces {
 namespace {
 
 namespace aws = apiclient::managedinstance::aws;
@@ -95,4 +95,4 @@ void Setup(commons::FieldsMap<W>& fields) {
                                          readInterfaces, createInterfaces, updateInterfaces));
 }
 
-}  // namespace tarvenix::plugin::managed_instances_aws_compute_launchspecification_networkinterfaces
+}  // namespace tarvenix::plugin::managed_instance_aws_network_interfaces

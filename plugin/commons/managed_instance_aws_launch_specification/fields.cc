@@ -1,4 +1,4 @@
-#include "plugin/commons/managed_instance_aws_compute_launchspecification/fields.h"
+#include "plugin/commons/managed_instance_aws_launch_specification/fields.h"
 
 #include <string>
 #include <string_view>
@@ -8,7 +8,7 @@
 #include "plugin/commons/field_rules.h"
 #include "plugin/commons/managed_instance_aws_parts.h"
 
-namespace tarvenix::plugin::managed_instance_aws_compute_launchspecification {
+namespace tarvenix::plugin::managed_instance_aws_launch_specification {
 namespace {
 
 namespace aws = apiclient::managedinstance::aws;
@@ -116,4 +116,4 @@ void Setup(commons::FieldsMap<W>& fields) {
       createTags, updateTags));
 }
 
-}  // namespace tarvenix::plugin::managed_instance_aws_compute_launchspecification
+}  // namespace tarvenix::plugin::managed_instance_aws_launch_specification

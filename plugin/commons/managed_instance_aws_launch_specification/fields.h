@@ -4,9 +4,9 @@
 #include "plugin/commons/common_managed_instance_aws.h"
 #include "plugin/commons/common_tarvenix_resource.h"
 
-namespace tarvenix::plugin::managed_instance_aws_compute_launchspecification {
+namespace tarvenix::plugin::managed_instance_aws_launch_specification {
 
 // Registers the package's attributes.
 void Setup(commons::FieldsMap<commons::MangedInstanceAWSWrapper>& fields);
 
-}  // namespace tarvenix::plugin::managed_instance_aws_compute_launchspecification
+}  // namespace tarvenix::plugin::managed_instance_aws_launch_specification
