@@ -396,7 +396,7 @@ UpgradeResourceStateResponse GRPCProviderServer::UpgradeResourceState(UpgradeRes
   } else {
     return resp;
   }
-  val = NormalizeObjectFromLegacySDK(val, info->block);
+  val = SetBlockZeroForm(NormalizeObjectFromLegacySDK(val, info->block), info->block);
   resp.upgradedState = encode(val, info->type);
   return resp;
 }
@@ -477,6 +477,7 @@ ReadResourceResponse GRPCProviderServer::ReadResource(ReadResourceRequest const&
   if (failed(newStateVal, resp.diagnostics)) return resp;
   Value out = NormalizeNullValues(*newStateVal, *stateVal, false);
   out = KeepPriorEmptyCollections(out, *stateVal, info->block);
+  out = SetBlockZeroForm(out, info->block);
   out = CopyTimeoutValues(out, *stateVal);
   resp.newState = encodeRead(out, info->type);
   return resp;
@@ -540,14 +541,11 @@ PlanResourceChangeResponse GRPCProviderServer::PlanResourceChange(PlanResourceCh
   if (failed(plannedVal, resp.diagnostics)) return resp;
   Value planned = NormalizeNullValues(*plannedVal, *proposedVal, false);
   planned = CopyTimeoutValues(planned, *proposedVal);
-  if (!create) {
-    // The legacy model rebuilds the stored set elements with the zero value of
-    // each member the configuration leaves out, where the apply and the read
-    // keep the null: an element that is unchanged but for that keeps its
-    // stored form, and the plan shows no set block removed and added.
-    planned = KeepPriorEmptyCollections(planned, *priorVal, info->block);
-    planned = PlanUnknownSetElements(planned, *proposedVal, info->block);
-  }
+  if (!create) planned = KeepPriorEmptyCollections(planned, *priorVal, info->block);
+  // Stored set elements come back from the legacy model with zero values for
+  // what the configuration leaves out, new ones with nulls: one form for both,
+  // as every state holds it, so that only a changed element shows as changed.
+  planned = SetBlockZeroForm(planned, info->block);
 
   // Differences the legacy SDK does not consider significant must not show
   // as changes: return the prior state itself.
@@ -658,6 +656,7 @@ ApplyResourceChangeResponse GRPCProviderServer::ApplyResourceChange(ApplyResourc
   Value out = NormalizeNullValues(*newStateVal, *plannedVal, true);
   out = CopyTimeoutValues(out, *plannedVal);
   if (outcome.committed) out = keepUncommitted(out, *priorVal, *outcome.committed);
+  out = SetBlockZeroForm(out, info->block);
   resp.newState = encode(out, info->type);
   // A failed first apply after an import leaves the import's mark for the
   // next one.
@@ -712,7 +711,7 @@ ImportResourceStateResponse GRPCProviderServer::ImportResourceState(ImportResour
     }
     auto v = ValueFromFlatmap(s.attributes, ti->type);
     if (failed(v, resp.diagnostics)) return resp;
-    Value stateVal = NormalizeObjectFromLegacySDK(*v, ti->block);
+    Value stateVal = SetBlockZeroForm(NormalizeObjectFromLegacySDK(*v, ti->block), ti->block);
     // Nothing configures timeouts during import.
     if (stateVal.type().Attributes().count("timeouts") != 0) {
       auto attrs = stateVal.Attributes();

@@ -503,9 +503,8 @@ Value keepPriorForm(Value const& read, Value const& prior) {
   }
 }
 
-// KeepPriorEmptyCollections for one object of `block`; inSet: the object is
-// (within) an element of a set of blocks.
-Value keepPrior(Value const& read, Value const& prior, CoreBlock const& block, bool inSet) {
+// KeepPriorEmptyCollections for one object of `block`.
+Value keepPrior(Value const& read, Value const& prior, CoreBlock const& block) {
   if (read.IsNull() || read.IsUnknown() || prior.IsNull() || prior.IsUnknown() || !(read.type() == prior.type()))
     return read;
   std::map<std::string, Value> out = read.Attributes();
@@ -516,11 +515,7 @@ Value keepPrior(Value const& read, Value const& prior, CoreBlock const& block, b
     auto it = out.find(name);
     auto bt = before.find(name);
     if (it == out.end() || bt == before.end()) continue;
-    // An apply keeps a set of blocks as planned, with null for each member
-    // the configuration leaves out, where the read gives the member's zero
-    // value: the element keeps the null.
-    if (inSet && bt->second.IsNull() && isNullOrZero(it->second)) it->second = bt->second;
-    else it->second = keepPriorForm(it->second, bt->second);
+    it->second = keepPriorForm(it->second, bt->second);
   }
   for (auto const& [name, nb] : block.blockTypes) {
     auto it = out.find(name);
@@ -531,11 +526,11 @@ Value keepPrior(Value const& read, Value const& prior, CoreBlock const& block, b
     if (r.IsNull() || r.IsUnknown() || p.IsNull() || p.IsUnknown()) continue;
     switch (nb.nesting) {
       case Nesting::kSingle:
-      case Nesting::kGroup: it->second = keepPrior(r, p, nb.block, inSet); break;
+      case Nesting::kGroup: it->second = keepPrior(r, p, nb.block); break;
       case Nesting::kList: {
         if (r.Length() != p.Length()) break;
         std::vector<Value> elems = r.Elements();
-        for (size_t i = 0; i < elems.size(); ++i) elems[i] = keepPrior(elems[i], p.Elements()[i], nb.block, inSet);
+        for (size_t i = 0; i < elems.size(); ++i) elems[i] = keepPrior(elems[i], p.Elements()[i], nb.block);
         it->second = Value::List(r.type().Element(), std::move(elems));
         break;
       }
@@ -545,7 +540,7 @@ Value keepPrior(Value const& read, Value const& prior, CoreBlock const& block, b
         std::vector<Value> elems = r.Elements();
         for (auto& e : elems)
           for (auto const& pe : p.Elements())
-            if (Value kept = keepPrior(e, pe, nb.block, true); kept == pe) {
+            if (Value kept = keepPrior(e, pe, nb.block); kept == pe) {
               e = std::move(kept);
               break;
             }
@@ -556,7 +551,7 @@ Value keepPrior(Value const& read, Value const& prior, CoreBlock const& block, b
         std::map<std::string, Value> elems = r.MapElements();
         for (auto& [k, e] : elems)
           if (auto pt = p.MapElements().find(k); pt != p.MapElements().end())
-            e = keepPrior(e, pt->second, nb.block, inSet);
+            e = keepPrior(e, pt->second, nb.block);
         it->second = Value::Map(r.type().Element(), std::move(elems));
         break;
       }
@@ -568,7 +563,7 @@ Value keepPrior(Value const& read, Value const& prior, CoreBlock const& block, b
 }  // namespace
 
 Value KeepPriorEmptyCollections(Value const& read, Value const& prior, CoreBlock const& block) {
-  return keepPrior(read, prior, block, false);
+  return keepPrior(read, prior, block);
 }
 
 Value SetUnknowns(Value const& v, CoreBlock const& block) {
@@ -623,50 +618,63 @@ Value SetUnknowns(Value const& v, CoreBlock const& block) {
 
 namespace {
 
-Value unsetAsUnknown(Value const& element, CoreBlock const& block) {
-  std::map<std::string, Value> attrs = element.Attributes();
-  for (auto const& [name, a] : block.attributes) {
-    auto it = attrs.find(name);
-    if (it != attrs.end() && a.optional && !a.computed && it->second.IsNull()) it->second = Value::Unknown(a.type);
+// The zero value of an attribute's type as the legacy model holds it; nullopt
+// where it has none (objects, tuples, dynamic values).
+std::optional<Value> zeroOf(Type const& t) {
+  switch (t.kind()) {
+    case Kind::kString: return Value::String("");
+    case Kind::kNumber: return Value::Int(0);
+    case Kind::kBool: return Value::Bool(false);
+    case Kind::kList: return Value::List(t.Element(), {});
+    case Kind::kSet: return Value::Set(t.Element(), {});
+    case Kind::kMap: return Value::Map(t.Element(), {});
+    default: return std::nullopt;
   }
-  return Value::Object(element.type().Attributes(), std::move(attrs));
+}
+
+// SetBlockZeroForm for one object of `block`; inSet: the object is (within)
+// an element of a set of blocks.
+Value zeroForm(Value const& v, CoreBlock const& block, bool inSet) {
+  if (!v.IsKnownAndNotNull()) return v;
+  std::map<std::string, Value> attrs = v.Attributes();
+  if (inSet) {
+    for (auto const& [name, a] : block.attributes) {
+      if (a.computed) continue;
+      auto it = attrs.find(name);
+      if (it == attrs.end() || !it->second.IsNull()) continue;
+      if (auto z = zeroOf(a.type)) it->second = std::move(*z);
+    }
+  }
+  for (auto const& [name, nb] : block.blockTypes) {
+    auto it = attrs.find(name);
+    if (it == attrs.end() || !it->second.IsKnownAndNotNull()) continue;
+    Value const& bv = it->second;
+    bool const within = inSet || nb.nesting == Nesting::kSet;
+    switch (nb.nesting) {
+      case Nesting::kSingle:
+      case Nesting::kGroup: it->second = zeroForm(bv, nb.block, within); break;
+      case Nesting::kList:
+      case Nesting::kSet: {
+        std::vector<Value> elems;
+        for (auto const& e : bv.Elements()) elems.push_back(zeroForm(e, nb.block, within));
+        it->second = nb.nesting == Nesting::kList ? Value::List(bv.type().Element(), std::move(elems))
+                                                  : Value::Set(bv.type().Element(), std::move(elems));
+        break;
+      }
+      case Nesting::kMap: {
+        std::map<std::string, Value> elems;
+        for (auto const& [k, e] : bv.MapElements()) elems[k] = zeroForm(e, nb.block, within);
+        it->second = Value::Map(bv.type().Element(), std::move(elems));
+        break;
+      }
+    }
+  }
+  return Value::Object(v.type().Attributes(), std::move(attrs));
 }
 
 }  // namespace
 
-Value PlanUnknownSetElements(Value const& planned, Value const& proposed, CoreBlock const& block) {
-  if (!planned.IsKnownAndNotNull() || !proposed.IsKnownAndNotNull() || !proposed.ContainsUnknown()) return planned;
-  std::map<std::string, Value> attrs = planned.Attributes();
-  for (auto const& [name, nb] : block.blockTypes) {
-    auto it = attrs.find(name);
-    if (it == attrs.end() || !it->second.IsKnownAndNotNull()) continue;
-    Value const configured = proposed.GetAttr(name);
-    if (!configured.IsKnownAndNotNull() || !configured.ContainsUnknown()) continue;
-    Value& v = it->second;
-    Type const et = nb.block.ImpliedType();
-    switch (nb.nesting) {
-      case Nesting::kSet: {
-        std::vector<Value> elems;
-        for (auto const& e : v.Elements())
-          elems.push_back(e.IsKnownAndNotNull() && e.ContainsUnknown() ? unsetAsUnknown(e, nb.block) : e);
-        v = Value::Set(et, std::move(elems));
-        break;
-      }
-      case Nesting::kList: {
-        if (v.Length() != configured.Length()) break;
-        std::vector<Value> elems = v.Elements();
-        for (size_t i = 0; i < elems.size(); ++i)
-          elems[i] = PlanUnknownSetElements(elems[i], configured.Elements()[i], nb.block);
-        v = Value::List(et, std::move(elems));
-        break;
-      }
-      case Nesting::kSingle:
-      case Nesting::kGroup: v = PlanUnknownSetElements(v, configured, nb.block); break;
-      case Nesting::kMap: break;
-    }
-  }
-  return Value::Object(planned.type().Attributes(), std::move(attrs));
-}
+Value SetBlockZeroForm(Value const& v, CoreBlock const& block) { return zeroForm(v, block, false); }
 
 bool ValuesSDKEquivalent(Value const& a, Value const& b) {
   if (a == b) return true;

@@ -37,23 +37,19 @@ value::Value NormalizeNullValues(value::Value const& dst, value::Value const& sr
 // that is not computed differs only between null and an empty collection
 // (into objects, lists of the same length, maps, set elements and nested
 // blocks), so that a read never reports an unset list or map the service
-// answers empty as a change. Within an element of a set of blocks, a member
-// the prior element holds as null keeps it where the read gives its zero
-// value ("", 0, false): the apply's state holds such a set as planned. Computed
-// attributes take what the read gives. A plan keeps the prior form the same
-// way, so that the create's state, the read's and an update's planned set
-// elements agree.
+// answers empty as a change. Computed attributes take what the read gives. A
+// plan keeps the prior form the same way.
 value::Value KeepPriorEmptyCollections(value::Value const& read, value::Value const& prior, CoreBlock const& block);
 // On create: computed attributes still null become unknown, into nested blocks.
 value::Value SetUnknowns(value::Value const& v, CoreBlock const& block);
-// While planning: a set element whose configuration holds an unknown cannot be
-// told yet from the stored element it may turn out to equal. At apply the
-// element is either the stored one (nulls or zero values for unset members,
-// as the state holds them) or a new one (with nulls), so the optional,
-// non-computed attributes it leaves unset are planned unknown: the host then
-// accepts either. Into nested lists and single blocks; `proposed` is the
-// proposed new state the plan came from.
-value::Value PlanUnknownSetElements(value::Value const& planned, value::Value const& proposed, CoreBlock const& block);
+// Within the elements of sets of blocks (at any depth), each member that is
+// not computed and is null takes its type's zero value ("", 0, false, an
+// empty collection). The legacy model cannot tell a member left out of an
+// element from one set to its zero value, and rebuilds stored elements with
+// zero values: one form in every plan and state keeps an untouched element
+// equal before and after, so that a change of the set shows only the element
+// that changes. Unknown values stay unknown.
+value::Value SetBlockZeroForm(value::Value const& v, CoreBlock const& block);
 // Equivalent as far as the legacy SDK can tell: null, "", 0, false and empty
 // collections all alike; numbers by value; sets element-wise.
 bool ValuesSDKEquivalent(value::Value const& a, value::Value const& b);

@@ -4,11 +4,14 @@
 // plan time and equal at apply applies without a change; an update of another
 // attribute shows no unchanged set block removed and added. Ctrl-C in every
 // wait is the table of interrupts_test.cc.
+#include <algorithm>
+#include <fstream>
 #include <memory>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "tests/acceptance/acceptance_fixture.h"
@@ -346,6 +349,195 @@ INSTANTIATE_TEST_SUITE_P(
                       .type = "VandrellAzure",
                       .create = {.add = kAzureLoadBalancer},
                       .update = {.replace = {{"\"web\"", "\"web-2\""}}, .add = kAzureLoadBalancer}}),
+    [](auto const& info) { return info.param.name; });
+
+// ---- set elements added and removed ----------------------------------------------------
+
+struct SetElementSteps {
+  std::string name;
+  std::string type;   // the fault table's row it starts from
+  std::string block;  // the set of blocks
+  Edit create;        // edits of the row's create, which then holds one element of `block`
+  std::string second, third;  // the elements added next, in that order
+};
+
+void PrintTo(SetElementSteps const& c, std::ostream* os) { *os << c.name; }
+
+class SetElementChanges : public FaultRowTest<SetElementSteps> {};
+
+// How often `text` holds `needle`.
+size_t occurrences(std::string const& text, std::string const& needle) {
+  size_t n = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) ++n;
+  return n;
+}
+
+// The elements of `from` that `to` does not hold.
+size_t missingFrom(json const& from, json const& to) {
+  size_t n = 0;
+  for (auto const& e : from)
+    if (std::find(to.begin(), to.end(), e) == to.end()) ++n;
+  return n;
+}
+
+// Created with one element, a second added, a third added, the second
+// removed: each plan marks exactly the element added or removed, in its text
+// and in its JSON form (where review tools compare the elements before and
+// after), the others are planned as stored, and the plan after each apply is
+// empty.
+TEST_P(SetElementChanges, EachPlanChangesOnlyThatElement) {
+  auto const& c = GetParam();
+  // A saved plan's JSON holds the provider block's constant expressions: the
+  // token comes from a file instead, so that no output shows it.
+  std::ofstream(workDir() / "token") << kToken;
+  auto write = [&](std::string const& elements) {
+    Edit edit = c.create;
+    edit.add += elements;
+    AcceptanceTest::write(WithEdit(row_->create, row_->address, edit),
+                          fmt::format("  token   = trimspace(file(\"${{path.module}}/token\"))\n  account = \"{}\"\n",
+                                      kAccount));
+  };
+  write("");
+  ASSERT_TRUE(init());
+  ASSERT_TRUE(expectExit({"apply"}, 0));
+
+  struct Step {
+    std::string name, elements;
+    size_t added, removed;
+  };
+  std::vector<Step> const steps = {{"SecondAdded", c.second, 1, 0},
+                                   {"ThirdAdded", c.second + c.third, 1, 0},
+                                   {"MiddleRemoved", c.third, 0, 1}};
+  for (auto const& step : steps) {
+    SCOPED_TRACE(step.name);
+    write(step.elements);
+    auto plan = terraform({"plan", "-out=tfplan"});
+    ASSERT_EQ(plan.ExitCode(), 0) << plan.Text();
+    EXPECT_THAT(plan.Flat(), HasSubstr("Plan: 0 to add, 1 to change, 0 to destroy.")) << plan.Text();
+    EXPECT_EQ(occurrences(plan.Flat(), "+ " + c.block + " {"), step.added) << plan.Text();
+    EXPECT_EQ(occurrences(plan.Flat(), "- " + c.block + " {"), step.removed) << plan.Text();
+
+    auto shown = terraform({"show", "-json", "tfplan"});
+    ASSERT_EQ(shown.ExitCode(), 0) << shown.Text();
+    json const planJson = json::parse(shown.result.out, nullptr, false);
+    ASSERT_FALSE(planJson.is_discarded()) << shown.Text();
+    json change;
+    for (auto const& rc : planJson.value("resource_changes", json::array()))
+      if (rc.value("address", "") == row_->address) change = rc["change"];
+    ASSERT_TRUE(change.is_object()) << shown.Text();
+    json const before = change["before"][c.block];
+    json const after = change["after"][c.block];
+    EXPECT_EQ(missingFrom(after, before), step.added) << "before: " << before.dump() << "\nafter: " << after.dump();
+    EXPECT_EQ(missingFrom(before, after), step.removed) << "before: " << before.dump() << "\nafter: " << after.dump();
+
+    ASSERT_TRUE(expectExit({"apply", "tfplan"}, 0));
+    EXPECT_TRUE(expectExit({"plan", "-detailed-exitcode"}, 0)) << "the plan after the apply is not empty";
+  }
+}
+
+std::string scheduledTask(std::string const& cron) {
+  return "\n  scheduled_task {\n    task_type       = \"pause\"\n    cron_expression = \"" + cron + "\"\n  }\n";
+}
+
+std::string managedLoadBalancer(std::string const& id) {
+  return "\n  load_balancers {\n    type        = \"MULTAI_TARGET_SET\"\n    balancer_id = \"lb-" + id +
+         "\"\n    target_set_id = \"ts-" + id + "\"\n  }\n";
+}
+
+std::string groupInterface(std::string const& index) {
+  return "\n  network_interface {\n    device_index = \"" + index + "\"\n  }\n";
+}
+
+std::string backendService(std::string const& name) {
+  return "\n  backend_services {\n    service_name = \"" + name + "\"\n  }\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UnsetMembers, SetElementChanges,
+    ::testing::Values(
+        // The instance is created with one scheduled task, "0 1 * * *".
+        SetElementSteps{.name = "ManagedInstanceAwsScheduledTask",
+                        .type = "ManagedInstanceAws",
+                        .block = "scheduled_task",
+                        .second = scheduledTask("0 2 * * *"),
+                        .third = scheduledTask("0 3 * * *")},
+        SetElementSteps{.name = "ManagedInstanceAwsLoadBalancers",
+                        .type = "ManagedInstanceAws",
+                        .block = "load_balancers",
+                        .create = {.add = managedLoadBalancer("1")},
+                        .second = managedLoadBalancer("2"),
+                        .third = managedLoadBalancer("3")},
+        SetElementSteps{.name = "VandrellAwsEbsBlockDevice",
+                        .type = "VandrellAws",
+                        .block = "ebs_block_device",
+                        .create = {.add = ebsDevice("    volume_size = 10\n")},
+                        .second = "\n  ebs_block_device {\n    device_name = \"/dev/xvdc\"\n    volume_size = 20\n  }\n",
+                        .third = "\n  ebs_block_device {\n    device_name = \"/dev/xvdd\"\n  }\n"},
+        SetElementSteps{.name = "VandrellAwsNetworkInterface",
+                        .type = "VandrellAws",
+                        .block = "network_interface",
+                        .create = {.add = groupInterface("0")},
+                        .second = groupInterface("1"),
+                        .third = groupInterface("2")},
+        SetElementSteps{.name = "VandrellGcpBackendServices",
+                        .type = "VandrellGcp",
+                        .block = "backend_services",
+                        .create = {.add = backendService("svc-1")},
+                        .second = backendService("svc-2"),
+                        .third = backendService("svc-3")}),
+    [](auto const& info) { return info.param.name; });
+
+// ---- a member set to its zero value on an update of another attribute ----------------
+
+struct ZeroMemberSet {
+  std::string name;
+  std::string type;    // the fault table's row it starts from
+  Edit create;         // edits of the row's create
+  Edit update;         // another attribute changed and a member set to 0 or false
+  std::string output;  // an expression over the set's members
+  std::string want;    // its value, as `terraform output -json` prints it
+};
+
+void PrintTo(ZeroMemberSet const& c, std::ostream* os) { *os << c.name; }
+
+class ZeroMemberOnUpdate : public FaultRowTest<ZeroMemberSet> {};
+
+// The state holds the member as configured, so that an output reading it gets
+// 0 or false, whatever the element held before.
+TEST_P(ZeroMemberOnUpdate, StateAndOutputHoldIt) {
+  auto const& c = GetParam();
+  std::string const output = "\noutput \"member\" {\n  value = " + c.output + "\n}\n";
+  write(WithEdit(row_->create, row_->address, c.create) + output);
+  ASSERT_TRUE(init());
+  ASSERT_TRUE(expectExit({"apply"}, 0));
+
+  write(WithEdit(row_->create, row_->address, c.update) + output);
+  ASSERT_TRUE(expectExit({"apply"}, 0));
+  auto shown = terraform({"output", "-json", "member"});
+  ASSERT_EQ(shown.ExitCode(), 0) << shown.Text();
+  EXPECT_EQ(json::parse(shown.result.out, nullptr, false), json::parse(c.want)) << shown.Text();
+  EXPECT_TRUE(expectExit({"plan", "-detailed-exitcode"}, 0)) << "the plan after the update is not empty";
+  EXPECT_TRUE(expectRefreshUnchanged());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UnsetMembers, ZeroMemberOnUpdate,
+    ::testing::Values(
+        // Created with connection_timeouts { idle = 60 }: renamed, and draining set to 0.
+        ZeroMemberSet{.name = "LumexaBalancerDrainingZero",
+                      .type = "LumexaBalancer",
+                      .update = {.replace = {{"\"web\"", "\"web-2\""}, {"idle = 60", "idle = 60\n    draining = 0"}}},
+                      .output = "[for t in tarvenix_lumexa_balancer.main.connection_timeouts : t.draining]",
+                      .want = "[0]"},
+        ZeroMemberSet{
+            .name = "VandrellAwsPublicAddressFalse",
+            .type = "VandrellAws",
+            .create = {.add = groupInterface("0")},
+            .update = {.replace = {{"web tier", "web tier, second"}},
+                       .add = "\n  network_interface {\n    device_index = \"0\"\n"
+                              "    associate_public_ip_address = false\n  }\n"},
+            .output = "[for n in tarvenix_vandrell_aws.main.network_interface : n.associate_public_ip_address]",
+            .want = "[false]"}),
     [](auto const& info) { return info.param.name; });
 
 }  // namespace

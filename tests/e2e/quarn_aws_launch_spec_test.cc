@@ -81,8 +81,8 @@ TEST_F(QuarnAWSLaunchSpecE2E, FullCreateSendsEveryAttributeAndReadsItBack) {
     "subnetIds": ["subnet-1"], "instanceTypes": ["p3.2xlarge"], "rootVolumeSize": 30,
     "strategy": {"spotPercentage": 0}}})"));
 
-  // A headroom's members the configuration leaves out stay null, as the
-  // apply stored the set: the refresh changes nothing.
+  // A headroom's members the configuration leaves out hold their zero value,
+  // as the apply stored the set: the refresh changes nothing.
   auto refreshed = refresh();
   ASSERT_THAT(refreshed.diagnostics, IsEmpty()) << refreshed.Text();
   EXPECT_EQ(stored(), object(fmt::format(R"({{
@@ -95,7 +95,7 @@ TEST_F(QuarnAWSLaunchSpecE2E, FullCreateSendsEveryAttributeAndReadsItBack) {
                "dynamic_volume_size": [{{"base_size": 0, "resource": "CPU", "size_per_resource_unit": 2}}]}}]}}],
     "resource_limits": [{{"max_instance_count": 5}}], "security_groups": ["sg-1"],
     "taints": [{{"key": "dedicated", "value": "gpu", "effect": "NoSchedule"}}], "iam_instance_profile": "",
-    "autoscale_headrooms": [{{"cpu_per_unit": 1024, "gpu_per_unit": null, "memory_per_unit": null,
+    "autoscale_headrooms": [{{"cpu_per_unit": 1024, "gpu_per_unit": 0, "memory_per_unit": 0,
                               "num_of_units": 2}}],
     "subnet_ids": ["subnet-1"], "instance_types": ["p3.2xlarge"], "root_volume_size": 30,
     "strategy": [{{"spot_percentage": 0}}]

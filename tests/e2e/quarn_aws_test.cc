@@ -293,12 +293,12 @@ TEST_F(QuarnAWSE2E, FullCreateSendsEveryAttributeAndReadsItBack) {
     "utilize_reserved_instances": false, "fallback_to_ondemand": true,
     "scheduled_task": [{{"tasks": [{{"is_enabled": true, "task_type": "clusterRoll", "cron_expression": "0 1 * * *"}},
                                    {{"is_enabled": false, "task_type": "", "cron_expression": "0 2 * * *"}}],
-                         "shutdown_hours": [{{"is_enabled": null, "time_windows": ["Sat:20:00-Sun:06:00"]}}]}}]
+                         "shutdown_hours": [{{"is_enabled": false, "time_windows": ["Sat:20:00-Sun:06:00"]}}]}}]
   }})",
                                        id, kScript64));
   // The next command refreshes, then plans the same configuration. The
-  // scheduled task's members the configuration leaves out stay null, as the
-  // apply stored the set: the refresh changes nothing.
+  // scheduled task's members the configuration leaves out hold their zero
+  // value, as the apply stored the set: the refresh changes nothing.
   auto refreshed = refresh();
   ASSERT_THAT(refreshed.diagnostics, IsEmpty()) << refreshed.Text();
   EXPECT_EQ(stored(), want) << GoString(stored());

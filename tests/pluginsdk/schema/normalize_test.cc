@@ -84,17 +84,6 @@ TEST(KeepPriorEmptyCollections, OnlyBetweenNullAndEmpty) {
       {"computed", {.type = Type::List(Type::String()), .optional = true, .computed = true}},
       {"count", {.type = Type::Number(), .optional = true}},
   };
-  // A set of blocks, as an apply stores it: each member the configuration
-  // leaves out is null, where the read gives its zero value.
-  CoreBlock hint;
-  hint.attributes = {{"weight", {.type = Type::Number(), .optional = true}}};
-  CoreBlock rule;
-  rule.attributes = {{"name", {.type = Type::String(), .optional = true}},
-                     {"port", {.type = Type::Number(), .optional = true}},
-                     {"on", {.type = Type::Bool(), .optional = true}},
-                     {"filled", {.type = Type::Number(), .optional = true, .computed = true}}};
-  rule.blockTypes = {{"hint", {.block = hint, .nesting = Nesting::kList}}};
-  block.blockTypes = {{"rule", {.block = rule, .nesting = Nesting::kSet}}};
   Type t = block.ImpliedType();
   struct Case {
     std::string name, prior, read, want;
@@ -110,21 +99,55 @@ TEST(KeepPriorEmptyCollections, OnlyBetweenNullAndEmpty) {
        R"({"set":[{"x":"c","ids":[]}]})"},
       // What the service computes is taken as it answers.
       {"ComputedTakesTheRead", R"({"computed":null})", R"({"computed":[]})", R"({"computed":[]})"},
-      {"SetBlockMembersKeepNull",
-       R"({"rule":[{"name":"a","port":null,"on":null,"filled":1,"hint":[{"weight":null}]},{"name":"b","port":2}]})",
-       R"({"rule":[{"name":"a","port":0,"on":false,"filled":1,"hint":[{"weight":0}]},{"name":"b","port":2}]})",
-       R"({"rule":[{"name":"a","port":null,"on":null,"filled":1,"hint":[{"weight":null}]},{"name":"b","port":2}]})"},
-      {"SetBlockValuesStay", R"({"rule":[{"name":"a","port":null}]})", R"({"rule":[{"name":"a","port":8}]})",
-       R"({"rule":[{"name":"a","port":8}]})"},
-      {"SetBlockComputedMemberTakesTheRead", R"({"rule":[{"name":"a","filled":null}]})",
-       R"({"rule":[{"name":"a","filled":0}]})", R"({"rule":[{"name":"a","filled":0}]})"},
-      // Outside sets of blocks the apply stores what the read gives.
-      {"ZeroOutsideSetBlocksStays", R"({"count":null})", R"({"count":0})", R"({"count":0})"},
+      {"ZeroOverNullStays", R"({"count":null})", R"({"count":0})", R"({"count":0})"},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
     Value got = KeepPriorEmptyCollections(FromJSON(c.read, t), FromJSON(c.prior, t), block);
     EXPECT_EQ(Text(got), Text(FromJSON(c.want, t)));
+  }
+}
+
+// Members left out of set elements take their zero value at any depth inside
+// a set of blocks, so that the stored and the planned forms of an element
+// agree; computed members, unknowns, values set and everything outside sets
+// of blocks stay as they are.
+TEST(SetBlockZeroForm, MembersLeftOutOfSetElements) {
+  CoreBlock hint;
+  hint.attributes = {{"weight", {.type = Type::Number(), .optional = true}}};
+  CoreBlock rule;
+  rule.attributes = {{"name", {.type = Type::String(), .required = true}},
+                     {"port", {.type = Type::Number(), .optional = true}},
+                     {"on", {.type = Type::Bool(), .optional = true}},
+                     {"ids", {.type = Type::List(Type::String()), .optional = true}},
+                     {"labels", {.type = Type::Map(Type::String()), .optional = true}},
+                     {"filled", {.type = Type::Number(), .optional = true, .computed = true}}};
+  rule.blockTypes = {{"hint", {.block = hint, .nesting = Nesting::kList}}};
+  CoreBlock outer;
+  outer.attributes = {{"note", {.type = Type::String(), .optional = true}}};
+  outer.blockTypes = {{"rule", {.block = rule, .nesting = Nesting::kSet}}};
+  CoreBlock block;
+  block.attributes = {{"count", {.type = Type::Number(), .optional = true}}};
+  block.blockTypes = {{"rule", {.block = rule, .nesting = Nesting::kSet}},
+                      {"outer", {.block = outer, .nesting = Nesting::kList}}};
+  Type t = block.ImpliedType();
+  struct Case {
+    std::string name, in, want;
+  };
+  std::vector<Case> const cases = {
+      {"EveryKindOfMember", R"({"rule":[{"name":"a","hint":[{"weight":null}]}]})",
+       R"({"rule":[{"name":"a","port":0,"on":false,"ids":[],"labels":{},"filled":null,"hint":[{"weight":0}]}]})"},
+      {"ValuesSetStay", R"({"rule":[{"name":"a","port":8,"on":true,"ids":["x"],"filled":3}]})",
+       R"({"rule":[{"name":"a","port":8,"on":true,"ids":["x"],"labels":{},"filled":3,"hint":[]}]})"},
+      {"UnknownsStay", R"({"rule":[{"name":"a","port":"${unknown}","filled":"${unknown}"}]})",
+       R"({"rule":[{"name":"a","port":"${unknown}","on":false,"ids":[],"labels":{},"filled":"${unknown}","hint":[]}]})"},
+      {"SetInsideAList", R"({"outer":[{"note":null,"rule":[{"name":"b"}]}],"count":null})",
+       R"({"outer":[{"note":null,"rule":[{"name":"b","port":0,"on":false,"ids":[],"labels":{},"hint":[]}]}],"count":null})"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    Value got = SetBlockZeroForm(NormalizeObjectFromLegacySDK(FromJSON(c.in, t), block), block);
+    EXPECT_EQ(Text(got), Text(NormalizeObjectFromLegacySDK(FromJSON(c.want, t), block)));
   }
 }
 

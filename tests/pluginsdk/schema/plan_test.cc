@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
         // element as empty.
         PlanCase{.name = "SetBlockElementAdded",
                  .configPatch = R"({"rule":[{"protocol":"tcp","port":22},{"protocol":"udp","port":53}]})",
-                 .want = {{"rule", R"(set[{"note":null,"port":22,"protocol":"tcp"},{"note":"","port":53,"protocol":"udp"}])"}}},
+                 .want = {{"rule", R"(set[{"note":"","port":22,"protocol":"tcp"},{"note":"","port":53,"protocol":"udp"}])"}}},
         PlanCase{.name = "SetBlockElementUnknownField",
                  .configPatch = R"({"rule":[{"protocol":"tcp","port":"${unknown}"}]})",
                  .want = {{"rule", R"(set[{"note":"","port":<unknown>,"protocol":"tcp"}])"}}},
@@ -169,9 +169,8 @@ TEST(Plan, SamePlanTwice) {
 }
 
 // A set element whose configured member is unknown at plan time, and turns
-// out equal to the stored element at apply: the final plan gives the stored
-// element (zero values for unset members), so the first plan must not hold
-// nulls there that the final one cannot keep.
+// out equal to the stored element at apply: the first plan holds the unset
+// members in the form the final plan keeps them (their zero values).
 TEST(Plan, SetElementWithAnUnknownMemberAllowsTheStoredElement) {
   using VT = ValueType;
   Resource disk{.schema = {{"name", {.type = VT::kString, .required = true}},
@@ -200,23 +199,21 @@ TEST(Plan, SetElementWithAnUnknownMemberAllowsTheStoredElement) {
 
   Value const first = plan(prior, FromJSON(R"({"id":null,"disk":[{"name":"a","size":"${unknown}"}]})", type));
   EXPECT_EQ(Text(first.GetAttr("disk")),
-            R"(set[{"encrypted":<unknown>,"iops":<unknown>,"name":"a","size":<unknown>,"type":<unknown>}])");
+            R"(set[{"encrypted":false,"iops":0,"name":"a","size":<unknown>,"type":<unknown>}])");
 
   // At apply the member is known and equal: nothing changes.
   Value const final = plan(prior, FromJSON(R"({"id":null,"disk":[{"name":"a","size":8}]})", type));
   EXPECT_EQ(final, prior) << Text(final);
-  // Known and different: a new element, with nulls for what is unset.
+  // Known and different: a new element, in the same form.
   Value const other = plan(prior, FromJSON(R"({"id":null,"disk":[{"name":"a","size":9}]})", type));
-  EXPECT_EQ(Text(other.GetAttr("disk")),
-            R"(set[{"encrypted":null,"iops":null,"name":"a","size":9,"type":<unknown>}])");
+  EXPECT_EQ(Text(other.GetAttr("disk")), R"(set[{"encrypted":false,"iops":0,"name":"a","size":9,"type":<unknown>}])");
 }
 
-// The create's state holds null for a member of a set element the
-// configuration leaves out (and the read keeps it), where the legacy model
-// rebuilds the stored element with the member's zero value. An update of
-// another attribute plans the elements as stored, so that the host shows no
-// element removed and added; the update's state, the read after it and the
-// next plan agree.
+// A member of a set element the configuration leaves out has one form in the
+// create's state, the read's and every plan. An update of another attribute
+// plans the elements as stored, so that the host shows no element removed and
+// added; the update's state, the read after it and the next plan agree. A
+// member the update sets to its zero value is stored as set.
 TEST(Plan, UpdateOfAnotherAttributeKeepsSetElementsAsStored) {
   using VT = ValueType;
   Resource inner{.schema = {{"host", {.type = VT::kString, .required = true}},
@@ -268,6 +265,36 @@ TEST(Plan, UpdateOfAnotherAttributeKeepsSetElementsAsStored) {
     EXPECT_EQ(Text(host.Read(updated)), Text(updated));
     EXPECT_EQ(host.PlanChange(updated, config("b")).planned, updated);
   }
+
+  // Elements added and the middle one removed: every other element is planned
+  // exactly as stored.
+  auto withLimits = [&](std::string const& elems) { return host.J(R"({"name":"a","limits":[)" + elems + "]}"); };
+  auto contains = [](Value const& set, Value const& e) {
+    for (auto const& x : set.Elements())
+      if (x == e) return true;
+    return false;
+  };
+  struct Step {
+    std::string elems;
+    size_t asStored;  // planned elements equal to a stored one
+  };
+  std::vector<Step> const steps = {{R"({"idle":60},{"draining":5})", 1},
+                                   {R"({"idle":60},{"draining":5},{"enabled":true})", 2},
+                                   {R"({"idle":60},{"enabled":true})", 2}};
+  Value state = host.Read(apply(Value::Null(host.type()), withLimits(R"({"idle":60})")));
+  for (auto const& step : steps) {
+    SCOPED_TRACE(step.elems);
+    Value const planned = host.PlanChange(state, withLimits(step.elems)).planned;
+    size_t asStored = 0;
+    for (auto const& e : planned.GetAttr("limits").Elements()) asStored += contains(state.GetAttr("limits"), e);
+    EXPECT_EQ(asStored, step.asStored) << Text(planned.GetAttr("limits"));
+    state = host.Read(apply(state, withLimits(step.elems)));
+  }
+
+  // Another attribute changed together with a member set to its zero value.
+  Value const updated = apply(host.Read(apply(Value::Null(host.type()), withLimits(R"({"idle":60})"))),
+                              host.J(R"({"name":"b","limits":[{"idle":60,"draining":0,"enabled":false}]})"));
+  EXPECT_EQ(Text(updated.GetAttr("limits")), R"(set[{"draining":0,"enabled":false,"idle":60}])");
 }
 
 TEST(Plan, UnknownResourceType) {
