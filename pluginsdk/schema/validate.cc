@@ -1,3 +1,7 @@
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
 #include <fmt/format.h>
 
 #include "pluginsdk/schema/diff.h"
@@ -158,10 +162,15 @@ class Validator {
         else decoded = raw.FloatOr() != 0;
         break;
       case ValueType::kInt:
-        // The host's numbers arrive as ints when whole.
+        // The host's numbers arrive as ints when whole and within 64 bits.
         if (!raw.IsInt()) {
           std::string shown = raw.IsFloat() ? GoFormatFloat(raw.AsFloat(), 'g') : raw.StringOr();
-          error(k, fmt::format("{}: must be a whole number, got {}", name, shown));
+          if (raw.IsFloat() && std::isfinite(raw.AsFloat()) && std::trunc(raw.AsFloat()) == raw.AsFloat()) {
+            error(k, fmt::format("expected {} to be in the range ({} - {}), got {}", name,
+                                 std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(), shown));
+          } else {
+            error(k, fmt::format("{}: must be a whole number, got {}", name, shown));
+          }
           return;
         }
         decoded = raw;

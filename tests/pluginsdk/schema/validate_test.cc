@@ -55,6 +55,10 @@ INSTANTIATE_TEST_SUITE_P(
         // A set element's position is left out of the message (see ValidateInSets).
         ValidateCase{"NestedWholeNumber", R"({"name":"a","rule":[{"protocol":"tcp","port":2.5}]})",
                      "ERROR: rule: port: must be a whole number, got 2.5 @rule"},
+        // Whole, but beyond 64 bits: the range is named, not the form.
+        ValidateCase{"WholeNumberBeyond64Bits", R"({"name":"a","size":1e20})",
+                     "ERROR: expected size to be in the range (-9223372036854775808 - 9223372036854775807), got "
+                     "1e+20 @size"},
         // The flat form's count keys would be lost: refused, named.
         ValidateCase{"MapCountKeys", R"({"name":"a","tags":{"%":"x","#":"y","ok":"z"}})",
                      "ERROR: tags: the map key \"%\" cannot be used: \"%\" and \"#\" are reserved @tags | "
