@@ -1,5 +1,6 @@
 #include "plugin/commons/task_numbers.h"
 
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -32,16 +33,27 @@ bool isPlainDecimal(std::string_view text) {
 
 }  // namespace
 
-pluginsdk::schema::ValidateFunc WholeNumberText() {
-  return [](pluginsdk::schema::Datum const& value, std::string const& key) {
+pluginsdk::schema::ValidateFunc WholeNumberText(int64_t min) {
+  return [min](pluginsdk::schema::Datum const& value, std::string const& key) {
     pluginsdk::schema::ValidateResult out;
     std::string const text = value.StringOr();
     if (text.empty()) return out;
-    int64_t parsed = 0;
-    if (text == "-0" || !isPlainDecimal(text) || !apiclient::stringutil::ParseInt(text, parsed)) {
+    std::string const quoted = nlohmann::json(text).dump();
+    if (text == "-0" || !isPlainDecimal(text)) {
       out.errors.push_back(Errorf(
-          "expected {} to be a whole number in plain decimal, such as \"3\" or \"-1\", got {}", key,
-          nlohmann::json(text).dump()));
+          "expected {} to be a whole number in plain decimal, such as \"3\" or \"-1\", got {}", key, quoted));
+      return out;
+    }
+    int64_t parsed = 0;
+    bool const fits = static_cast<bool>(apiclient::stringutil::ParseInt(text, parsed));
+    if (fits && parsed >= min) return out;
+    // A bound of its own is named as such, also for a number beyond 64 bits.
+    bool const below = fits ? parsed < min : text.starts_with('-');
+    if (below && min != std::numeric_limits<int64_t>::min()) {
+      out.errors.push_back(Errorf("expected {} to be at least ({}), got {}", key, min, text));
+    } else {
+      out.errors.push_back(Errorf("expected {} to be in the range ({} - {}), got {}", key, min,
+                                  std::numeric_limits<int64_t>::max(), quoted));
     }
     return out;
   };

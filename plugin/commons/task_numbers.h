@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <utility>
@@ -26,13 +27,17 @@ Result<std::optional<int64_t>> TaskNumberOf(pluginsdk::schema::Map const& block,
 
 // The validate function of every attribute that holds a whole number as
 // text (task numbers, device indexes, sizes): the empty text (unset) and a
-// whole number in plain decimal within 64 bits ("0", "3", "-1") pass;
-// anything else, "+3", "03" and " 3" included, is refused at plan time:
-// "expected <key> to be a whole number in plain decimal, such as \"3\" or
-// \"-1\", got \"+3\"". The service answers the number, which the read
-// writes back in plain decimal: any other spelling would plan a change on
-// every run.
-pluginsdk::schema::ValidateFunc WholeNumberText();
+// whole number in plain decimal from `min` up to the 64-bit maximum ("0",
+// "3", "-1") pass. Any other spelling, "+3", "03" and " 3" included, is
+// refused at plan time: "expected <key> to be a whole number in plain
+// decimal, such as \"3\" or \"-1\", got \"+3\"". The service answers the
+// number, which the read writes back in plain decimal: any other spelling
+// would plan a change on every run. A whole number beyond 64 bits is refused
+// with the range: "expected <key> to be in the range (-9223372036854775808 -
+// 9223372036854775807), got \"9223372036854775808\""; with a `min` of its
+// own, one below it (however far) with "expected <key> to be at least (0),
+// got -1".
+pluginsdk::schema::ValidateFunc WholeNumberText(int64_t min = std::numeric_limits<int64_t>::min());
 // An optional attribute holding such a number, with that check.
 pluginsdk::schema::Schema WholeNumberTextSchema();
 

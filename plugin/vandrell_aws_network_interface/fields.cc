@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "apiclient/util/stringutil/strings.h"
+#include "plugin/commons/task_numbers.h"
 #include "plugin/commons/vandrell_aws_parts.h"
 
 namespace tarvenix::plugin::vandrell_aws_network_interface {
@@ -35,12 +36,20 @@ schema::Schema flag(bool computed = false) {
   return {.type = schema::ValueType::kBool, .optional = true, .computed = computed};
 }
 
+// A number as text, in the plain decimal the read writes back ("03" would
+// plan a change on every run), refused at plan time otherwise.
+schema::Schema number(bool required = false) {
+  schema::Schema s = text(required);
+  s.validateFunc = commons::WholeNumberText();
+  return s;
+}
+
 schema::Resource interfaceBlock() {
   return schema::Resource{.schema = {
                               {kNetworkInterfaceID, text()},
-                              {kDeviceIndex, text(true)},
+                              {kDeviceIndex, number(true)},
                               {kDescription, text()},
-                              {kSecondaryPrivateIPAddressCount, text()},
+                              {kSecondaryPrivateIPAddressCount, number()},
                               {kAssociatePublicIPAddress, flag()},
                               {kAssociateIPV6Address, flag()},
                               {kDeleteOnTermination, flag(true)},

@@ -22,23 +22,15 @@ constexpr char kAffinity[] = "Vandrell_GCP_Disk";
 schema::Schema optionalString() { return {.type = schema::ValueType::kString, .optional = true}; }
 schema::Schema optionalBool() { return {.type = schema::ValueType::kBool, .optional = true}; }
 
-// A size of 0 or more in plain decimal, refused at plan time otherwise: a
-// negative size would be left out of the request.
-schema::ValidateResult validateDiskSize(schema::Datum const& value, std::string const& key) {
-  auto result = commons::WholeNumberText()(value, key);
-  if (result.errors.empty() && value.StringOr().starts_with('-'))
-    result.errors.push_back(Errorf("expected {} to be at least (0), got {}", key, value.StringOr()));
-  return result;
-}
-
 // The service takes one set of parameters per disk, so one block at most. The
-// size is a text of a whole number.
+// size is a text of a whole number, refused at plan time below 0: a negative
+// size would be left out of the request.
 schema::Schema initializeParamsSchema() {
   return {.type = schema::ValueType::kSet,
           .optional = true,
           .elem = schema::Resource{.schema = {{"disk_size_gb", {.type = schema::ValueType::kString,
                                                                 .optional = true,
-                                                                .validateFunc = validateDiskSize}},
+                                                                .validateFunc = commons::WholeNumberText(0)}},
                                               {"disk_type", optionalString()},
                                               {"source_image", {.type = schema::ValueType::kString, .required = true}}}},
           .maxItems = 1};

@@ -20,7 +20,9 @@ Result<std::optional<InstanceDiff>> SchemaMapDiff(SchemaMap const& m, InstanceSt
                                                   ResourceConfig const& config, bool handleRequiresNew);
 
 // A warning or error of validation and the flat key of the attribute it is
-// about ("a.0.b"; empty for the whole object).
+// about ("a.0.b"; empty for the whole object). Within a set the key has the
+// element's legacy position, which the host's path leaves out and the text
+// does not name (see ValidateFunc).
 struct ValidationMessage {
   std::string key;
   std::string text;

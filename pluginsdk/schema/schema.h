@@ -78,7 +78,11 @@ struct ValidateResult {
 };
 
 // Called with the decoded configuration value (bool, int, float, string, or
-// for maps the whole map) and the attribute's flat key ("a.0.b").
+// for maps the whole map) and the attribute's name for messages: its flat
+// key ("a.0.b"), except that set elements have no position, since theirs
+// would be the legacy one (by hash code) and not the configuration's: a
+// member of an element of set `s` is "s: b", the element itself "s", and
+// one of list `l` within it "s: l.0.b".
 using ValidateFunc = std::function<ValidateResult(Datum const& value, std::string const& key)>;
 using DefaultFunc = std::function<Result<Datum>()>;
 // Turns a configured value into the text kept in the state.

@@ -1,3 +1,7 @@
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
 #include <fmt/format.h>
 
 #include "pluginsdk/schema/diff.h"
@@ -10,20 +14,27 @@ class Validator {
  public:
   Validator(ResourceConfig const& c, ValidationOutcome& out) : c_(c), out_(out) {}
 
-  void validateObject(std::string const& k, SchemaMap const& schema) {
+  // `k` is the flat key the configuration is read by ("a.0.b"); `name` is
+  // how messages call the same value. The position of a set element is the
+  // legacy one (by hash code), not the order of the configuration, so names
+  // leave it out: the members of an element of set `a` are "a: b" (and the
+  // element itself is "a"), while list elements keep theirs ("a.0.b").
+  // `prefix` is what a member's name starts with: "" at the top, "a.0." in
+  // a list element, "a: " in a set element.
+  void validateObject(std::string const& k, std::string const& name, std::string const& prefix,
+                      SchemaMap const& schema) {
     auto raw = c_.Get(k);
     if (!raw || raw->IsNil()) return;
     if (!raw->IsMap() && !c_.IsComputed(k)) {
-      error(k, fmt::format("{}: expected object, got {}", k, raw->GoTypeName()));
+      error(k, fmt::format("{}: expected object, got {}", name, raw->GoTypeName()));
       return;
     }
-    for (auto const& [subK, s] : schema) validate(k.empty() ? subK : k + "." + subK, s);
+    for (auto const& [subK, s] : schema) validate(k.empty() ? subK : k + "." + subK, prefix + subK, s);
     if (raw->IsMap()) {
       for (auto const& [subK, v] : raw->AsMap())
         if (schema.count(subK) == 0 && subK != "timeouts") {
-          // Named by its whole key (at the top, the key alone).
-          std::string unknown = k.empty() ? subK : k + "." + subK;
-          error(unknown, fmt::format("invalid or unknown key: {}", unknown));
+          // Named in full (at the top, the key alone).
+          error(k.empty() ? subK : k + "." + subK, fmt::format("invalid or unknown key: {}{}", prefix, subK));
         }
     }
   }
@@ -32,29 +43,29 @@ class Validator {
   void warn(std::string const& k, std::string w) { out_.warnings.push_back({k, std::move(w)}); }
   void error(std::string const& k, std::string e) { out_.errors.push_back({k, std::move(e)}); }
 
-  void validate(std::string const& k, Schema const& schema) {
+  void validate(std::string const& k, std::string const& name, Schema const& schema) {
     auto raw = c_.Get(k);
     bool ok = raw.has_value();
     if (!ok && schema.defaultFunc) {
       auto def = schema.defaultFunc();
       if (!def) {
-        error(k, fmt::format("\"{}\", error loading default: {}", k, def.error().message()));
+        error(k, fmt::format("\"{}\", error loading default: {}", name, def.error().message()));
         return;
       }
       raw = *def;
       ok = !raw->IsNil();
     }
     if (!ok) {
-      if (schema.required) error(k, fmt::format("\"{}\": required field is not set", k));
+      if (schema.required) error(k, fmt::format("\"{}\": required field is not set", name));
       return;
     }
     if (!schema.required && !schema.optional) {
-      error(k, fmt::format("\"{}\": this field cannot be set", k));
+      error(k, fmt::format("\"{}\": this field cannot be set", name));
       return;
     }
     // A value that is not yet known is checked once it is.
     if (ContainsUnknownMarker(*raw)) {
-      if (!schema.deprecated.empty()) warn(k, fmt::format("\"{}\": [DEPRECATED] {}", k, schema.deprecated));
+      if (!schema.deprecated.empty()) warn(k, fmt::format("\"{}\": [DEPRECATED] {}", name, schema.deprecated));
       return;
     }
     for (auto const& other : schema.conflictsWith) {
@@ -62,27 +73,27 @@ class Validator {
       if (!v) continue;
       // An unknown value may turn out to be null: decide later.
       if (IsUnknownMarker(*v)) continue;
-      error(k, fmt::format("\"{}\": conflicts with {}", k, other));
+      error(k, fmt::format("\"{}\": conflicts with {}", name, other));
       return;
     }
-    validateType(k, *raw, schema);
+    validateType(k, name, *raw, schema);
   }
 
-  void validateType(std::string const& k, Datum const& raw, Schema const& schema) {
+  void validateType(std::string const& k, std::string const& name, Datum const& raw, Schema const& schema) {
     switch (schema.type) {
       case ValueType::kSet:
-      case ValueType::kList: validateList(k, raw, schema); break;
-      case ValueType::kMap: validateMap(k, raw, schema); break;
-      default: validatePrimitive(k, raw, schema); break;
+      case ValueType::kList: validateList(k, name, raw, schema); break;
+      case ValueType::kMap: validateMap(k, name, raw, schema); break;
+      default: validatePrimitive(k, name, raw, schema); break;
     }
-    if (!schema.deprecated.empty()) warn(k, fmt::format("\"{}\": [DEPRECATED] {}", k, schema.deprecated));
-    if (!schema.removed.empty()) error(k, fmt::format("\"{}\": [REMOVED] {}", k, schema.removed));
+    if (!schema.deprecated.empty()) warn(k, fmt::format("\"{}\": [DEPRECATED] {}", name, schema.deprecated));
+    if (!schema.removed.empty()) error(k, fmt::format("\"{}\": [REMOVED] {}", name, schema.removed));
   }
 
-  void validateList(std::string const& k, Datum const& raw, Schema const& schema) {
+  void validateList(std::string const& k, std::string const& name, Datum const& raw, Schema const& schema) {
     if (IsUnknownMarker(raw) || raw.IsNil()) return;
     if (!raw.IsList()) {
-      error(k, fmt::format("{}: should be a list", k));
+      error(k, fmt::format("{}: should be a list", name));
       return;
     }
     // Item counts of a list with unknown parts (dynamic blocks) are checked
@@ -90,47 +101,49 @@ class Validator {
     if (ContainsUnknownMarker(raw)) return;
     auto const& l = raw.AsList();
     if (schema.maxItems > 0 && static_cast<int>(l.size()) > schema.maxItems) {
-      error(k, fmt::format("{}: attribute supports {} item maximum, config has {} declared", k, schema.maxItems,
-                        l.size()));
+      error(k, fmt::format("{}: attribute supports {} item maximum, config has {} declared", name, schema.maxItems,
+                           l.size()));
       return;
     }
     if (schema.minItems > 0 && static_cast<int>(l.size()) < schema.minItems) {
-      error(k, fmt::format("{}: attribute supports {} item as a minimum, config has {} declared", k, schema.minItems,
-                        l.size()));
+      error(k, fmt::format("{}: attribute supports {} item as a minimum, config has {} declared", name,
+                           schema.minItems, l.size()));
       return;
     }
+    bool const isSet = schema.type == ValueType::kSet;
     for (size_t i = 0; i < l.size(); ++i) {
       std::string key = k + "." + std::to_string(i);
+      std::string elemName = isSet ? name : name + "." + std::to_string(i);
       if (auto const* r = schema.elem.resource()) {
-        validateObject(key, r->schema);
-        if (r->validateFunc && l[i].IsMap()) collect(key, r->validateFunc(l[i], key));
-      } else if (auto const* es = schema.elem.schema()) validateType(key, l[i], *es);
+        validateObject(key, elemName, elemName + (isSet ? ": " : "."), r->schema);
+        if (r->validateFunc && l[i].IsMap()) collect(key, r->validateFunc(l[i], elemName));
+      } else if (auto const* es = schema.elem.schema()) validateType(key, elemName, l[i], *es);
     }
   }
 
-  void validateMap(std::string const& k, Datum const& raw, Schema const& schema) {
+  void validateMap(std::string const& k, std::string const& name, Datum const& raw, Schema const& schema) {
     if (IsUnknownMarker(raw) || raw.IsNil()) return;
     if (!raw.IsMap()) {
-      error(k, fmt::format("{}: should be a map", k));
+      error(k, fmt::format("{}: should be a map", name));
       return;
     }
     // The flat form of a map counts its entries under "%" (and a list's
     // under "#"): such a key would be lost, so it is refused.
     for (char const* reserved : {"%", "#"}) {
       if (raw.AsMap().count(reserved) != 0)
-        error(k, fmt::format("{}: the map key \"{}\" cannot be used: \"%\" and \"#\" are reserved", k, reserved));
+        error(k, fmt::format("{}: the map key \"{}\" cannot be used: \"%\" and \"#\" are reserved", name, reserved));
     }
-    if (schema.validateFunc) collect(k, schema.validateFunc(raw, k));
+    if (schema.validateFunc) collect(k, schema.validateFunc(raw, name));
   }
 
-  void validatePrimitive(std::string const& k, Datum const& raw, Schema const& schema) {
+  void validatePrimitive(std::string const& k, std::string const& name, Datum const& raw, Schema const& schema) {
     if (raw.IsNil()) return;
     if (raw.IsList()) {
-      error(k, fmt::format("{} must be a single value, not a list", k));
+      error(k, fmt::format("{} must be a single value, not a list", name));
       return;
     }
     if (raw.IsMap()) {
-      error(k, fmt::format("{} must be a single value, not a map", k));
+      error(k, fmt::format("{} must be a single value, not a map", name));
       return;
     }
     if (c_.IsComputed(k)) return;
@@ -141,7 +154,7 @@ class Validator {
         else if (raw.IsString()) {
           auto b = GoParseBool(raw.AsString());
           if (!b) {
-            error(k, fmt::format("{}: cannot parse '' as bool", k));
+            error(k, fmt::format("{}: cannot parse '' as bool", name));
             return;
           }
           decoded = *b;
@@ -149,10 +162,15 @@ class Validator {
         else decoded = raw.FloatOr() != 0;
         break;
       case ValueType::kInt:
-        // The host's numbers arrive as ints when whole.
+        // The host's numbers arrive as ints when whole and within 64 bits.
         if (!raw.IsInt()) {
           std::string shown = raw.IsFloat() ? GoFormatFloat(raw.AsFloat(), 'g') : raw.StringOr();
-          error(k, fmt::format("{}: must be a whole number, got {}", k, shown));
+          if (raw.IsFloat() && std::isfinite(raw.AsFloat()) && std::trunc(raw.AsFloat()) == raw.AsFloat()) {
+            error(k, fmt::format("expected {} to be in the range ({} - {}), got {}", name,
+                                 std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(), shown));
+          } else {
+            error(k, fmt::format("{}: must be a whole number, got {}", name, shown));
+          }
           return;
         }
         decoded = raw;
@@ -162,16 +180,16 @@ class Validator {
         else if (raw.IsString()) {
           auto f = GoParseFloat(raw.AsString());
           if (!f) {
-            error(k, fmt::format("{}: cannot parse '' as float", k));
+            error(k, fmt::format("{}: cannot parse '' as float", name));
             return;
           }
           decoded = *f;
         } else decoded = raw.BoolOr() ? 1.0 : 0.0;
         break;
       case ValueType::kString: decoded = WeakString(raw); break;
-      default: error(k, fmt::format("{}: unknown validation type", k)); return;
+      default: error(k, fmt::format("{}: unknown validation type", name)); return;
     }
-    if (schema.validateFunc) collect(k, schema.validateFunc(decoded, k));
+    if (schema.validateFunc) collect(k, schema.validateFunc(decoded, name));
   }
 
   static std::string WeakString(Datum const& raw) {
@@ -195,7 +213,7 @@ class Validator {
 
 ValidationOutcome SchemaMapValidate(SchemaMap const& m, ResourceConfig const& config) {
   ValidationOutcome out;
-  Validator(config, out).validateObject("", m);
+  Validator(config, out).validateObject("", "", "", m);
   return out;
 }
 

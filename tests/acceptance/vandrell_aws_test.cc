@@ -3,6 +3,7 @@
 #include <string>
 
 #include "tests/acceptance/acceptance_fixture.h"
+#include "tests/acceptance/settle_table.h"
 
 namespace tarvenix::acceptance {
 namespace {
@@ -55,6 +56,25 @@ TARVENIX_LIFECYCLE_TABLE(
                          "thirdPartiesIntegration": {}, "strategy": {"persistence": {}},
                          "compute": {"instanceTypes": {}, "launchSpecification": {"loadBalancersConfig": {}}}})"}},
         .import = ImportMode::kById});
+
+// A device index in another form than the read writes back is refused,
+// named by its set alone: the legacy flat key would give the second block
+// written the position of its hash, not its own.
+SettleRows const networkInterfaceSettles{{
+    {.name = "VandrellAwsSecondNetworkInterfacePaddedIndex",
+     .type = "VandrellAws",
+     .create = {.add = R"(
+  network_interface {
+    device_index = "0"
+    description  = "eth0"
+  }
+
+  network_interface {
+    device_index = "03"
+  }
+)"},
+     .refused = {"expected network_interface: device_index to be a whole number in plain decimal", "got \"03\""}},
+}};
 
 }  // namespace
 }  // namespace tarvenix::acceptance

@@ -4,6 +4,7 @@
 // kept out of the plugin's log.
 #include <algorithm>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <fmt/format.h>
@@ -191,6 +192,45 @@ TEST_F(GroupFieldsE2E, APercentInANonStatefulTasksAdjustmentFailsBeforeSending) 
   EXPECT_THAT(FirstError(created.diagnostics), HasSubstr(R"(got "5%")")) << created.Text();
   EXPECT_THAT(requestLines(), Not(Contains(StartsWith("POST"))));
   EXPECT_EQ(instance(), nullptr);
+}
+
+// A number text of a network interface that the read would not write back
+// the same, or that does not fit, is refused before anything is sent. The
+// message names the set alone: the position the legacy flat key gives an
+// element comes from its hash, not from the order of the configuration, and
+// would point at the wrong block (here the first, for the second written).
+TEST_F(GroupFieldsE2E, NetworkInterfaceNumberTextsAreRefusedByTheSetsName) {
+  struct Case {
+    std::string name;
+    json second;  // the second block written; the first is sound
+    std::string want;
+  };
+  std::vector<Case> const cases = {
+      {"DeviceIndexWithALeadingZero", {{"device_index", "03"}},
+       R"(expected network_interface: device_index to be a whole number in plain decimal, such as "3" or "-1", )"
+       R"(got "03")"},
+      {"CountBeyond64Bits", {{"device_index", "1"}, {"secondary_private_ip_address_count", "9223372036854775808"}},
+       R"(expected network_interface: secondary_private_ip_address_count to be in the range )"
+       R"((-9223372036854775808 - 9223372036854775807), got "9223372036854775808")"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake().Api().ClearRequests();
+    json const interfaces = json::array({{{"device_index", "0"}, {"description", "eth0"}}, c.second});
+    auto created = apply(with({{"network_interface", interfaces}}));
+    EXPECT_EQ(FirstError(created.diagnostics), c.want) << created.Text();
+    auto refusal = std::find_if(created.diagnostics.begin(), created.diagnostics.end(),
+                                [](auto const& d) { return d.severity == tf::Severity::kError; });
+    ASSERT_NE(refusal, created.diagnostics.end());
+    // The host's path goes no further than the set.
+    ASSERT_TRUE(refusal->attribute.has_value());
+    ASSERT_EQ(refusal->attribute->size(), 1u);
+    auto const* step = std::get_if<tf::AttributeName>(&refusal->attribute->front());
+    ASSERT_NE(step, nullptr);
+    EXPECT_EQ(step->name, "network_interface");
+    EXPECT_THAT(requestLines(), Not(Contains(StartsWith("POST"))));
+    EXPECT_EQ(instance(), nullptr);
+  }
 }
 
 // With an ECS integration the update's roll is the ECS cluster roll.

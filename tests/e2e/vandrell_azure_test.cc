@@ -439,15 +439,15 @@ TEST_F(VandrellAzureE2E, FailedCreatesKeepNothing) {
       {"TaskNumberWithAFraction",
        Patched(kMinimal, {{"scheduled_task", json::parse(R"([{"task_type": "scale", "cron_expression": "* * * * *",
                                                              "grace_period": "1.5"}])")}}),
-       std::nullopt, "expected scheduled_task.0.grace_period to be a whole number in plain decimal", {}},
+       std::nullopt, "expected scheduled_task: grace_period to be a whole number in plain decimal", {}},
       {"TaskNumberWithABlank",
        Patched(kMinimal, {{"scheduled_task", json::parse(R"([{"task_type": "scale", "cron_expression": "* * * * *",
                                                              "adjustment": " 3"}])")}}),
-       std::nullopt, "expected scheduled_task.0.adjustment to be a whole number in plain decimal", {}},
+       std::nullopt, "expected scheduled_task: adjustment to be a whole number in plain decimal", {}},
       {"ActionNumberWithoutAction",
        Patched(kMinimal, {{"scaling_up_policy", json::parse(R"([{"policy_name": "up", "metric_name": "CPU",
          "namespace": "Microsoft.Compute", "threshold": 80, "adjustment": "1"}])")}}),
-       std::nullopt, "scaling_up_policy.0: adjustment set without action_type", {}},
+       std::nullopt, "scaling_up_policy: adjustment set without action_type", {}},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);

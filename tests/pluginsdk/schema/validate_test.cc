@@ -1,6 +1,9 @@
 // Configuration validation as the legacy SDK does it: required, computed-only,
 // conflicts, item limits, types and validate functions; unknowns skipped.
 // Each diagnostic is at its attribute's path (within a set, the set's).
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "tests/pluginsdk/schema/example_provider.h"
@@ -49,8 +52,13 @@ INSTANTIATE_TEST_SUITE_P(
         ValidateCase{"WholeNumber", R"({"name":"a","size":1.5})", "ERROR: size: must be a whole number, got 1.5 @size"},
         // The stored id is the service's: a configured one names itself.
         ValidateCase{"UnknownKey", R"({"name":"a","id":"x"})", "ERROR: invalid or unknown key: id @id"},
+        // A set element's position is left out of the message (see ValidateInSets).
         ValidateCase{"NestedWholeNumber", R"({"name":"a","rule":[{"protocol":"tcp","port":2.5}]})",
-                     "ERROR: rule.0.port: must be a whole number, got 2.5 @rule"},
+                     "ERROR: rule: port: must be a whole number, got 2.5 @rule"},
+        // Whole, but beyond 64 bits: the range is named, not the form.
+        ValidateCase{"WholeNumberBeyond64Bits", R"({"name":"a","size":1e20})",
+                     "ERROR: expected size to be in the range (-9223372036854775808 - 9223372036854775807), got "
+                     "1e+20 @size"},
         // The flat form's count keys would be lost: refused, named.
         ValidateCase{"MapCountKeys", R"({"name":"a","tags":{"%":"x","#":"y","ok":"z"}})",
                      "ERROR: tags: the map key \"%\" cannot be used: \"%\" and \"#\" are reserved @tags | "
@@ -60,6 +68,80 @@ INSTANTIATE_TEST_SUITE_P(
                          "rule":[{"protocol":"${unknown}","port":"${unknown}"}]})",
                      ""}),
     [](auto const& info) { return info.param.name; });
+
+// Sets, also nested, beside lists: a set holds its elements by hash code, so
+// the position a flat key gives an element is not the one the configuration
+// writes it at. Messages name a set element by its set alone ("s: member");
+// list elements keep their positions; the path stays at the set.
+Resource NestedResource() {
+  using VT = ValueType;
+  auto blockCheck = [](Datum const& block, std::string const& key) {
+    ValidateResult r;
+    if (block["name"].StringOr() == "taken") r.errors.push_back(Errorf("{}: name \"taken\" is in use", key));
+    return r;
+  };
+  auto const number = [](ValidateFunc check) { return Schema{.type = VT::kInt, .required = true, .validateFunc = check}; };
+  return Resource{
+      .schema = {
+          {"interface",
+           {.type = VT::kSet,
+            .optional = true,
+            .elem = Resource{.schema = {{"device_index",
+                                         {.type = VT::kString,
+                                          .required = true,
+                                          .validateFunc = validation::StringInSlice({"0", "1", "2"}, false)}},
+                                        {"name", {.type = VT::kString, .optional = true}}},
+                             .validateFunc = blockCheck}}},
+          {"tags",
+           {.type = VT::kSet,
+            .optional = true,
+            .elem = Schema{.type = VT::kString, .validateFunc = validation::StringInSlice({"a", "b"}, false)}}},
+          {"rule",
+           {.type = VT::kList,
+            .optional = true,
+            .elem = Resource{.schema = {{"ports",
+                                         {.type = VT::kSet,
+                                          .optional = true,
+                                          .elem = Resource{.schema = {{"from", number(validation::IntBetween(1, 9))}}}}}}}}},
+          {"group",
+           {.type = VT::kSet,
+            .optional = true,
+            .elem = Resource{.schema = {{"step",
+                                         {.type = VT::kList,
+                                          .optional = true,
+                                          .elem = Resource{.schema = {{"size", number(validation::IntAtLeast(0))}}}}}}}}},
+      }};
+}
+
+TEST(ValidateInSets, MessagesGiveNoSetPosition) {
+  struct Case {
+    std::string name;
+    std::string config;
+    std::string want;
+  };
+  std::vector<Case> const cases = {
+      // The second block written; by hash it may come first or second.
+      {"SecondBlockOfASet", R"({"interface":[{"device_index":"0"},{"device_index":"03"}]})",
+       R"(ERROR: expected interface: device_index to be one of ["0" "1" "2"], got 03 @interface)"},
+      {"RequiredInASet", R"({"interface":[{"device_index":"1"},{"name":"x"}]})",
+       R"(ERROR: "interface: device_index": required field is not set @interface)"},
+      {"BlockCheckOfASet", R"({"interface":[{"device_index":"0"},{"device_index":"1","name":"taken"}]})",
+       R"(ERROR: interface: name "taken" is in use @interface)"},
+      {"ElementOfASetOfTexts", R"({"tags":["a","c"]})", R"(ERROR: expected tags to be one of ["a" "b"], got c @tags)"},
+      {"SetInAList", R"({"rule":[{"ports":[{"from":1}]},{"ports":[{"from":1},{"from":0}]}]})",
+       "ERROR: expected rule.1.ports: from to be in the range (1 - 9), got 0 @rule[1].ports"},
+      {"ListInASet", R"({"group":[{"step":[{"size":1}]},{"step":[{"size":1},{"size":-1}]}]})",
+       "ERROR: expected group: step.1.size to be at least (0), got -1 @group"},
+  };
+  Provider p{.resourcesMap = {{"nested_thing", NestedResource()}}};
+  GRPCProviderServer server(std::move(p));
+  Type t = CoreConfigSchema(NestedResource()).ImpliedType();
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto resp = server.ValidateResourceTypeConfig({.typeName = "nested_thing", .config = DV(FromJSON(c.config, t), t)});
+    EXPECT_EQ(DiagsText(resp.diagnostics), c.want);
+  }
+}
 
 TEST(ValidateResource, UnknownType) {
   GRPCProviderServer server(ExampleProvider(std::make_shared<Store>()));
