@@ -21,7 +21,7 @@
 #include "apiclient/service/managedinstance/providers/aws/aws.h"
 #include "plugin/commons/common_managed_instance_aws.h"
 #include "plugin/commons/field_makers.h"
-#include "pluginsdk/validation/validation.h"
+#include "plugin/commons/field_rules.h"
 
 namespace tarvenix::plugin::commons {
 
@@ -185,9 +185,7 @@ GenericField<MIW> MIPeriod(std::string_view affinity, std::string_view name, Rec
   return NewGenericField<MIW>({
       .resourceAffinity = affinity,
       .name = name,
-      .schema = {.type = pluginsdk::schema::ValueType::kInt,
-                 .optional = true,
-                 .validateFunc = pluginsdk::validation::IntAtLeast(0)},
+      .schema = NotNegative({.type = pluginsdk::schema::ValueType::kInt, .optional = true}),
       .onRead = [key, part, member](MIW& w, schema::ResourceData& d, Client const&) -> Status {
         return SetOrFail(d, key, AnsweredValue(part, w, member));
       },

@@ -5,18 +5,21 @@
 namespace tarvenix::plugin::commons {
 namespace {
 
-bool hasText(pluginsdk::schema::Map const& block, char const* key) {
+// Set: a non-empty text, or a number other than 0.
+bool isSet(pluginsdk::schema::Map const& block, char const* key) {
   auto it = block.find(key);
-  return it != block.end() && it->second.IsString() && !it->second.AsString().empty();
+  if (it == block.end()) return false;
+  if (it->second.IsString()) return !it->second.AsString().empty();
+  return it->second.IsInt() && it->second.AsInt() != 0;
 }
 
 }  // namespace
 
 std::optional<Error> ActionTypeMissing(pluginsdk::schema::Map const& block, std::string_view where) {
-  if (hasText(block, "action_type")) return std::nullopt;
+  if (isSet(block, "action_type")) return std::nullopt;
   std::string list;
-  for (char const* text : kScalingActionTexts)
-    if (hasText(block, text)) list += (list.empty() ? "" : ", ") + std::string(text);
+  for (char const* value : kScalingActionTexts)
+    if (isSet(block, value)) list += (list.empty() ? "" : ", ") + std::string(value);
   if (list.empty()) return std::nullopt;
   return Errorf("{}: {} set without action_type: a scaling action is sent only with its action_type; set "
                 "action_type or remove {}",

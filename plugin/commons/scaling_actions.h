@@ -1,8 +1,9 @@
 // The action of an up or down scaling policy, as every group family's policy
 // blocks hold it: `action_type` and the texts that go with it (`adjustment`,
 // `min_target_capacity`, `max_target_capacity`, `minimum`, `maximum`,
-// `target`). The service is sent an action only with its type, so a block
-// that sets the texts without it is refused rather than dropped:
+// `target`; the GCP group's `adjustment` is a number). The service is sent an
+// action only with its type, so a block that sets the others without it is
+// refused rather than dropped:
 //
 //   .elem = schema::Resource{.schema = ..., .validateFunc = commons::RefuseActionTextsWithoutType},
 //   ...
@@ -19,15 +20,15 @@
 
 namespace tarvenix::plugin::commons {
 
-// The action's texts besides its type, in the order the messages name them.
+// The action's values besides its type, in the order the messages name them.
 inline constexpr char const* kScalingActionTexts[] = {
     "adjustment", "min_target_capacity", "max_target_capacity", "minimum", "maximum", "target",
 };
 
-// For a block that sets action texts but no `action_type`: "<where>:
-// adjustment, minimum set without action_type: a scaling action is sent only
-// with its action_type; set action_type or remove adjustment, minimum".
-// None for any other block.
+// For a block that sets action values (a non-empty text, a number other
+// than 0) but no `action_type`: "<where>: adjustment, minimum set without
+// action_type: a scaling action is sent only with its action_type; set
+// action_type or remove adjustment, minimum". None for any other block.
 std::optional<Error> ActionTypeMissing(pluginsdk::schema::Map const& block, std::string_view where);
 
 // The plan-time check of an up or down policy block: ActionTypeMissing's

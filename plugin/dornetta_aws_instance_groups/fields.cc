@@ -3,8 +3,8 @@
 #include <string>
 #include <utility>
 
+#include "plugin/commons/field_rules.h"
 #include "plugin/dornetta_aws_instance_groups/group_fields.h"
-#include "pluginsdk/validation/validation.h"
 
 namespace tarvenix::plugin::dornetta_aws_instance_groups {
 namespace {
@@ -18,10 +18,7 @@ schema::Schema blockDeviceSchema() {
                              {"volume_type", {.type = schema::ValueType::kString, .required = true}},
                              {"size_in_gb", {.type = schema::ValueType::kInt, .required = true}},
                              // 0 sends none; below it is refused (never sent).
-                             {"iops",
-                              {.type = schema::ValueType::kInt,
-                               .optional = true,
-                               .validateFunc = pluginsdk::validation::IntAtLeast(0)}},
+                             {"iops", commons::NotNegative({.type = schema::ValueType::kInt, .optional = true})},
                          }};
   return {.type = schema::ValueType::kSet, .optional = true, .elem = block};
 }
@@ -61,7 +58,7 @@ commons::GenericField<W> SizeField(Group const& group, std::string_view name,
   // checked, rather than planned again after every apply.
   return commons::NewGenericField<W>(
       group.affinity, name,
-      {.type = schema::ValueType::kInt, .optional = true, .validateFunc = pluginsdk::validation::IntAtLeast(0)},
+      commons::NotNegative({.type = schema::ValueType::kInt, .optional = true}),
       readStep, write, write);
 }
 

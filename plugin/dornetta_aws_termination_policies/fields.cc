@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "pluginsdk/validation/validation.h"
+#include "plugin/commons/field_rules.h"
 
 namespace tarvenix::plugin::dornetta_aws_termination_policies {
 namespace {
@@ -24,10 +24,7 @@ schema::Schema terminationPoliciesSchema() {
   // Negative numbers are never sent (and 0 counts read back as 0): refused
   // when the configuration is checked, rather than planned on every run.
   auto count = [](int64_t fallback) {
-    return schema::Schema{.type = schema::ValueType::kInt,
-                          .optional = true,
-                          .defaultValue = fallback,
-                          .validateFunc = pluginsdk::validation::IntAtLeast(0)};
+    return commons::NotNegative({.type = schema::ValueType::kInt, .optional = true, .defaultValue = fallback});
   };
   schema::Resource statement{.schema = {
                                  {"namespace", {.type = schema::ValueType::kString, .required = true}},
@@ -35,9 +32,7 @@ schema::Schema terminationPoliciesSchema() {
                                  {"statistic", text("sum")},
                                  {"unit", text("count")},
                                  {"threshold",
-                                  {.type = schema::ValueType::kFloat,
-                                   .required = true,
-                                   .validateFunc = pluginsdk::validation::FloatAtLeast(0)}},
+                                  commons::NotNegative({.type = schema::ValueType::kFloat, .required = true})},
                                  {"period", count(300)},
                                  {"evaluation_periods", count(1)},
                                  {"operator", text("gte")},

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "plugin/commons/field_rules.h"
 #include "plugin/commons/vandrell_azure_parts.h"
-#include "pluginsdk/validation/validation.h"
 
 namespace tarvenix::plugin::vandrell_azure {
 namespace {
@@ -45,10 +45,7 @@ commons::GenericField<W> capacity(char const* name, std::optional<int64_t> azure
   return commons::NewGenericField<W>({
       .resourceAffinity = kAffinity,
       .name = name,
-      .schema = {.type = schema::ValueType::kInt,
-                 .optional = true,
-                 .computed = true,
-                 .validateFunc = pluginsdk::validation::IntAtLeast(0)},
+      .schema = commons::NotNegative({.type = schema::ValueType::kInt, .optional = true, .computed = true}),
       .onRead = [name, member](W& w, schema::ResourceData& d, Client const&) -> Status {
         auto const& c = w.GetVandrell().Capacity;
         return commons::SetOrFail(d, name, c ? ((*c).*member).value_or(0) : int64_t{0});

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
+#include "plugin/commons/field_rules.h"
 #include "plugin/commons/vandrell_azure_parts.h"
-#include "pluginsdk/validation/validation.h"
 
 namespace tarvenix::plugin::vandrell_azure_health_check {
 namespace {
@@ -46,9 +46,8 @@ void Setup(commons::FieldsMap<W>& fields) {
                                                    {.type = schema::ValueType::kString, .required = true}},
                                                   // A negative one would be left out: refused at plan time.
                                                   {"grace_period",
-                                                   {.type = schema::ValueType::kInt,
-                                                    .optional = true,
-                                                    .validateFunc = pluginsdk::validation::IntAtLeast(0)}},
+                                                   commons::NotNegative(
+                                                       {.type = schema::ValueType::kInt, .optional = true})},
                                               }},
                  .maxItems = 1},
       .onRead = [](W& w, schema::ResourceData& d, Client const&) -> Status {

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "common/result.h"
 #include "plugin/commons/field_rules.h"
 #include "plugin/commons/scaling_actions.h"
 #include "plugin/commons/vandrell_azure_parts.h"
@@ -42,7 +43,7 @@ std::optional<int64_t> positiveInt(schema::Map const& block, char const* key) {
   return v.AsInt();
 }
 
-Result<azure::ScalingPolicy> expandPolicy(schema::Map const& block) {
+azure::ScalingPolicy expandPolicy(schema::Map const& block) {
   azure::ScalingPolicy policy;
   if (auto v = commons::AzureBlockText(block, "policy_name")) policy.SetPolicyName(*v);
   if (auto v = commons::AzureBlockText(block, "metric_name")) policy.SetMetricName(*v);
@@ -58,14 +59,7 @@ Result<azure::ScalingPolicy> expandPolicy(schema::Map const& block) {
   if (!dimensions.empty()) policy.SetDimensions(std::move(dimensions));
 
   auto type = commons::AzureBlockText(block, "action_type");
-  if (!type) {
-    for (auto const& part : kActionTexts) {
-      if (commons::AzureBlockText(block, part.attribute))
-        return Errorf("scaling policy [{}]: [{}] is sent in the policy's action only, which needs [action_type]",
-                      policy.PolicyName.value_or(""), part.attribute);
-    }
-    return policy;
-  }
+  if (!type) return policy;
   azure::Action action;
   action.SetType(*type);
   for (auto const& part : kActionTexts) {
@@ -108,9 +102,11 @@ commons::GenericField<W> policyField(char const* name, Policies azure::Scaling::
   auto create = [name, store](W& w, schema::ResourceData& d, Client const&) -> Status {
     auto blocks = d.GetListIfSet(name);
     if (!blocks) return {};
-    auto policies = expandAzureGroupScalingPolicies(*blocks);
-    if (!policies) return std::move(policies).error().Wrap("{1}: {0}", name);
-    (commons::AzureScalingOf(w.GetVandrell()).*store)(std::move(*policies));
+    // Values unknown at plan time are checked here, before any request.
+    for (auto const& block : *blocks)
+      if (block.IsMap())
+        if (auto missing = commons::ActionTypeMissing(block.AsMap(), name)) return std::move(*missing);
+    (commons::AzureScalingOf(w.GetVandrell()).*store)(expandAzureGroupScalingPolicies(*blocks));
     return {};
   };
   return commons::NewGenericField<W>({
@@ -156,8 +152,9 @@ schema::Schema baseScalingPolicySchema() {
 schema::Schema upDownScalingPolicySchema() {
   schema::Schema set = baseScalingPolicySchema();
   schema::Resource block = *set.elem.resource();
-  // The action's texts go out only with `action_type`: refused at plan time
-  // too (the expand refuses what was still unknown then).
+  // The action's texts go out only with `action_type`: refused at plan time,
+  // and by the create and the update, with the same message, for what was
+  // still unknown then.
   block.validateFunc = commons::RefuseActionTextsWithoutType;
   block.schema.insert({
       {"threshold", commons::NotNegative({.type = schema::ValueType::kFloat, .required = true})},
@@ -176,13 +173,12 @@ schema::Schema upDownScalingPolicySchema() {
   return set;
 }
 
-Result<std::vector<azure::ScalingPolicy>> expandAzureGroupScalingPolicies(schema::List const& blocks) {
+std::vector<azure::ScalingPolicy> expandAzureGroupScalingPolicies(schema::List const& blocks) {
   std::vector<azure::ScalingPolicy> policies;
   policies.reserve(blocks.size());
   for (auto const& item : blocks) {
     auto policy = expandPolicy(item.MapOr());
-    if (!policy) return std::move(policy).error();
-    if (policy->Namespace) policies.push_back(std::move(*policy));
+    if (policy.Namespace) policies.push_back(std::move(policy));
   }
   return policies;
 }

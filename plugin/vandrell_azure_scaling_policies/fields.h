@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "apiclient/service/vandrell/providers/azure/scaling.h"
-#include "common/result.h"
 #include "plugin/commons/common_vandrell_azure.h"
 #include "pluginsdk/schema/datum.h"
 #include "pluginsdk/schema/schema.h"
@@ -23,9 +22,9 @@ pluginsdk::schema::Schema baseScalingPolicySchema();
 pluginsdk::schema::Schema upDownScalingPolicySchema();
 
 // One policy per block with a namespace, in the set's order. The action's
-// texts are sent only in an action, so a policy without `action_type` that
-// sets one of them is refused, naming it and `action_type`.
-Result<std::vector<apiclient::vandrell::azure::ScalingPolicy>> expandAzureGroupScalingPolicies(
+// texts are sent only in an action, with its `action_type`; a block that sets
+// them without it is refused before this (commons::ActionTypeMissing).
+std::vector<apiclient::vandrell::azure::ScalingPolicy> expandAzureGroupScalingPolicies(
     pluginsdk::schema::List const& blocks);
 std::vector<apiclient::vandrell::azure::Dimension> expandAzureGroupScalingPolicyDimensions(
     pluginsdk::schema::List const& blocks);

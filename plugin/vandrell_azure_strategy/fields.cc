@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "plugin/commons/field_rules.h"
 #include "plugin/commons/vandrell_azure_parts.h"
-#include "pluginsdk/validation/validation.h"
 
 namespace tarvenix::plugin::vandrell_azure_strategy {
 namespace {
@@ -33,7 +33,7 @@ Status write(W& w, schema::ResourceData& d, Client const&) {
 
 // A negative number would be left out of the request: refused at plan time.
 schema::Schema optionalInt() {
-  return {.type = schema::ValueType::kInt, .optional = true, .validateFunc = pluginsdk::validation::IntAtLeast(0)};
+  return commons::NotNegative({.type = schema::ValueType::kInt, .optional = true});
 }
 
 }  // namespace

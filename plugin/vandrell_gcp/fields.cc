@@ -9,7 +9,7 @@
 
 #include "plugin/commons/block_members.h"
 #include "plugin/commons/common_vandrell_gke.h"
-#include "pluginsdk/validation/validation.h"
+#include "plugin/commons/field_rules.h"
 
 namespace tarvenix::plugin::vandrell_gcp {
 namespace {
@@ -63,9 +63,8 @@ commons::GenericField<W> capacityField(std::string_view affinity, std::string_vi
     if (int64_t v = d.GetInt(key); v >= 0) (commons::CapacityOf(w.GetVandrell()).*setter)(v);
     return {};
   };
-  attr.validateFunc = pluginsdk::validation::IntAtLeast(0);
   return commons::NewGenericField<W>(
-      affinity, name, std::move(attr),
+      affinity, name, commons::NotNegative(std::move(attr)),
       [key, member](W& w, schema::ResourceData& d, Client const&) -> Status {
         auto const* capacity = commons::FindCapacity(w.GetVandrell());
         return commons::SetOrFail(d, key, capacity ? (capacity->*member).value_or(0) : 0);

@@ -2,12 +2,12 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "plugin/commons/block_members.h"
 #include "plugin/commons/field_rules.h"
+#include "plugin/commons/scaling_actions.h"
 
 namespace tarvenix::plugin::vandrell_gcp_scaling_policies {
 namespace {
@@ -41,27 +41,13 @@ schema::Schema baseScalingPolicySchema() {
                          {"unit", requiredString()}}}};
 }
 
-// The message of an adjustment set without its action type.
-Error adjustmentWithoutType(std::string_view where, schema::Map const& block) {
-  return Errorf("{}: policy \"{}\" sets adjustment without action_type; set action_type as well", where,
-                commons::TextMember(block, "policy_name"));
-}
-
-// The plan-time form of the refusal below: `validate` names the policy's
-// block; an adjustment still unknown then is refused by the apply.
-schema::ValidateResult refuseAdjustmentWithoutType(schema::Datum const& block, std::string const& key) {
-  schema::ValidateResult out;
-  if (!block.IsMap()) return out;
-  auto const& m = block.AsMap();
-  if (!commons::NonEmptyText(m, "action_type") && commons::IntMember(m, "adjustment") != 0)
-    out.errors.push_back(adjustmentWithoutType(key, m));
-  return out;
-}
-
 schema::Schema upDownScalingPolicySchema() {
   schema::Schema s = baseScalingPolicySchema();
   schema::Resource block = *s.elem.resource();
-  block.validateFunc = refuseAdjustmentWithoutType;
+  // An adjustment other than 0 goes out only with `action_type`: refused at
+  // plan time, and by the create and the update, with the same message, for
+  // what was still unknown then.
+  block.validateFunc = commons::RefuseActionTextsWithoutType;
   block.schema.insert({{"action_type", {.type = schema::ValueType::kString, .optional = true}},
                        {"adjustment", commons::NotNegative(optionalComputed(schema::ValueType::kInt))},
                        {"evaluation_periods", commons::NotNegative(optionalComputed(schema::ValueType::kInt))},
@@ -97,8 +83,8 @@ Result<std::vector<gcp::ScalingPolicy>> expandPolicies(schema::Datum const& set,
       action.SetType(std::move(*type));
       if (adjustment >= 0) action.SetAdjustment(adjustment);
       policy.SetAction(std::move(action));
-    } else if (adjustment != 0) {
-      return adjustmentWithoutType(attribute, block);
+    } else if (auto missing = commons::ActionTypeMissing(block, attribute)) {
+      return std::move(*missing);
     }
     if (int64_t v = commons::IntMember(block, "cooldown"); v > 0) policy.SetCooldown(v);
     if (auto dimensions = expandDimensions(commons::Member(block, "dimensions")); !dimensions.empty())

@@ -1,8 +1,9 @@
 // The table of configurations that must settle (settle_test.cc): each row
 // applies a configuration, then optionally a second one (a removal, a
 // change), and `plan -detailed-exitcode` must then exit 0 twice; or the
-// configuration is refused by `terraform validate` (or `plan`) naming the
-// attribute, and nothing is sent to the service.
+// configuration is refused by `terraform validate` (or `plan`, or `apply`
+// for a value unknown until then) naming the attribute, and nothing is sent
+// to the service.
 //
 // Each row starts from the type's row of the shared fault table (what it
 // serves and the configuration that creates it) and edits that
@@ -47,9 +48,9 @@ struct SettleCase {
   // Refused: every text is in what the command printed, and nothing was
   // sent to the service but reads.
   std::vector<std::string> refused;
-  // The refusal comes from `plan` rather than `validate` (a check that needs
-  // the provider configured).
-  bool refusedAtPlan = false;
+  // The command that refuses: `validate`; `plan` for a check that needs the
+  // provider configured; `apply` for a value unknown until then.
+  std::string refusedBy = "validate";
   // Anything else to check after the applies (a request's body).
   std::function<void(SettleRun const&)> check;
   // Run before the first command: what else the row serves or changes on

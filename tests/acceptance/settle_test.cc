@@ -47,7 +47,7 @@ TEST_P(Settles, PlansSettleOrTheConfigurationIsRefused) {
   ASSERT_TRUE(init());
 
   if (!c.refused.empty()) {
-    auto refused = terraform({c.refusedAtPlan ? "plan" : "validate"});
+    auto refused = terraform({c.refusedBy});
     EXPECT_EQ(refused.ExitCode(), 1) << refused.Text();
     for (auto const& text : c.refused) EXPECT_THAT(refused.Flat(), HasSubstr(text)) << refused.Text();
     EXPECT_THAT(writes(), IsEmpty());

@@ -88,6 +88,12 @@ TARVENIX_LIFECYCLE_TABLE(
 
 std::pair<std::string, std::string> const kPassword{"    password  = \"Pa55-w0rd\"\n", ""};
 
+// An action value without `action_type` is refused with one message by
+// `validate`, and by the apply when the value is unknown until then.
+std::string const kActionWithoutType =
+    "scaling_up_policy.0: adjustment set without action_type: a scaling action is sent only with its action_type; "
+    "set action_type or remove adjustment";
+
 SettleRows const vandrellAzureSettles{{
     // A removed password is sent as null: the service drops it, and no plan
     // shows the removal again.
@@ -127,7 +133,15 @@ SettleRows const vandrellAzureSettles{{
     {.name = "VandrellAzurePolicyActionWithoutType",
      .type = "VandrellAzure",
      .create = {.replace = {{"operator           = \"gte\"", "operator           = \"gte\"\n    adjustment = \"2\""}}},
-     .refused = {"scaling_up_policy", "adjustment set without action_type"}},
+     .refused = {kActionWithoutType}},
+    {.name = "VandrellAzurePolicyActionWithoutTypeKnownAtApply",
+     .type = "VandrellAzure",
+     .create = {.replace = {{"resource \"tarvenix_vandrell_azure\"",
+                             "resource \"terraform_data\" \"later\" {}\n\nresource \"tarvenix_vandrell_azure\""},
+                            {"operator           = \"gte\"",
+                             "operator           = \"gte\"\n    adjustment = terraform_data.later.id"}}},
+     .refused = {kActionWithoutType},
+     .refusedBy = "apply"},
     {.name = "VandrellAzureTaskNumberNotPlain",
      .type = "VandrellAzure",
      .create = {.add = "  scheduled_task {\n    task_type = \"scale\"\n    cron_expression = \"0 1 * * *\"\n"

@@ -163,6 +163,12 @@ void holdsTheClusterParts(SettleRun const& run) {
     EXPECT_THAT(run.state, ::testing::ContainsRegex(number));
 }
 
+// An adjustment without `action_type` is refused with one message by
+// `validate`, and by the apply when the value is unknown until then.
+std::string const kAdjustmentWithoutType =
+    "scaling_up_policy.0: adjustment set without action_type: a scaling action is sent only with its action_type; "
+    "set action_type or remove adjustment";
+
 SettleRows const vandrellGcpSettles{{
     // What the cluster fills and the configuration leaves out stays as the
     // service holds it, with and without the GKE integration.
@@ -216,7 +222,15 @@ SettleRows const vandrellGcpSettles{{
     {.name = "VandrellGcpPolicyAdjustmentWithoutType",
      .type = "VandrellGcp",
      .create = {.replace = {{"action_type = \"adjustment\"\n", ""}}},
-     .refused = {"scaling_up_policy", "policy \"up\" sets adjustment without action_type"}},
+     .refused = {kAdjustmentWithoutType}},
+    {.name = "VandrellGcpPolicyAdjustmentWithoutTypeKnownAtApply",
+     .type = "VandrellGcp",
+     .create = {.replace = {{"resource \"tarvenix_vandrell_gcp\"",
+                             "resource \"terraform_data\" \"later\" {}\n\nresource \"tarvenix_vandrell_gcp\""},
+                            {"action_type = \"adjustment\"\n", ""},
+                            {"adjustment  = 1", "adjustment  = length(terraform_data.later.id)"}}},
+     .refused = {kAdjustmentWithoutType},
+     .refusedBy = "apply"},
     {.name = "VandrellGcpTaskNumberNotPlain",
      .type = "VandrellGcp",
      .create = {.replace = {{"target_capacity = \"2\"", "target_capacity = \"+2\""}}},

@@ -172,14 +172,21 @@ TEST_F(VandrellAzureFields, CreateRefusesWhatCannotBeSent) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(createError(config(c.members)), c.want);
   }
-  for (auto const* attribute : {"adjustment", "min_target_capacity", "max_target_capacity", "minimum", "maximum",
-                                "target"}) {
+  // An action value without `action_type`: the create refuses what was
+  // unknown at plan time with the message the plan's check gives.
+  for (std::string const attribute : {"adjustment", "min_target_capacity", "max_target_capacity", "minimum",
+                                      "maximum", "target"}) {
     SCOPED_TRACE(attribute);
     json policy = json::parse(R"({"policy_name": "down", "metric_name": "m", "namespace": "n", "threshold": 1})");
     policy[attribute] = "1";
-    EXPECT_EQ(createError(config({{"scaling_down_policy", json::array({policy})}})),
-              std::string("scaling_down_policy: scaling policy [down]: [") + attribute +
-                  "] is sent in the policy's action only, which needs [action_type]");
+    std::string const configured = config({{"scaling_down_policy", json::array({policy})}});
+    std::string const want = attribute +
+                             " set without action_type: a scaling action is sent only with its action_type; set "
+                             "action_type or remove " +
+                             attribute;
+    EXPECT_EQ(createError(configured), "scaling_down_policy: " + want);
+    EXPECT_THAT(pluginsdk::schema::TestValidateConfig(resource_, configured).value_or(std::vector<std::string>{}),
+                ElementsAre("scaling_down_policy.0: " + want));
   }
 }
 
