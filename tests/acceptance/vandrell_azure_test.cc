@@ -91,7 +91,7 @@ std::pair<std::string, std::string> const kPassword{"    password  = \"Pa55-w0rd
 // An action value without `action_type` is refused with one message by
 // `validate`, and by the apply when the value is unknown until then.
 std::string const kActionWithoutType =
-    "scaling_up_policy.0: adjustment set without action_type: a scaling action is sent only with its action_type; "
+    "scaling_up_policy: adjustment set without action_type: a scaling action is sent only with its action_type; "
     "set action_type or remove adjustment";
 
 SettleRows const vandrellAzureSettles{{

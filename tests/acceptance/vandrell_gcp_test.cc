@@ -166,7 +166,7 @@ void holdsTheClusterParts(SettleRun const& run) {
 // An adjustment without `action_type` is refused with one message by
 // `validate`, and by the apply when the value is unknown until then.
 std::string const kAdjustmentWithoutType =
-    "scaling_up_policy.0: adjustment set without action_type: a scaling action is sent only with its action_type; "
+    "scaling_up_policy: adjustment set without action_type: a scaling action is sent only with its action_type; "
     "set action_type or remove adjustment";
 
 SettleRows const vandrellGcpSettles{{

@@ -310,7 +310,7 @@ TEST_F(VandrellGCPE2E, PolicyWithoutActionType) {
   std::string const adjusted = Patched(
       kMinimal, {{"scaling_up_policy", {{{"policy_name", "up"}, {"metric_name", "cpu"}, {"namespace", "compute"},
                                          {"unit", "percent"}, {"threshold", 80}, {"adjustment", 2}}}}});
-  expectCreateRefused(adjusted, "scaling_up_policy.0: adjustment set without action_type");
+  expectCreateRefused(adjusted, "scaling_up_policy: adjustment set without action_type");
 }
 
 TEST_F(VandrellGCPE2E, ShutdownScriptKeptAsBase64) {

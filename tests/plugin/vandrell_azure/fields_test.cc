@@ -186,7 +186,7 @@ TEST_F(VandrellAzureFields, CreateRefusesWhatCannotBeSent) {
                              attribute;
     EXPECT_EQ(createError(configured), "scaling_down_policy: " + want);
     EXPECT_THAT(pluginsdk::schema::TestValidateConfig(resource_, configured).value_or(std::vector<std::string>{}),
-                ElementsAre("scaling_down_policy.0: " + want));
+                ElementsAre("scaling_down_policy: " + want));
   }
 }
 

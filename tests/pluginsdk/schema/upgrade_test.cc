@@ -18,6 +18,10 @@ TEST(UpgradeResourceState, StaleJSONIsReadWithTheCurrentSchema) {
        R"("t1" "a" [{"interval":null,"path":"/h","status":null}] set[] null)"},
       {"MissingKeysNull", R"({"id":"t1"})", R"("t1" null [] set[] null)"},
       {"NumberAsString", R"({"id":"t1","name":"a","size":"5"})", R"("t1" "a" [] set[] 5)"},
+      // A state stored with nulls for what a set element leaves out takes the
+      // form every later plan and read give it.
+      {"SetElementMembersLeftOut", R"({"id":"t1","rule":[{"protocol":"tcp","port":22,"note":null}]})",
+       R"("t1" null [] set[{"note":"","port":22,"protocol":"tcp"}] null)"},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
