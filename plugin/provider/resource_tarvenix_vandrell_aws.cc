@@ -300,7 +300,10 @@ Status awaitReadyRoll(std::string const& groupID, schema::Map const& rollConfig,
 
 // Rolls the group as `update_policy`'s `roll_config` says, an ECS cluster
 // roll when the group has an ECS integration, and waits for its progress.
-Status rollGroup(schema::ResourceData& resourceData, aws::Service& svc) {
+// Once the service accepts a roll request, `acceptedRollID` holds the id of
+// the roll it started ("" when its answer shows none in progress), also when
+// the wait then fails.
+Status rollGroup(schema::ResourceData& resourceData, aws::Service& svc, std::optional<std::string>& acceptedRollID) {
   std::string const id = resourceData.Id();
   auto [policy, present] = resourceData.GetOkExists("update_policy");
   if (!present) return Errorf("[ERROR] onRoll() -> Missing update policy for group [{}]", id);
@@ -335,12 +338,28 @@ Status rollGroup(schema::ResourceData& resourceData, aws::Service& svc) {
       }
       return retry::NonRetryableError(std::move(rolled).error());
     }
+    acceptedRollID = getRollStatus(*rolled);
     if (auto st = awaitReadyRoll(id, rollBlock, ecs, *rolled, svc); !st)
       return retry::NonRetryableError(rollWaitFailed(st.error()));
     commons::Logf("onRoll() -> Successfully rolled group [{}]", id);
     return std::nullopt;
   });
 }
+
+// A roll the service accepted whose wait then failed (its status could not
+// be read, it ran out of time, Terraform asked the provider to stop): the
+// update and the roll are on the service, and the apply fails naming both.
+Error acceptedRollNotAwaited(std::string const& groupID, std::string const& rollID, Error const& err) {
+  return err.Wrap(
+      "[ERROR] Group [{1}] roll [{2}] was accepted: the update and the roll are applied and kept in the state, but "
+      "waiting for the roll failed: {0}",
+      groupID, rollID);
+}
+
+// The update and then the roll or the capacity wait, as updateGroup says;
+// `acceptedRollID` as rollGroup sets it.
+Status sendUpdateThenRollOrWait(aws::Group group, schema::ResourceData& resourceData, Client const& meta,
+                                std::optional<std::string>& acceptedRollID);
 
 // ---- update ------------------------------------------------------------------------
 
@@ -351,13 +370,8 @@ Status resourceTarvenixVandrellAWSUpdate(schema::ResourceData& resourceData, Cli
   auto& [changed, group] = *update;
   if (changed) {
     group.SetId(resourceData.Id());
-    if (auto st = updateGroup(std::move(group), resourceData, meta); !st) {
-      // Nothing counts as applied until the write, its capacity wait and its
-      // roll are done: the next apply sends the (idempotent) write again and
-      // rolls again.
-      resourceData.Partial(true);
-      return st;
-    }
+    // What a failure leaves applied is updateGroup's to say.
+    if (auto st = updateGroup(std::move(group), resourceData, meta); !st) return st;
   }
   // The whole change is on the service: a read that fails now keeps it.
   resourceData.Partial(false);
@@ -434,6 +448,27 @@ Result<std::optional<aws::Group>> readGroup(aws::Service& svc, schema::ResourceD
 }
 
 Status updateGroup(aws::Group group, schema::ResourceData& resourceData, Client const& meta) {
+  std::optional<std::string> acceptedRollID;
+  auto st = sendUpdateThenRollOrWait(std::move(group), resourceData, meta, acceptedRollID);
+  if (st) return {};
+  if (acceptedRollID) {
+    // The service took the roll: the update and the roll are applied,
+    // whatever ended the wait after it. The state records them, so that the
+    // next apply neither sends the update again nor rolls a second time.
+    resourceData.Partial(false);
+    return acceptedRollNotAwaited(resourceData.Id(), *acceptedRollID, st.error());
+  }
+  // Nothing counts as applied until the update and its roll or capacity wait
+  // are done: the next apply sends the (idempotent) update again and rolls
+  // or waits again.
+  resourceData.Partial(true);
+  return st;
+}
+
+namespace {
+
+Status sendUpdateThenRollOrWait(aws::Group group, schema::ResourceData& resourceData, Client const& meta,
+                                std::optional<std::string>& acceptedRollID) {
   std::string const id = resourceData.Id();
   aws::UpdateGroupInput input;
   bool shouldRoll = false;
@@ -475,7 +510,7 @@ Status updateGroup(aws::Group group, schema::ResourceData& resourceData, Client 
   if (!updated) return updated.error().Wrap("[ERROR] Failed to update group [{1}]: {0}", id);
 
   if (shouldRoll) {
-    if (auto st = rollGroup(resourceData, **svc); !st) {
+    if (auto st = rollGroup(resourceData, **svc, acceptedRollID); !st) {
       commons::Logf("[ERROR] Group [{}] roll failed, error: {}", id, st.error());
       return st;
     }
@@ -490,6 +525,8 @@ Status updateGroup(aws::Group group, schema::ResourceData& resourceData, Client 
   }
   return {};
 }
+
+}  // namespace
 
 schema::Resource resourceTarvenixVandrellAWS() {
   return schema::Resource{

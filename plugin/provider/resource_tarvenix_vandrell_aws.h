@@ -44,10 +44,15 @@ Result<std::optional<apiclient::vandrell::aws::Group>> readGroup(apiclient::vand
 // without those attributes reads them as not present: one update, no roll,
 // no wait. What the configuration alone shows to be wrong (a roll without
 // its configuration or its wait, a wait above the desired capacity) fails
-// before the update is sent. The update, its roll and its wait are one
-// change: when any of them fails it commits nothing (the host's partial
-// mode), so the next plan shows what the service does not report back, and
-// the next apply sends the update again and rolls or waits again.
+// before the update is sent. Until the service accepts the roll, the
+// update, its roll and its wait are one change: when any of them fails it
+// commits nothing (the host's partial mode), so the next plan shows what the
+// service does not report back, and the next apply sends the update again
+// and rolls or waits again. A roll the service accepted is applied, and so
+// is the update before it: when the wait for its progress then fails (the
+// status read fails, the time runs out, Terraform asks the provider to
+// stop) the whole change is committed and the error names the group and the
+// roll: "[ERROR] Group [<id>] roll [<roll id>] was accepted: ...".
 Status updateGroup(apiclient::vandrell::aws::Group group, pluginsdk::schema::ResourceData& resourceData,
                    Client const& meta);
 

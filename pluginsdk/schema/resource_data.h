@@ -104,8 +104,9 @@ class ResourceData {
   // that calls Partial or SetPartial itself decides instead: it names what a
   // step committed once the step has succeeded (d.SetPartial("maintenance")),
   // turns partial mode off once the whole change is on the service and only
-  // later steps remain (d.Partial(false)), or keeps it on so that nothing
-  // counts as applied (d.Partial(true): a roll that did not finish). Create
+  // later steps remain (d.Partial(false): also a roll the service accepted,
+  // whatever its wait then says), or keeps it on so that nothing counts as
+  // applied (d.Partial(true): a roll the service refused). Create
   // does not use it: an id set before a failure keeps the whole state.
   void Partial(bool on);
   void SetPartial(std::string_view key);

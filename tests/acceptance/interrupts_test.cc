@@ -92,6 +92,14 @@ struct InterruptCase {
   // poll.
   std::string logSign;
   Left left = Left::kNothing;
+  // kUpdate: an attribute the update changes, with the value the state holds
+  // after the interrupt, and whether the update counts as applied. A roll
+  // the service accepted is applied whatever ends its wait: the new value,
+  // and the next plan is empty. A wait before that (a capacity wait, the
+  // pause of a refused roll) commits nothing: the old value, and the next
+  // plan shows the change again. Empty: not checked.
+  std::pair<std::string, std::string> holds;
+  bool applied = false;
 };
 
 void PrintTo(InterruptCase const& c, std::ostream* os) { *os << c.name; }
@@ -238,26 +246,32 @@ std::vector<InterruptCase> interruptCases() {
        .during = Interrupted::kUpdate,
        .update = {.replace = {kAwsDescription}, .add = kCapacityWait},
        .hold = unhealthy,
-       .left = Left::kKept},
+       .left = Left::kKept,
+       .holds = {"description", "web tier"}},
       {.name = "VandrellAwsRollWaitOfAnUpdate",
        .type = "VandrellAws",
        .during = Interrupted::kUpdate,
        .update = {.replace = {kAwsDescription}, .add = awsRollPolicy()},
        .hold = rollInProgress("PUT", "/roll"),
-       .left = Left::kKept},
+       .left = Left::kKept,
+       .holds = {"description", "web tier, rolled"},
+       .applied = true},
       {.name = "VandrellAwsClusterRollWaitOfAnUpdate",
        .type = "VandrellAws",
        .during = Interrupted::kUpdate,
        .update = {.replace = {kAwsDescription},
                   .add = awsRollPolicy() + "\n  integration_ecs {\n    cluster_name = \"ecs-1\"\n  }\n"},
        .hold = rollInProgress("POST", "/clusterRoll"),
-       .left = Left::kKept},
+       .left = Left::kKept,
+       .holds = {"description", "web tier, rolled"},
+       .applied = true},
       {.name = "VandrellAwsPauseOfARollRefusedBelowTheMinimum",
        .type = "VandrellAws",
        .during = Interrupted::kUpdate,
        .update = {.replace = {kAwsDescription}, .add = awsRollPolicy()},
        .hold = rollRefused,
-       .left = Left::kKept},
+       .left = Left::kKept,
+       .holds = {"description", "web tier"}},
       {.name = "VandrellAwsInstanceProfilePause",
        .type = "VandrellAws",
        .create = {.add = kInstanceProfile},
@@ -289,7 +303,8 @@ std::vector<InterruptCase> interruptCases() {
   }
 )"},
        .hold = rollRefused,
-       .left = Left::kKept},
+       .left = Left::kKept,
+       .holds = {"desired_capacity", "1"}},
       {.name = "QuarnAwsInstanceProfilePause",
        .type = "QuarnAws",
        .create = {.add = kInstanceProfile},
@@ -402,6 +417,10 @@ TEST_P(Interrupts, CtrlCEndsTheWaitAndKeepsWhatWasMade) {
         EXPECT_TRUE(own.Get(*id).has_value());
       }
       break;
+  }
+  if (auto const& [attribute, held] = c.holds; !attribute.empty()) {
+    EXPECT_EQ(stateAttribute(row_->address, attribute), held) << stateShow(row_->address);
+    EXPECT_TRUE(expectExit({"plan", "-detailed-exitcode"}, c.applied ? 0 : 2));
   }
 
   polls_->Release();

@@ -1,5 +1,6 @@
 #include "tests/e2e/e2e_fixture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -247,6 +248,45 @@ host::ApplyResult ApplyChecked(host::Workspace& ws, std::string const& type, std
   return ::testing::AssertionSuccess();
 }
 
+bool Holds(value::Value const& stored, value::Value const& planned) {
+  if (planned.IsNull() || planned.IsUnknown()) return true;
+  if (!stored.IsKnownAndNotNull() || stored.type().kind() != planned.type().kind()) return false;
+  switch (planned.type().kind()) {
+    case value::Kind::kList: {
+      auto const& want = planned.Elements();
+      auto const& have = stored.Elements();
+      if (want.size() != have.size()) return false;
+      for (size_t i = 0; i < want.size(); ++i)
+        if (!Holds(have[i], want[i])) return false;
+      return true;
+    }
+    case value::Kind::kSet: {
+      auto const& have = stored.Elements();
+      if (planned.Elements().size() != have.size()) return false;
+      return std::all_of(planned.Elements().begin(), planned.Elements().end(), [&](value::Value const& want) {
+        return std::any_of(have.begin(), have.end(), [&](value::Value const& h) { return Holds(h, want); });
+      });
+    }
+    case value::Kind::kMap: {
+      auto const& have = stored.MapElements();
+      if (planned.MapElements().size() != have.size()) return false;
+      for (auto const& [key, want] : planned.MapElements()) {
+        auto it = have.find(key);
+        if (it == have.end() || !Holds(it->second, want)) return false;
+      }
+      return true;
+    }
+    case value::Kind::kObject:
+      for (auto const& [name, want] : planned.Attributes()) {
+        auto const* have = stored.Attribute(name);
+        if (have == nullptr || !Holds(*have, want)) return false;
+      }
+      return true;
+    default:
+      return stored == planned;
+  }
+}
+
 // ---- PluginTest ----------------------------------------------------------------
 
 void PluginTest::SetUp() {
@@ -445,9 +485,21 @@ void PluginTest::expectUpdateKeptWhenItsReadFails(std::string const& type, std::
                                  fake_api::Reply::ApiErrors(500, {{"INTERNAL_ERROR", "try again later"}}));
   auto updated = apply(type, "main", after);
   EXPECT_THAT(FirstError(updated.diagnostics), ::testing::HasSubstr("try again later")) << updated.Text();
-  // The state records the change (the next refresh reads back what it can;
-  // what the service never reports would otherwise be sent again).
-  EXPECT_NE(stored(type, "main"), prior) << "the failed update handed back the prior state";
+  // The state records what the update sent: every attribute the plan changes
+  // holds the value planned from the new configuration (the next refresh
+  // reads back what it can; what the service never reports would otherwise
+  // be sent again).
+  value::Value const now = stored(type, "main");
+  ASSERT_TRUE(now.IsKnownAndNotNull()) << updated.Text();
+  size_t changed = 0;
+  for (auto const& [name, planned] : updated.change.planned.Attributes()) {
+    if (name == "id" || Holds(prior.GetAttr(name), planned)) continue;
+    ++changed;
+    EXPECT_TRUE(Holds(now.GetAttr(name), planned))
+        << "." << name << " is stored as " << host::GoString(now.GetAttr(name)) << "; the update sent "
+        << host::GoString(planned) << " (before: " << host::GoString(prior.GetAttr(name)) << ")";
+  }
+  EXPECT_GT(changed, 0u) << "the update changes nothing";
   auto const sent = writes();
   EXPECT_FALSE(sent.empty()) << "the update sent nothing";
   EXPECT_TRUE(expectNoChanges(type, "main", after));

@@ -2,7 +2,12 @@
 // drives it, against the fake API's stateful "/aws/ec2/group" collection and
 // its health and roll sub-paths.
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -350,6 +355,114 @@ TEST_F(VandrellAWSE2E, AReadAfterTheRollFailsAndNothingRollsTwice) {
   EXPECT_TRUE(expectNoChanges(rolled));
   EXPECT_THAT(requestLines(), ElementsAre("GET " + group, "PUT " + group, "PUT " + group + "/roll",
                                           "GET " + group + "/roll/sbgd-1", "GET " + group, "GET " + group));
+}
+
+// Once the service accepted the roll, the update and the roll are applied,
+// whatever then ends the wait for the roll's progress: the apply fails
+// naming the group and the roll, the state holds what the update sent, the
+// next plan is empty, and nothing is sent twice (one update, one roll).
+TEST_F(VandrellAWSE2E, AnAcceptedRollIsAppliedWhateverEndsItsWait) {
+  struct Case {
+    std::string name;
+    bool ecs;             // an ECS cluster roll
+    int64_t rollTimeout;  // wait_for_roll_timeout
+    Reply status;         // every answer to the roll's status
+    bool stop;            // Terraform asks the provider to stop once the status was read
+    std::vector<std::string> wantInError;
+  };
+  Reply const failing = Reply::ApiErrors(500, {{"INTERNAL_ERROR", "try again later"}});
+  Reply const halfway = fake_api::RollReply({{"sbgd-any", "IN_PROGRESS", 10}});
+  std::vector<Case> const cases = {
+      {"StatusReadFails", false, 60, failing, false, {"failed: GET ", "try again later"}},
+      {"TimedOut", false, 1, halfway, false, {"did not reach target deployment amount: roll at 10% complete"}},
+      {"Interrupted", false, 60, halfway, true, {"the operation was interrupted"}},
+      {"ClusterRollStatusReadFails", true, 60, failing, false, {"failed: GET ", "try again later"}},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    json policy = json::parse(kRollPolicy);
+    policy[0]["roll_config"][0]["wait_for_roll_timeout"] = c.rollTimeout;
+    json patch = {{"update_policy", policy}};
+    if (c.ecs) patch["integration_ecs"] = json::parse(R"([{"cluster_name": "ecs-1"}])");
+    std::string const config = Patched(kMinimal, patch);
+    std::string const id = IdOf(create(config));
+    ASSERT_FALSE(id.empty());
+    std::string const group = "/aws/ec2/group/" + id;
+    std::string const rollMethod = c.ecs ? "POST" : "PUT";
+    std::string const rollPath = group + (c.ecs ? "/clusterRoll" : "/roll");
+
+    // The status polls, each seen.
+    struct Polls {
+      std::mutex mu;
+      std::condition_variable cv;
+      int seen = 0;
+    };
+    auto polls = std::make_shared<Polls>();
+    fake().Api().Route("GET", rollPath + "/{rollId}", [polls, reply = c.status](fake_api::Call const&) {
+      std::lock_guard lock(polls->mu);
+      ++polls->seen;
+      polls->cv.notify_all();
+      return reply;
+    });
+    std::thread stopper([&] {
+      if (!c.stop) return;
+      std::unique_lock lock(polls->mu);
+      if (!polls->cv.wait_for(lock, std::chrono::seconds(20), [&] { return polls->seen > 0; })) return;
+      lock.unlock();
+      auto stopped = process().Stop();
+      EXPECT_TRUE(stopped && stopped->empty());
+    });
+    fake().Api().ClearRequests();
+    std::string const rolled = Patched(config, {{"description", "rolled"}});
+    auto updated = apply(rolled);
+    stopper.join();
+
+    auto rolls = fake().Api().RequestsTo(rollMethod, rollPath);
+    ASSERT_EQ(rolls.size(), 1u) << updated.Text();
+    std::string const rollID = json::parse(rolls[0].answerBody)["response"]["items"][0]["id"];
+    std::string const error = FirstError(updated.diagnostics);
+    EXPECT_THAT(error, StartsWith("[ERROR] Group [" + id + "] roll [" + rollID + "] was accepted: ")) << updated.Text();
+    for (auto const& want : c.wantInError) EXPECT_THAT(error, HasSubstr(want));
+    EXPECT_EQ(stored().GetAttr("description"), value::Value::String("rolled")) << GoString(stored());
+    EXPECT_EQ(store().Get(id).value_or(json())["description"], "rolled");
+
+    EXPECT_TRUE(expectNoChanges(rolled));
+    EXPECT_EQ(fake().Api().RequestsTo("PUT", group).size(), 1u);
+    EXPECT_EQ(fake().Api().RequestsTo(rollMethod, rollPath).size(), 1u);
+
+    ASSERT_FALSE(destroy().HasErrors());
+  }
+}
+
+// A roll the service refuses leaves the whole change to the next apply: the
+// state keeps what it held, the next plan shows the change again (what the
+// service reports back, such as the description, reads as it is there; a
+// write-only integration plans again), and the next apply sends the update
+// again and rolls.
+TEST_F(VandrellAWSE2E, ARefusedRollCommitsNothing) {
+  std::string const config = Patched(kMinimal, {{"update_policy", json::parse(kRollPolicy)}});
+  std::string const id = IdOf(create(config));
+  ASSERT_FALSE(id.empty());
+  value::Value const prior = stored();
+  std::string const group = "/aws/ec2/group/" + id;
+  fake().Api().Script("PUT", group + "/roll", 1, Reply::ApiErrors(400, {{"GROUP_CANT_ROLL", "not now"}}));
+  fake().Api().ClearRequests();
+  json const nomad = json::parse(R"([{"master_host": "nomad.internal", "master_port": 4646}])");
+  std::string const rolled = Patched(config, {{"description", "rolled"}, {"integration_nomad", nomad}});
+  auto refused = apply(rolled);
+  EXPECT_THAT(FirstError(refused.diagnostics), HasSubstr("GROUP_CANT_ROLL: not now")) << refused.Text();
+  EXPECT_THAT(FirstError(refused.diagnostics), ::testing::Not(HasSubstr("was accepted")));
+  EXPECT_EQ(stored(), prior) << GoString(stored());
+  EXPECT_EQ(plan(rolled).change.action, host::Action::kUpdate) << "the change that did not roll is not planned again";
+
+  fake().Api().ClearRequests();
+  auto again = apply(rolled);
+  ASSERT_THAT(again.diagnostics, IsEmpty()) << again.Text() << log();
+  auto puts = requestBodies("PUT", group);
+  ASSERT_EQ(puts.size(), 1u);
+  EXPECT_EQ(puts[0]["group"]["thirdPartiesIntegration"]["nomad"]["masterHost"], "nomad.internal") << puts[0].dump(2);
+  EXPECT_EQ(fake().Api().RequestsTo("PUT", group + "/roll").size(), 1u);
+  EXPECT_TRUE(expectNoChanges(rolled));
 }
 
 TEST_F(VandrellAWSE2E, CapacityWaitTimesOutAndKeepsTheGroup) {

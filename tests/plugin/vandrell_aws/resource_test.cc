@@ -256,6 +256,7 @@ TEST_F(VandrellAWSHandlers, RollRetriesOnlyBelowMinimumAfterAMinute) {
     json policy = kRollPolicy;
     policy[0]["roll_config"][0]["wait_for_roll_timeout"] = 300;
     auto d = updateData({{"update_policy", policy}}, {{"update_policy", policy}, {"description", "x"}});
+    d.Partial(true);  // on, as the host runs an update
     auto st = resource_.updateFunc(d, fake_.Client());
     EXPECT_THAT(fake_.Api().RequestsTo("PUT", std::string(kGroup) + "/roll"), SizeIs(c.wantRolls));
     if (c.wantOk) {
@@ -267,6 +268,7 @@ TEST_F(VandrellAWSHandlers, RollRetriesOnlyBelowMinimumAfterAMinute) {
       EXPECT_THAT(st.error().message(), StartsWith("PUT "));
       EXPECT_THAT(st.error().message(), HasSubstr("GROUP_CANT_ROLL: not now"));
       EXPECT_THAT(log_.StartingWith("[ERROR] Group [sig-1] roll failed, error: PUT "), SizeIs(1));
+      EXPECT_TRUE(d.IsPartial()) << "a refused roll commits nothing";
     }
     fake_.Api().ClearScripts();
   }
@@ -310,7 +312,9 @@ TEST_F(VandrellAWSHandlers, RollRequestHoldsWhatItsBlocksSay) {
 }
 
 // The roll waits for its first status to reach the percentage, within the
-// roll's own time limit.
+// roll's own time limit. A roll the service accepted is applied whatever its
+// wait says: a failed wait commits the whole change (partial mode off) and
+// names the group and the roll.
 TEST_F(VandrellAWSHandlers, RollWaitsForItsProgress) {
   std::string const roll = std::string(kGroup) + "/roll";
   struct Case {
@@ -322,10 +326,12 @@ TEST_F(VandrellAWSHandlers, RollWaitsForItsProgress) {
   std::vector<Case> const cases = {
       {"ReachedAfterTwoPolls", {{"r-0", "FINISHED", 100}, {"r-1", "Starting", 0}}, 2, ""},
       {"NeverReached", {{"r-1", "IN_PROGRESS", 0}}, 1000,
-       "[ERROR] Timed out when waiting for minimum roll percentage: did not reach target deployment amount: roll at "
-       "40% complete"},
+       "[ERROR] Group [sig-1] roll [r-1] was accepted: the update and the roll are applied and kept in the state, "
+       "but waiting for the roll failed: [ERROR] Timed out when waiting for minimum roll percentage: did not reach "
+       "target deployment amount: roll at 40% complete"},
       {"NoRollInProgress", {{"r-1", "FINISHED", 100}},  0,
-       "[ERROR] Timed out when waiting for minimum roll percentage: invalid roll id: "},
+       "[ERROR] Group [sig-1] roll [] was accepted: the update and the roll are applied and kept in the state, but "
+       "waiting for the roll failed: [ERROR] Timed out when waiting for minimum roll percentage: invalid roll id: "},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
@@ -333,6 +339,7 @@ TEST_F(VandrellAWSHandlers, RollWaitsForItsProgress) {
     fake_.Api().Script("PUT", roll, 1, fake_api::RollReply(c.started));
     fake_.Api().Script("GET", roll + "/r-1", c.progressReplies, fake_api::RollReply({{"r-1", "IN_PROGRESS", 40}}));
     auto d = updateData({{"update_policy", kRollPolicy}}, {{"update_policy", kRollPolicy}, {"description", "x"}});
+    d.Partial(true);  // on, as the host runs an update
     auto st = resource_.updateFunc(d, fake_.Client());
     if (c.wantError.empty()) {
       ASSERT_TRUE(st) << st.error().message();
@@ -343,6 +350,8 @@ TEST_F(VandrellAWSHandlers, RollWaitsForItsProgress) {
     } else {
       ASSERT_FALSE(st);
       EXPECT_EQ(st.error().message(), c.wantError);
+      EXPECT_FALSE(d.IsPartial()) << "the accepted roll was not committed";
+      EXPECT_THAT(fake_.Api().RequestsTo("PUT", roll), SizeIs(1));
     }
     fake_.Api().ClearScripts();
   }
