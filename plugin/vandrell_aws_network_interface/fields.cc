@@ -36,20 +36,16 @@ schema::Schema flag(bool computed = false) {
   return {.type = schema::ValueType::kBool, .optional = true, .computed = computed};
 }
 
-// A number as text, in the plain decimal the read writes back ("03" would
-// plan a change on every run), refused at plan time otherwise.
-schema::Schema number(bool required = false) {
-  schema::Schema s = text(required);
-  s.validateFunc = commons::WholeNumberText();
-  return s;
-}
-
 schema::Resource interfaceBlock() {
   return schema::Resource{.schema = {
                               {kNetworkInterfaceID, text()},
-                              {kDeviceIndex, number(true)},
+                              // Numbers as text, in the plain decimal the read writes back.
+                              {kDeviceIndex,
+                               {.type = schema::ValueType::kString,
+                                .required = true,
+                                .validateFunc = commons::WholeNumberText()}},
                               {kDescription, text()},
-                              {kSecondaryPrivateIPAddressCount, number()},
+                              {kSecondaryPrivateIPAddressCount, commons::WholeNumberTextSchema()},
                               {kAssociatePublicIPAddress, flag()},
                               {kAssociateIPV6Address, flag()},
                               {kDeleteOnTermination, flag(true)},

@@ -248,45 +248,6 @@ host::ApplyResult ApplyChecked(host::Workspace& ws, std::string const& type, std
   return ::testing::AssertionSuccess();
 }
 
-bool Holds(value::Value const& stored, value::Value const& planned) {
-  if (planned.IsNull() || planned.IsUnknown()) return true;
-  if (!stored.IsKnownAndNotNull() || stored.type().kind() != planned.type().kind()) return false;
-  switch (planned.type().kind()) {
-    case value::Kind::kList: {
-      auto const& want = planned.Elements();
-      auto const& have = stored.Elements();
-      if (want.size() != have.size()) return false;
-      for (size_t i = 0; i < want.size(); ++i)
-        if (!Holds(have[i], want[i])) return false;
-      return true;
-    }
-    case value::Kind::kSet: {
-      auto const& have = stored.Elements();
-      if (planned.Elements().size() != have.size()) return false;
-      return std::all_of(planned.Elements().begin(), planned.Elements().end(), [&](value::Value const& want) {
-        return std::any_of(have.begin(), have.end(), [&](value::Value const& h) { return Holds(h, want); });
-      });
-    }
-    case value::Kind::kMap: {
-      auto const& have = stored.MapElements();
-      if (planned.MapElements().size() != have.size()) return false;
-      for (auto const& [key, want] : planned.MapElements()) {
-        auto it = have.find(key);
-        if (it == have.end() || !Holds(it->second, want)) return false;
-      }
-      return true;
-    }
-    case value::Kind::kObject:
-      for (auto const& [name, want] : planned.Attributes()) {
-        auto const* have = stored.Attribute(name);
-        if (have == nullptr || !Holds(*have, want)) return false;
-      }
-      return true;
-    default:
-      return stored == planned;
-  }
-}
-
 // ---- PluginTest ----------------------------------------------------------------
 
 void PluginTest::SetUp() {
@@ -445,6 +406,53 @@ std::string ResourceTest::IdOf(value::Value const& state) {
 }  // namespace tarvenix::e2e
 
 namespace tarvenix::e2e {
+namespace {
+
+// True when `stored` holds every value that `planned` knows: a null or
+// unknown planned value holds anything (what the apply fills in, or an unset
+// optional argument the legacy SDK stores as "", 0 or false); lists hold
+// element by element, sets each planned element in some stored one, maps
+// and objects member by member; other values are equal.
+bool Holds(value::Value const& stored, value::Value const& planned) {
+  if (planned.IsNull() || planned.IsUnknown()) return true;
+  if (!stored.IsKnownAndNotNull() || stored.type().kind() != planned.type().kind()) return false;
+  switch (planned.type().kind()) {
+    case value::Kind::kList: {
+      auto const& want = planned.Elements();
+      auto const& have = stored.Elements();
+      if (want.size() != have.size()) return false;
+      for (size_t i = 0; i < want.size(); ++i)
+        if (!Holds(have[i], want[i])) return false;
+      return true;
+    }
+    case value::Kind::kSet: {
+      auto const& have = stored.Elements();
+      if (planned.Elements().size() != have.size()) return false;
+      return std::all_of(planned.Elements().begin(), planned.Elements().end(), [&](value::Value const& want) {
+        return std::any_of(have.begin(), have.end(), [&](value::Value const& h) { return Holds(h, want); });
+      });
+    }
+    case value::Kind::kMap: {
+      auto const& have = stored.MapElements();
+      if (planned.MapElements().size() != have.size()) return false;
+      for (auto const& [key, want] : planned.MapElements()) {
+        auto it = have.find(key);
+        if (it == have.end() || !Holds(it->second, want)) return false;
+      }
+      return true;
+    }
+    case value::Kind::kObject:
+      for (auto const& [name, want] : planned.Attributes()) {
+        auto const* have = stored.Attribute(name);
+        if (have == nullptr || !Holds(*have, want)) return false;
+      }
+      return true;
+    default:
+      return stored == planned;
+  }
+}
+
+}  // namespace
 
 void PluginTest::expectCreateKeptWhenItsReadFindsNothing(std::string const& type, std::string const& config,
                                                          std::string const& readPattern, fake_api::Reply reply,

@@ -107,13 +107,6 @@ std::string FirstError(tf::Diagnostics const& diags);
 // service, one entry a line) shows its first line as the summary.
 std::string FirstErrorWithDetail(tf::Diagnostics const& diags);
 
-// True when `stored` holds every value that `planned` knows: a null or
-// unknown planned value holds anything (what the apply fills in, or an unset
-// optional argument the legacy SDK stores as "", 0 or false); lists hold
-// element by element, sets each planned element in some stored one, maps
-// and objects member by member; other values are equal.
-bool Holds(value::Value const& stored, value::Value const& planned);
-
 // terraform apply of the configuration to type.name, and a test failure for
 // every problem the host found beyond the legacy quirks.
 host::ApplyResult ApplyChecked(host::Workspace& ws, std::string const& type, std::string const& name,
